@@ -1,0 +1,188 @@
+#include "game/game.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Hashes as the game knows them.
+constexpr uint64_t story_present = 0x6471F11FF69D8A77;
+constexpr uint64_t character_id = 0x726FFB7950D1EB82;
+constexpr uint64_t character_token = 0x9410969FAAADA3CB;
+constexpr uint64_t not_ready = 0x6F9A64F38E2B40A7;
+constexpr uint64_t profile_get = 0xDBC5FD94E329B1B7;
+constexpr uint64_t profile_status = 0x6FD083FFCF8D1155;
+constexpr uint64_t warnings_get = 0x8E7E5529D775CC9F;
+constexpr uint64_t relationship_get = 0x90E741FD01D39097;
+constexpr uint64_t relationship_level_get = 0x079CC8ACD422F8FD;
+constexpr uint64_t story_lock_a = 0x7FDE211BF54D8DD8;
+constexpr uint64_t story_lock_b = 0xD91F18C8268DCF73;
+constexpr uint64_t setting_get = 0x3BD829C2732F126A;
+constexpr uint64_t profile_set = 0x4FA3A918D3A62600;
+constexpr uint64_t relationship_set = 0xE511D254B392363D;
+constexpr uint64_t relationship_level_set = 0x3F29BC097139E9E0;
+constexpr uint64_t meters_hidden = 0x20D007B80AB8D37F;
+constexpr uint64_t player_index = 0x26A8372BB81C7A4F;
+constexpr uint64_t focus = 0xF8F71B7DE5AE4019;
+constexpr uint64_t target = 0xF06CA07CB9FA3991;
+
+constexpr uint32_t jason = 0x257E5BAC;
+constexpr uint32_t lucia = 0x2FE5AF54;
+constexpr uint32_t level_keys[3] = {0x8D39A637, 0x7B63028A, 0xF1ACEF1C};
+
+// The real game leaves whatever it likes above the bits a result is read from; so do we, so
+// that a caller reading more than it should is caught.
+constexpr uint64_t junk_high = 0x5A5A5A5Aull << 32;
+constexpr uint64_t junk_above_byte = 0x5A5A5A00ull;
+
+uint64_t yes_no(bool value) { return junk_high | junk_above_byte | (value ? 1 : 0); }
+uint64_t int_result(int32_t value) { return junk_high | static_cast<uint32_t>(value); }
+uint64_t float_result(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return junk_high | bits;
+}
+float float_from_bits(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// A 32-bit argument must arrive zero-extended.
+bool u32_argument(SimGame& game, uint64_t argument, uint32_t& value) {
+    if (argument >> 32) {
+        ++game.bad_arguments;
+        return false;
+    }
+    value = static_cast<uint32_t>(argument);
+    return true;
+}
+
+SimCharacter* character(SimGame& game, uint64_t argument) {
+    uint32_t id;
+    if (!u32_argument(game, argument, id)) return nullptr;
+    if (id == jason) return &game.jason;
+    if (id == lucia) return &game.lucia;
+    return nullptr;
+}
+
+} // namespace
+
+SimGame sim_game_started() {
+    SimGame game{};
+    game.story_present = 1;
+    game.character_id = jason;
+    game.character_token = 1;
+    game.jason = {-30.0f, 7, 0};
+    game.lucia = {-50.0f, 7, 0};
+    game.relationship = 40.0f;
+    game.relationship_level = 1;
+    game.relationship_level_starts[0] = 21;
+    game.relationship_level_starts[1] = 61;
+    game.relationship_level_starts[2] = 86;
+    return game;
+}
+
+SimGame sim_game_main_menu() {
+    SimGame game = sim_game_started();
+    game.story_present = 0;
+    return game;
+}
+
+bool sim_game_has(const SimGame& game, uint64_t hash) {
+    for (uint32_t i = 0; i < game.missing_count; ++i)
+        if (game.missing[i] == hash) return false;
+    switch (hash) {
+    case story_present: case character_id: case character_token: case not_ready:
+    case profile_get: case profile_status: case warnings_get: case relationship_get:
+    case relationship_level_get: case story_lock_a: case story_lock_b: case setting_get:
+    case profile_set: case relationship_set: case relationship_level_set: case meters_hidden:
+    case player_index: case focus: case target:
+        return true;
+    default:
+        return false;
+    }
+}
+
+SimFault sim_game_fault(const SimGame& game, uint64_t hash) {
+    for (uint32_t i = 0; i < game.fault_count; ++i)
+        if (game.faults[i].hash == hash) return game.faults[i].fault;
+    return SimFault::none;
+}
+
+uint64_t sim_game_call(SimGame& game, uint64_t hash, const uint64_t* arguments, uint32_t count) {
+    if (!sim_game_has(game, hash)) return 0;
+    uint64_t first = count > 0 ? arguments[0] : 0;
+    switch (hash) {
+    case story_present: return game.story_present;
+    case character_id: return junk_high | game.character_id;
+    case character_token: return int_result(game.character_token);
+    case not_ready: return yes_no(game.not_ready);
+    case profile_get: {
+        SimCharacter* who = character(game, first);
+        return who ? float_result(who->profile) : 0;
+    }
+    case profile_status: {
+        SimCharacter* who = character(game, first);
+        return who ? int_result(who->profile_status) : 0;
+    }
+    case warnings_get: {
+        SimCharacter* who = character(game, first);
+        return who ? int_result(who->warnings) : 0;
+    }
+    case relationship_get: return float_result(game.relationship);
+    case relationship_level_get: return int_result(game.relationship_level);
+    case story_lock_a: return yes_no(game.story_lock_a);
+    case story_lock_b: return yes_no(game.story_lock_b);
+    case setting_get: {
+        uint32_t key;
+        if (!u32_argument(game, first, key)) return 0;
+        for (int i = 0; i < 3; ++i)
+            if (key == level_keys[i]) return int_result(game.relationship_level_starts[i]);
+        return int_result(0);
+    }
+    case profile_set: {
+        SimCharacter* who = character(game, first);
+        uint32_t bits;
+        if (!who || count < 2 || !u32_argument(game, arguments[1], bits)) return 0;
+        float value = float_from_bits(bits);
+        if (std::isfinite(value)) {
+            who->profile = value;
+            ++game.writes;
+        }
+        return 0;
+    }
+    case relationship_set: {
+        if (count < 2 || arguments[1] != 0) ++game.bad_arguments;
+        // A whole number, sign-extended to 64 bits.
+        auto value = static_cast<int64_t>(first);
+        if (value < INT32_MIN || value > INT32_MAX) {
+            ++game.bad_arguments;
+            return 0;
+        }
+        if (!game.keeps_relationship) game.relationship = static_cast<float>(value);
+        ++game.writes;
+        return 0;
+    }
+    case relationship_level_set: {
+        uint32_t level;
+        if (!u32_argument(game, first, level) || level > 3) {
+            ++game.bad_arguments;
+            return 0;
+        }
+        if (!game.keeps_relationship) game.relationship_level = static_cast<int32_t>(level);
+        ++game.writes;
+        return 0;
+    }
+    case meters_hidden: return yes_no(game.meters_hidden);
+    case player_index: return int_result(game.player_index);
+    case focus:
+    case target: {
+        uint32_t index;
+        if (!u32_argument(game, first, index) || static_cast<int32_t>(index) != game.player_index)
+            return yes_no(false);
+        return yes_no(hash == focus ? game.focus : game.target);
+    }
+    default: return 0;
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The simulated game behind the natives: a small model of one story, owned by the stand-in
+// host and changed directly by tests through the host's control record. Plain data only, so
+// that the harness and the host can share it across the DLL boundary.
+
+#include <cstdint>
+
+struct SimCharacter {
+    float profile;
+    int32_t profile_status; // what native_profile_status answers (7 confirms a profile of 0)
+    int32_t warnings;
+};
+
+enum class SimFault : uint32_t {
+    none,
+    null_dereference, // the native reads through a null pointer inside the host
+    null_result,      // nativeCall hands back a null result pointer
+};
+
+struct SimNativeFault {
+    uint64_t hash;
+    SimFault fault;
+};
+
+struct SimGame {
+    // The story.
+    uint64_t story_present; // 0: no story (the main menu)
+    bool not_ready;         // loading or a cutscene: the scores cannot be read
+    uint32_t character_id;  // the character being played, by game id
+    int32_t character_token;
+    SimCharacter jason, lucia;
+    float relationship;
+    int32_t relationship_level;
+    bool story_lock_a, story_lock_b;
+    int32_t relationship_level_starts[3]; // native_setting_get's answers for levels 1, 2, 3
+    bool keeps_relationship;              // the story ignores relationship writes
+
+    // The screen.
+    bool meters_hidden;
+    int32_t player_index;
+    bool focus, target;
+
+    // Natives the game lacks (nativeExists says no, calls answer 0), and natives that fault.
+    uint64_t missing[24];
+    uint32_t missing_count;
+    SimNativeFault faults[8];
+    uint32_t fault_count;
+
+    // What the plug-in did to the game.
+    uint32_t writes;        // natives that changed a score
+    uint32_t bad_arguments; // calls whose arguments broke the conventions (e.g. dirty high bits)
+};
+
+// A story in progress: Jason played, both profiles mid-scale, no warnings, default levels.
+SimGame sim_game_started();
+// No story: the game's main menu.
+SimGame sim_game_main_menu();
+
+bool sim_game_has(const SimGame& game, uint64_t hash);
+SimFault sim_game_fault(const SimGame& game, uint64_t hash);
+// Runs one native against the game; answers its 64-bit result, 0 for an unknown native.
+uint64_t sim_game_call(SimGame& game, uint64_t hash, const uint64_t* arguments, uint32_t count);

@@ -1,0 +1,212 @@
+#include "harness/harness.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::atomic<int> s_scenario_count;
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error("scenario: " + what + " (error " + std::to_string(GetLastError()) +
+                             ")");
+}
+
+std::filesystem::path new_scenario_folder() {
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::filesystem::path program(exe);
+    auto name = program.stem().string() + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(++s_scenario_count);
+    auto folder = binary_folder().parent_path() / "scenarios" / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+} // namespace
+
+std::filesystem::path binary_folder() {
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    return std::filesystem::path(exe).parent_path();
+}
+
+std::filesystem::path plugin_path() { return binary_folder() / "Varleck.asi"; }
+
+std::filesystem::path host_path(const std::string& variant) {
+    return binary_folder() / "hosts" / variant / "ViceHook.dll";
+}
+
+std::string read_file_bytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> log_messages(const std::string& log) {
+    std::vector<std::string> messages;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find("\r\n", start);
+        std::string line = log.substr(start, end == std::string::npos ? end : end - start);
+        start = end == std::string::npos ? log.size() : end + 2;
+        // "2026-12-20 21:05:00  " is 21 characters.
+        bool stamped = line.size() >= 21 && line[4] == '-' && line[7] == '-' && line[10] == ' ' &&
+                       line[13] == ':' && line[16] == ':' && line.compare(19, 2, "  ") == 0;
+        messages.push_back(stamped && end != std::string::npos ? line.substr(21)
+                                                               : "malformed: " + line);
+    }
+    return messages;
+}
+
+Scenario::Scenario(ScenarioOptions chosen) : options(std::move(chosen)) {
+    root = options.folder.empty() ? new_scenario_folder() : options.folder;
+    std::filesystem::create_directories(root);
+    simulated_system = {};
+}
+
+Scenario::~Scenario() {
+    unload();
+    if (host_module) FreeLibrary(static_cast<HMODULE>(host_module));
+    if (!options.keep_folder) {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+}
+
+void Scenario::start() {
+    if (!options.host.empty()) {
+        auto host_copy = root / "ViceHook.dll";
+        std::filesystem::copy_file(host_path(options.host), host_copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        host_module = LoadLibraryW(host_copy.c_str());
+        if (!host_module) fail("cannot load " + host_copy.string());
+        auto getter = reinterpret_cast<SimHostControlGetter>(reinterpret_cast<void*>(
+            GetProcAddress(static_cast<HMODULE>(host_module), "vicehook_sim_control")));
+        if (!getter) fail("the host has no control record");
+        control = getter();
+        *control->game = options.game;
+    }
+    reload();
+}
+
+void Scenario::reload() {
+    unload();
+    plugin = LoadLibraryW(plugin_path().c_str());
+    if (!plugin) fail("cannot load " + plugin_path().string());
+    redirect_system_imports(plugin);
+}
+
+void Scenario::unload() {
+    if (!plugin) return;
+    FreeLibrary(static_cast<HMODULE>(plugin));
+    plugin = nullptr;
+}
+
+void Scenario::run_frames(int count) {
+    for (int i = 0; i < count; ++i) {
+        simulated_system.now_ms += options.frame_ms;
+        if (control) control->run_frame(simulated_system.now_ms);
+    }
+}
+
+void Scenario::run_for(uint64_t ms) {
+    uint64_t end = simulated_system.now_ms + ms;
+    while (simulated_system.now_ms + options.frame_ms <= end) run_frames(1);
+}
+
+void Scenario::advance_clock(uint64_t ms) { simulated_system.now_ms += ms; }
+
+SimGame& Scenario::game() {
+    if (!control) throw std::logic_error("scenario: no host, so no game");
+    return *control->game;
+}
+
+void Scenario::send_key(uint32_t key, bool is_up, bool was_down, bool own_thread) {
+    if (control) control->send_key(key, was_down, is_up, own_thread);
+}
+
+void Scenario::set_pad(uint16_t buttons, bool connected) {
+    if (control) control->set_pad(buttons, connected);
+}
+
+std::vector<HostCall> Scenario::calls() const {
+    if (!control) return {};
+    size_t count = 0;
+    const HostCall* first = control->calls(&count);
+    return {first, first + count};
+}
+
+std::vector<HostCall> Scenario::calls_in_frame(uint64_t frame) const {
+    std::vector<HostCall> found;
+    for (const HostCall& call : calls())
+        if (call.frame == frame) found.push_back(call);
+    return found;
+}
+
+std::vector<HostCall> Scenario::last_frame_calls() const {
+    return control ? calls_in_frame(control->frame()) : std::vector<HostCall>{};
+}
+
+void Scenario::clear_calls() {
+    if (control) control->clear_calls();
+}
+
+std::vector<std::string> Scenario::notifications() const {
+    std::vector<std::string> texts;
+    for (const HostCall& call : calls())
+        if (call.kind == HostCallKind::show_notification) texts.push_back(call.text);
+    return texts;
+}
+
+std::string Scenario::log() const { return read_file_bytes(data_folder() / "Varleck.log"); }
+
+std::vector<std::string> Scenario::log_lines() const { return log_messages(log()); }
+
+int run_exit_child(int argc, char** argv) {
+    if (argc < 4 || std::strcmp(argv[1], "--exit-child") != 0) return -1;
+    ScenarioOptions options;
+    options.host = argv[3];
+    options.folder = std::filesystem::path(argv[2]) / "game";
+    options.keep_folder = true;
+    auto* scenario = new Scenario(options); // never destroyed: the process exits under it
+    scenario->start();
+    scenario->run_frames(30);
+    auto journal = std::filesystem::path(argv[2]) / "journal.txt";
+    scenario->host().set_journal(journal.c_str());
+    scenario->run_frames(1);
+    ExitProcess(0);
+}
+
+std::vector<std::string> host_calls_at_process_exit(const std::string& variant) {
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    auto folder = new_scenario_folder();
+    std::wstring command = L"\"" + std::wstring(exe) + L"\" --exit-child \"" + folder.wstring() +
+                           L"\" " + std::filesystem::path(variant).wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        fail("cannot start the child process");
+    WaitForSingleObject(process.hProcess, 60'000);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (code != 0) fail("the child process exited with " + std::to_string(code));
+    std::vector<std::string> names;
+    std::istringstream journal(read_file_bytes(folder / "journal.txt"));
+    for (std::string line; std::getline(journal, line);) names.push_back(line);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return names;
+}

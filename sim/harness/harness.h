@@ -1,0 +1,91 @@
+#pragma once
+// Scenarios: the real Varleck.asi loaded beside a stand-in host in a folder of its own, run
+// frame by frame on the simulated clock. One scenario at a time per process.
+//
+//     Scenario game;                       // complete host, a story in progress
+//     game.start();
+//     game.run_frames(100);
+//     EXPECT_THAT(game.log_lines(), ...);
+
+#include "harness/simulated_system.h"
+#include "host/host_control.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ScenarioOptions {
+    // The host variant's folder under bin/hosts; empty for a process without a host.
+    std::string host = "complete";
+    SimGame game = sim_game_started();
+    uint64_t frame_ms = 16;
+    // The game's folder; empty for a new one under the build's scenarios folder.
+    std::filesystem::path folder;
+    // Leaves the scenario's folder on disk afterwards (the demo shows it).
+    bool keep_folder = false;
+};
+
+struct Scenario {
+    explicit Scenario(ScenarioOptions options = {});
+    ~Scenario();
+    Scenario(const Scenario&) = delete;
+    Scenario& operator=(const Scenario&) = delete;
+
+    // Loads the host (when there is one) from the scenario's folder, then the plug-in, and
+    // points the plug-in's clock and window imports at the simulation.
+    void start();
+    // Explicit unload of the plug-in (FreeLibrary); the host stays loaded until destruction.
+    void unload();
+    // Loads the plug-in again beside the same host, as a plug-in manager would.
+    void reload();
+
+    // Each frame advances the clock by frame_ms, then lets the host run its scripts.
+    void run_frames(int count);
+    void run_for(uint64_t ms);
+    void advance_clock(uint64_t ms);
+    uint64_t now() const { return simulated_system.now_ms; }
+
+    SimGame& game();
+    const SimHostControl& host() const { return *control; }
+
+    void send_key(uint32_t key, bool is_up, bool was_down = false, bool own_thread = false);
+    void set_pad(uint16_t buttons, bool connected = true);
+
+    // What the host saw, since start or the last clear.
+    std::vector<HostCall> calls() const;
+    std::vector<HostCall> calls_in_frame(uint64_t frame) const;
+    std::vector<HostCall> last_frame_calls() const;
+    void clear_calls();
+    std::vector<std::string> notifications() const;
+
+    std::filesystem::path folder() const { return root; }
+    std::filesystem::path data_folder() const { return root / "Varleck"; }
+    std::string log() const;                    // the bytes of Varleck.log, "" when missing
+    std::vector<std::string> log_lines() const; // without time stamps or line ends
+
+    bool plugin_loaded() const { return plugin != nullptr; }
+
+    ScenarioOptions options;
+
+private:
+    std::filesystem::path root;
+    void* host_module = nullptr;
+    void* plugin = nullptr;
+    const SimHostControl* control = nullptr;
+};
+
+// Where the build put the programs, the plug-in and the host variants.
+std::filesystem::path binary_folder();
+std::filesystem::path plugin_path();
+std::filesystem::path host_path(const std::string& variant);
+
+std::string read_file_bytes(const std::filesystem::path& path);
+// "YYYY-MM-DD hh:mm:ss  message\r\n" lines to their messages; a line of any other shape is kept
+// whole, prefixed with "malformed: ".
+std::vector<std::string> log_messages(const std::string& log);
+
+// Process exit with the plug-in loaded, in a child process: the program's main hands
+// `--exit-child FOLDER VARIANT` to run_exit_child; the parent answers the host calls that the
+// child's host saw after the plug-in had run and the process began to exit.
+int run_exit_child(int argc, char** argv);
+std::vector<std::string> host_calls_at_process_exit(const std::string& variant);

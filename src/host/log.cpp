@@ -1,0 +1,32 @@
+#include "host/log.h"
+
+#include "host/host_api.h"
+#include "platform/platform.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+void log_message(const char* format, ...) {
+    if (data_folder.empty()) return;
+    // Lines are short; one that is not is cut rather than dropped.
+    char line[1024];
+    LocalTime t = platform_local_time();
+    int length = std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d  ", t.year,
+                               t.month, t.day, t.hour, t.minute, t.second);
+    if (length < 0) return;
+    size_t room = sizeof line - 2; // the line end always fits
+    va_list arguments;
+    va_start(arguments, format);
+    int message = std::vsnprintf(line + length, room - length, format, arguments);
+    va_end(arguments);
+    if (message < 0) return;
+    size_t size = static_cast<size_t>(length) + static_cast<size_t>(message);
+    if (size > room - 1) size = room - 1;
+    line[size++] = '\r';
+    line[size++] = '\n';
+    try {
+        platform_append_file(data_folder / "Varleck.log", line, size);
+    } catch (...) {
+        // The path could not be built (out of memory): the line is lost, like any failed open.
+    }
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The plug-in's one script: start-up checks, then one frame of work between two yields.
+
+// Registered with the host at attach; the host runs it on the script thread and it never
+// returns. Nothing thrown inside leaves it.
+void script_main();
+
+// Set at start from the natives the game offers.
+extern bool can_set_profile;
+extern bool can_set_relationship;

@@ -1,0 +1,45 @@
+#pragma once
+// The operating-system seam. The core reaches Windows only through these functions:
+// win32.cpp implements them inside the DLL, test_platform.cpp serves the unit tests.
+// No Windows type crosses this header; handles are plain pointers.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+using ModuleHandle = void*;
+
+// Milliseconds since boot, 64-bit, never wraps in practice.
+uint64_t platform_tick_ms();
+
+struct LocalTime {
+    int year, month, day, hour, minute, second;
+};
+LocalTime platform_local_time();
+
+// A module that is already loaded in the process, by file name; null when absent.
+// Never loads anything.
+ModuleHandle platform_find_loaded_module(const wchar_t* file_name);
+// An export of a loaded module by name; null when the module lacks it.
+void* platform_find_export(ModuleHandle module, const char* name);
+// The full path of a loaded module, read with a buffer of `limit` wide characters.
+// False when it cannot be read or does not fit.
+bool platform_module_path(ModuleHandle module, size_t limit, std::filesystem::path& path);
+
+// Creates one folder level; true when it exists afterwards.
+bool platform_create_folder(const std::filesystem::path& folder);
+// Appends bytes to a file, creating the file (not its folder) when missing. Opens and closes
+// the file within the call and lets other programs read or delete it meanwhile.
+bool platform_append_file(const std::filesystem::path& file, const char* data, size_t size);
+
+// Runs `function(context)` under a structured-exception guard: a hardware fault inside it
+// (access violation, illegal instruction, division by zero, ...) abandons the call, which
+// then answers 0 with `faulted` set. Only for code that touches no state of ours that a fault
+// half-way through could leave broken. Script thread only; not reentrant.
+using GuardedFunction = uint64_t (*)(void* context);
+uint64_t platform_guarded_call(GuardedFunction function, void* context, bool& faulted);
+
+// Gives back what the seam holds in the process (the fault handler). Called at explicit
+// unload, after the host has let go of the script.
+void platform_release();

@@ -1,0 +1,45 @@
+#include "platform/test_platform.h"
+
+TestPlatform test_platform;
+
+uint64_t platform_tick_ms() { return test_platform.tick_ms; }
+
+LocalTime platform_local_time() { return test_platform.local_time; }
+
+ModuleHandle platform_find_loaded_module(const wchar_t* file_name) {
+    auto found = test_platform.modules.find(file_name);
+    return found == test_platform.modules.end() ? nullptr : &found->second;
+}
+
+void* platform_find_export(ModuleHandle module, const char* name) {
+    auto& exports = static_cast<TestModule*>(module)->exports;
+    auto found = exports.find(name);
+    return found == exports.end() ? nullptr : found->second;
+}
+
+bool platform_module_path(ModuleHandle module, size_t limit, std::filesystem::path& path) {
+    const auto& wanted = static_cast<TestModule*>(module)->path;
+    if (wanted.native().size() >= limit) return false;
+    path = wanted;
+    return true;
+}
+
+bool platform_create_folder(const std::filesystem::path& folder) {
+    if (!test_platform.folders_can_be_created && !test_platform.folders[folder]) return false;
+    test_platform.folders[folder] = true;
+    return true;
+}
+
+bool platform_append_file(const std::filesystem::path& file, const char* data, size_t size) {
+    if (!test_platform.folders[file.parent_path()]) return false;
+    test_platform.files[file].append(data, size);
+    return true;
+}
+
+uint64_t platform_guarded_call(GuardedFunction function, void* context, bool& faulted) {
+    ++test_platform.guarded_calls;
+    faulted = false;
+    return function(context);
+}
+
+void platform_release() {}

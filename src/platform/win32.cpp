@@ -1,0 +1,124 @@
+// The operating-system seam for the DLL.
+
+#include "platform/platform.h"
+
+#include <windows.h>
+
+uint64_t platform_tick_ms() { return GetTickCount64(); }
+
+LocalTime platform_local_time() {
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
+ModuleHandle platform_find_loaded_module(const wchar_t* file_name) {
+    return GetModuleHandleW(file_name);
+}
+
+void* platform_find_export(ModuleHandle module, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+bool platform_module_path(ModuleHandle module, size_t limit, std::filesystem::path& path) {
+    std::wstring buffer(limit, L'\0');
+    DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), buffer.data(),
+                                      static_cast<DWORD>(limit));
+    // A path that filled the buffer may have been cut; a cut path names some other folder.
+    if (length == 0 || length >= limit) return false;
+    buffer.resize(length);
+    path = buffer;
+    return true;
+}
+
+bool platform_create_folder(const std::filesystem::path& folder) {
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
+    DWORD attributes = GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool platform_append_file(const std::filesystem::path& file, const char* data, size_t size) {
+    HANDLE handle = CreateFileW(file.c_str(), FILE_APPEND_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);
+    CloseHandle(handle);
+    return ok && written == size;
+}
+
+namespace {
+
+// The guard works like setjmp/longjmp across a fault: the context is captured before the
+// call, and the vectored handler resumes there. Vectored handlers run before any frame-based
+// handler, so the host's own handlers (or their absence) do not matter.
+struct Guard {
+    CONTEXT resume_point;
+    volatile LONG active;
+    volatile LONG faulted;
+    DWORD thread;
+};
+alignas(16) Guard s_guard;
+PVOID s_handler;
+
+bool is_hardware_fault(DWORD code) {
+    switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_STACK_CHECK:
+    case EXCEPTION_FLT_UNDERFLOW:
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_PRIV_INSTRUCTION:
+        return true;
+    default:
+        // C++ exceptions and debugger events belong to whoever raised them.
+        return false;
+    }
+}
+
+LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
+    if (!s_guard.active || GetCurrentThreadId() != s_guard.thread) return EXCEPTION_CONTINUE_SEARCH;
+    if (!is_hardware_fault(info->ExceptionRecord->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
+    s_guard.active = 0;
+    s_guard.faulted = 1;
+    *info->ContextRecord = s_guard.resume_point;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+} // namespace
+
+__attribute__((noinline)) uint64_t platform_guarded_call(GuardedFunction function, void* context,
+                                                         bool& faulted) {
+    if (!s_handler) s_handler = AddVectoredExceptionHandler(1, on_exception);
+    faulted = false;
+    s_guard.faulted = 0;
+    s_guard.thread = GetCurrentThreadId();
+    RtlCaptureContext(&s_guard.resume_point);
+    // Execution comes back here a second time after a fault, with the registers of the
+    // capture; only the volatile flag tells the two returns apart.
+    if (s_guard.faulted) {
+        faulted = true;
+        return 0;
+    }
+    // Whatever leaves the call, a stale guard must never catch a later, unrelated fault.
+    struct Disarm {
+        ~Disarm() { s_guard.active = 0; }
+    } disarm;
+    s_guard.active = 1;
+    return function(context);
+}
+
+void platform_release() {
+    if (s_handler) RemoveVectoredExceptionHandler(s_handler);
+    s_handler = nullptr;
+}

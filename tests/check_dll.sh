@@ -1,0 +1,30 @@
+#!/bin/bash
+# A player's game folder has no MinGW runtime: the plug-in may import only DLLs that every
+# Windows has, and it exports nothing.
+set -euo pipefail
+objdump=$1
+dll=$2
+headers=$("$objdump" -p "$dll")
+
+grep -q 'file format pei-x86-64' <<<"$headers" || { echo "$dll is not a PE32+ x86-64 image"; exit 1; }
+# GNU ld writes an export directory into every DLL, holding just the DLL's name; it must
+# list no function.
+if grep -q 'There is an export table' <<<"$headers"; then
+    counts=$(grep -A3 '^Number in:' <<<"$headers" | grep -oE 'Table\s+[0-9a-fA-F]+$' | awk '{print $2}')
+    for count in $counts; do
+        if [[ $((16#$count)) -ne 0 ]]; then
+            echo "$dll exports functions:"; grep -A30 'There is an export table' <<<"$headers"; exit 1
+        fi
+    done
+    [[ -n $counts ]] || { echo "cannot read the export table of $dll"; exit 1; }
+fi
+
+allowed='^(kernel32|user32|msvcrt|ntdll|advapi32|shell32|ole32|api-ms-win-crt-[a-z0-9-]+|ucrtbase)\.dll$'
+imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers")
+echo "imports:" $imports
+status=0
+for name in $imports; do
+    if ! grep -qiE "$allowed" <<<"$name"; then echo "not a system DLL: $name"; status=1; fi
+done
+echo "size: $(stat -c %s "$dll") bytes"
+exit $status

@@ -1,0 +1,122 @@
+// Start-up and unload of the real plug-in beside each stand-in host.
+
+#include "harness/harness.h"
+#include "scenario_matchers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(HostLink, WithoutHostThePluginIsInert) {
+    ScenarioOptions options;
+    options.host = "";
+    Scenario game(options);
+    game.start();
+    ASSERT_TRUE(game.plugin_loaded());
+    game.run_frames(10);
+    EXPECT_FALSE(std::filesystem::exists(game.data_folder()));
+    EXPECT_FALSE(std::filesystem::exists(binary_folder() / "Varleck"));
+    game.unload(); // and unloading it touches nothing either
+}
+
+TEST(HostLink, CompleteHostStartsAndSaysSo) {
+    Scenario game;
+    game.start();
+    EXPECT_EQ(call_names(game.calls()), Names{"scriptRegister"});
+    game.run_frames(3);
+    EXPECT_EQ(game.log_lines(), Names{"loaded, version 1.0.3, in ViceHook"});
+    EXPECT_EQ(game.notifications(), Names{"Varleck on"});
+    EXPECT_EQ(game.host().keyboard_handler_count(), 1);
+
+    // Twelve required natives, then the three that allow writing, each asked for once.
+    auto calls = game.calls();
+    EXPECT_EQ(count_calls(calls, HostCallKind::native_exists), 15);
+    // After start the script only yields, once per frame.
+    auto frame = game.last_frame_calls();
+    ASSERT_EQ(frame.size(), 1u);
+    EXPECT_EQ(frame[0].kind, HostCallKind::script_wait);
+    EXPECT_EQ(frame[0].value, 0u);
+}
+
+TEST(HostLink, EveryVariantWithTheRequiredExportsStarts) {
+    struct Case {
+        const char* host;
+        const char* start_line;
+    } cases[] = {
+        {"complete", "loaded, version 1.0.3, in ViceHook"},
+        {"vise", "loaded, version 1.0.3, in VISE"},
+        {"no_optional", "loaded, version 1.0.3, in ViceHook"},
+        {"texture_no_image", "loaded, version 1.0.3, in ViceHook"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        ScenarioOptions options;
+        options.host = c.host;
+        Scenario game(options);
+        game.start();
+        game.run_frames(2);
+        EXPECT_EQ(game.log_lines(), Names{c.start_line});
+        EXPECT_EQ(game.notifications(), Names{"Varleck on"});
+    }
+}
+
+TEST(HostLink, HostWithoutBlockGameInputGetsNoScript) {
+    ScenarioOptions options;
+    options.host = "no_block_input";
+    Scenario game(options);
+    game.start();
+    game.run_frames(20);
+    EXPECT_EQ(game.log_lines(), Names{"ViceHook 0.6.0 or later is needed"});
+    EXPECT_TRUE(game.calls().empty());
+    EXPECT_EQ(game.host().script_count(), 0);
+
+    // Unloading still hands back what the host might hold, since it bound scriptUnregister.
+    game.unload();
+    EXPECT_EQ(call_names(game.calls()), (Names{"keyboardHandlerUnregister", "scriptUnregister"}));
+}
+
+TEST(HostLink, ExplicitUnloadTakesBackHandlerThenScript) {
+    Scenario game;
+    game.start();
+    game.run_frames(5);
+    game.clear_calls();
+    game.unload();
+    EXPECT_EQ(call_names(game.calls()), (Names{"keyboardHandlerUnregister", "scriptUnregister"}));
+    EXPECT_EQ(game.host().script_count(), 0);
+    EXPECT_EQ(game.host().keyboard_handler_count(), 0);
+    // The host goes on with its frames without us.
+    game.run_frames(5);
+    EXPECT_TRUE(game.last_frame_calls().empty());
+}
+
+TEST(HostLink, UnloadBeforeTheFirstFrameIsClean) {
+    Scenario game;
+    game.start();
+    game.unload();
+    EXPECT_EQ(call_names(game.calls()),
+              (Names{"scriptRegister", "keyboardHandlerUnregister", "scriptUnregister"}));
+    EXPECT_FALSE(std::filesystem::exists(game.data_folder() / "Varleck.log"));
+}
+
+TEST(HostLink, ReloadedPluginStartsAfresh) {
+    Scenario game;
+    game.start();
+    game.run_frames(3);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        game.reload();
+        game.run_frames(3);
+    }
+    EXPECT_EQ(game.notifications(), (Names(4, "Varleck on")));
+    EXPECT_EQ(game.host().script_count(), 1);
+    EXPECT_EQ(game.host().keyboard_handler_count(), 1);
+}
+
+TEST(HostLink, ProcessExitCallsNothingOnTheHost) {
+    // The child runs 30 frames, turns its host's journal on, runs one more frame and exits
+    // with the plug-in loaded: the one frame's wait is all that the host may see.
+    EXPECT_EQ(host_calls_at_process_exit("complete"), Names{"scriptWait"});
+}
+
+} // namespace

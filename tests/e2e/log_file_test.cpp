@@ -1,0 +1,49 @@
+// Varleck.log as a supporter reads it.
+
+#include "harness/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+TEST(LogFile, LinesCarryTheLocalTimeTwoSpacesAndCrLf) {
+    Scenario game;
+    game.advance_clock(3 * 3600 * 1000 + 59 * 60 * 1000 + 59 * 1000); // 00:04:59 next day
+    game.start();
+    game.run_frames(1);
+    EXPECT_EQ(game.log(), "2026-12-21 01:04:59  loaded, version 1.0.3, in ViceHook\r\n");
+}
+
+TEST(LogFile, AppendsToWhatIsThere) {
+    Scenario game;
+    std::filesystem::create_directories(game.data_folder());
+    std::ofstream(game.data_folder() / "Varleck.log", std::ios::binary) << "earlier line\r\n";
+    game.start();
+    game.run_frames(1);
+    EXPECT_EQ(game.log_lines(),
+              (std::vector<std::string>{"malformed: earlier line", "loaded, version 1.0.3, in ViceHook"}));
+}
+
+TEST(LogFile, IsNotHeldOpenSoItCanBeDeletedWhileTheGameRuns) {
+    Scenario game;
+    game.start();
+    game.run_frames(2);
+    ASSERT_TRUE(std::filesystem::remove(game.data_folder() / "Varleck.log"));
+    game.reload();
+    game.run_frames(2);
+    EXPECT_EQ(game.log_lines(), std::vector<std::string>{"loaded, version 1.0.3, in ViceHook"});
+}
+
+TEST(LogFile, NoDataFolderMeansNoLogButAWorkingPlugin) {
+    Scenario game;
+    // A file where the folder should be: the folder cannot be made.
+    std::ofstream(game.data_folder()) << "in the way";
+    game.start();
+    game.run_frames(3);
+    EXPECT_EQ(game.notifications(), std::vector<std::string>{"Varleck on"});
+    EXPECT_EQ(read_file_bytes(game.data_folder()), "in the way");
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// A host made of plain functions, as the test platform's module exports: every call is
+// written to `fake_host.calls` as a short text.
+
+#include "host/host_api.h"
+#include "platform/test_platform.h"
+
+#include <string>
+#include <vector>
+
+struct FakeHost {
+    std::vector<std::string> calls;
+    uint64_t native_result = 0;
+    bool null_result = false;
+    std::vector<uint64_t> missing_natives;
+};
+extern FakeHost fake_host;
+
+// The sixteen exports by name, plus the VISE marker when `vise` is set.
+std::map<std::string, void*> fake_host_exports(bool vise = false);
+
+// Resets the test platform, the fake host and everything the core binds at attach, then puts
+// a host with `exports` at `path`.
+void install_fake_host(std::map<std::string, void*> exports,
+                       const std::filesystem::path& path = "C:/Game/ViceHook.dll");

@@ -1,0 +1,57 @@
+#include "fake_host.h"
+#include "host/log.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LogTest : ::testing::Test {
+    void SetUp() override {
+        install_fake_host({});
+        data_folder = "C:/Game/Varleck";
+        test_platform.folders[data_folder] = true;
+    }
+    std::string& log() { return test_platform.files[data_folder / "Varleck.log"]; }
+};
+
+TEST_F(LogTest, LineIsStampedMessageAndCrLf) {
+    test_platform.local_time = {2027, 1, 2, 3, 4, 5};
+    log_message("Jason %.1f, warning %d", -30.26, 2);
+    EXPECT_EQ(log(), "2027-01-02 03:04:05  Jason -30.3, warning 2\r\n");
+}
+
+TEST_F(LogTest, HashesAreSixteenUpperCaseDigits) {
+    log_message("this game has no function %016llX", 0x079CC8ACD422F8FDull);
+    EXPECT_EQ(log(), "2026-12-20 21:05:09  this game has no function 079CC8ACD422F8FD\r\n");
+}
+
+TEST_F(LogTest, LinesOfOneSecondKeepCallOrder) {
+    log_message("story loaded");
+    log_message("no story loaded");
+    EXPECT_EQ(log(), "2026-12-20 21:05:09  story loaded\r\n"
+                     "2026-12-20 21:05:09  no story loaded\r\n");
+}
+
+TEST_F(LogTest, FormatWithoutArgumentsIsWrittenUnchanged) {
+    log_message("100%% sure");
+    log_message("%s", "50% of it");
+    EXPECT_EQ(log(), "2026-12-20 21:05:09  100% sure\r\n2026-12-20 21:05:09  50% of it\r\n");
+}
+
+TEST_F(LogTest, MissingFolderDropsTheLine) {
+    test_platform.folders[data_folder] = false;
+    log_message("lost");
+    EXPECT_TRUE(test_platform.files.empty());
+    data_folder.clear();
+    log_message("lost too");
+    EXPECT_TRUE(test_platform.files.empty());
+}
+
+TEST_F(LogTest, OverlongMessageIsCutButKeepsItsLineEnd) {
+    std::string huge(5000, 'x');
+    log_message("%s", huge.c_str());
+    ASSERT_EQ(log().size(), 1023u);
+    EXPECT_EQ(log().substr(log().size() - 3), "x\r\n");
+}
+
+} // namespace
