@@ -8,7 +8,9 @@
 
 namespace {
 
-void print_section(const char* title) { std::printf("\n== %s ==\n", title); }
+void print_section(const char* title) {
+    std::printf("\n== %s ==\n", title);
+}
 
 void run_demo(const std::filesystem::path& out) {
     ScenarioOptions options;

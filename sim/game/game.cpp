@@ -35,8 +35,12 @@ constexpr uint32_t level_keys[3] = {0x8D39A637, 0x7B63028A, 0xF1ACEF1C};
 constexpr uint64_t junk_high = 0x5A5A5A5Aull << 32;
 constexpr uint64_t junk_above_byte = 0x5A5A5A00ull;
 
-uint64_t yes_no(bool value) { return junk_high | junk_above_byte | (value ? 1 : 0); }
-uint64_t int_result(int32_t value) { return junk_high | static_cast<uint32_t>(value); }
+uint64_t yes_no(bool value) {
+    return junk_high | junk_above_byte | (value ? 1 : 0);
+}
+uint64_t int_result(int32_t value) {
+    return junk_high | static_cast<uint32_t>(value);
+}
 uint64_t float_result(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -93,11 +97,25 @@ bool sim_game_has(const SimGame& game, uint64_t hash) {
     for (uint32_t i = 0; i < game.missing_count; ++i)
         if (game.missing[i] == hash) return false;
     switch (hash) {
-    case story_present: case character_id: case character_token: case not_ready:
-    case profile_get: case profile_status: case warnings_get: case relationship_get:
-    case relationship_level_get: case story_lock_a: case story_lock_b: case setting_get:
-    case profile_set: case relationship_set: case relationship_level_set: case meters_hidden:
-    case player_index: case focus: case target:
+    case story_present:
+    case character_id:
+    case character_token:
+    case not_ready:
+    case profile_get:
+    case profile_status:
+    case warnings_get:
+    case relationship_get:
+    case relationship_level_get:
+    case story_lock_a:
+    case story_lock_b:
+    case setting_get:
+    case profile_set:
+    case relationship_set:
+    case relationship_level_set:
+    case meters_hidden:
+    case player_index:
+    case focus:
+    case target:
         return true;
     default:
         return false;
@@ -114,10 +132,14 @@ uint64_t sim_game_call(SimGame& game, uint64_t hash, const uint64_t* arguments, 
     if (!sim_game_has(game, hash)) return 0;
     uint64_t first = count > 0 ? arguments[0] : 0;
     switch (hash) {
-    case story_present: return game.story_present;
-    case character_id: return junk_high | game.character_id;
-    case character_token: return int_result(game.character_token);
-    case not_ready: return yes_no(game.not_ready);
+    case story_present:
+        return game.story_present;
+    case character_id:
+        return junk_high | game.character_id;
+    case character_token:
+        return int_result(game.character_token);
+    case not_ready:
+        return yes_no(game.not_ready);
     case profile_get: {
         SimCharacter* who = character(game, first);
         return who ? float_result(who->profile) : 0;
@@ -130,10 +152,14 @@ uint64_t sim_game_call(SimGame& game, uint64_t hash, const uint64_t* arguments, 
         SimCharacter* who = character(game, first);
         return who ? int_result(who->warnings) : 0;
     }
-    case relationship_get: return float_result(game.relationship);
-    case relationship_level_get: return int_result(game.relationship_level);
-    case story_lock_a: return yes_no(game.story_lock_a);
-    case story_lock_b: return yes_no(game.story_lock_b);
+    case relationship_get:
+        return float_result(game.relationship);
+    case relationship_level_get:
+        return int_result(game.relationship_level);
+    case story_lock_a:
+        return yes_no(game.story_lock_a);
+    case story_lock_b:
+        return yes_no(game.story_lock_b);
     case setting_get: {
         uint32_t key;
         if (!u32_argument(game, first, key)) return 0;
@@ -174,8 +200,10 @@ uint64_t sim_game_call(SimGame& game, uint64_t hash, const uint64_t* arguments, 
         ++game.writes;
         return 0;
     }
-    case meters_hidden: return yes_no(game.meters_hidden);
-    case player_index: return int_result(game.player_index);
+    case meters_hidden:
+        return yes_no(game.meters_hidden);
+    case player_index:
+        return int_result(game.player_index);
     case focus:
     case target: {
         uint32_t index;
@@ -183,6 +211,7 @@ uint64_t sim_game_call(SimGame& game, uint64_t hash, const uint64_t* arguments, 
             return yes_no(false);
         return yes_no(hash == focus ? game.focus : game.target);
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }

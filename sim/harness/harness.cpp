@@ -37,7 +37,9 @@ std::filesystem::path binary_folder() {
     return std::filesystem::path(exe).parent_path();
 }
 
-std::filesystem::path plugin_path() { return binary_folder() / "Varleck.asi"; }
+std::filesystem::path plugin_path() {
+    return binary_folder() / "Varleck.asi";
+}
 
 std::filesystem::path host_path(const std::string& variant) {
     return binary_folder() / "hosts" / variant / "ViceHook.dll";
@@ -122,7 +124,9 @@ void Scenario::run_for(uint64_t ms) {
     while (simulated_system.now_ms + options.frame_ms <= end) run_frames(1);
 }
 
-void Scenario::advance_clock(uint64_t ms) { simulated_system.now_ms += ms; }
+void Scenario::advance_clock(uint64_t ms) {
+    simulated_system.now_ms += ms;
+}
 
 SimGame& Scenario::game() {
     if (!control) throw std::logic_error("scenario: no host, so no game");
@@ -166,9 +170,13 @@ std::vector<std::string> Scenario::notifications() const {
     return texts;
 }
 
-std::string Scenario::log() const { return read_file_bytes(data_folder() / "Varleck.log"); }
+std::string Scenario::log() const {
+    return read_file_bytes(data_folder() / "Varleck.log");
+}
 
-std::vector<std::string> Scenario::log_lines() const { return log_messages(log()); }
+std::vector<std::string> Scenario::log_lines() const {
+    return log_messages(log());
+}
 
 int run_exit_child(int argc, char** argv) {
     if (argc < 4 || std::strcmp(argv[1], "--exit-child") != 0) return -1;

@@ -67,7 +67,7 @@ struct Scenario {
 
     ScenarioOptions options;
 
-private:
+  private:
     std::filesystem::path root;
     void* host_module = nullptr;
     void* plugin = nullptr;

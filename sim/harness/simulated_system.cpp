@@ -23,13 +23,16 @@ void civil_from_days(int64_t days, int& year, int& month, int& day) {
 // 2026-12-20 21:05:00, as seconds since 1970, less the clock's starting value.
 constexpr int64_t base_seconds = 1'797'800'700 - 1'000;
 
-ULONGLONG WINAPI simulated_GetTickCount64() { return simulated_system.now_ms; }
+ULONGLONG WINAPI simulated_GetTickCount64() {
+    return simulated_system.now_ms;
+}
 
 void WINAPI simulated_GetLocalTime(LPSYSTEMTIME time) {
     SimulatedLocalTime t = simulated_local_time(simulated_system.now_ms);
-    *time = {static_cast<WORD>(t.year),   static_cast<WORD>(t.month),  0,
-             static_cast<WORD>(t.day),    static_cast<WORD>(t.hour),   static_cast<WORD>(t.minute),
-             static_cast<WORD>(t.second), static_cast<WORD>(t.millisecond)};
+    *time = {
+        static_cast<WORD>(t.year),   static_cast<WORD>(t.month),      0,
+        static_cast<WORD>(t.day),    static_cast<WORD>(t.hour),       static_cast<WORD>(t.minute),
+        static_cast<WORD>(t.second), static_cast<WORD>(t.millisecond)};
 }
 
 const HWND simulated_window = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x5157));

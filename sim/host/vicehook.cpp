@@ -84,8 +84,8 @@ HostCall& record(HostCallKind kind) {
     call.frame = s_vicehook->frame;
     call.kind = kind;
     if (!s_vicehook->journal.empty()) {
-        HANDLE file = CreateFileW(s_vicehook->journal.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW(s_vicehook->journal.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             std::string line = std::string(host_call_kind_name(kind)) + "\n";
             DWORD written;
@@ -151,8 +151,12 @@ void run_frame(uint64_t now_ms) {
     }
 }
 
-uint64_t current_frame() { return s_vicehook->frame; }
-int script_count() { return static_cast<int>(s_vicehook->scripts.size()); }
+uint64_t current_frame() {
+    return s_vicehook->frame;
+}
+int script_count() {
+    return static_cast<int>(s_vicehook->scripts.size());
+}
 int keyboard_handler_count() {
     AcquireSRWLockShared(&s_vicehook->keyboard_lock);
     int count = static_cast<int>(s_vicehook->keyboard_handlers.size());
@@ -164,7 +168,9 @@ const HostCall* calls(size_t* count) {
     *count = s_vicehook->calls.size();
     return s_vicehook->calls.data();
 }
-void clear_calls() { s_vicehook->calls.clear(); }
+void clear_calls() {
+    s_vicehook->calls.clear();
+}
 
 struct KeyDelivery {
     uint32_t key, was_down, is_up;
@@ -201,15 +207,28 @@ const SimTexture* textures(size_t* count) {
     return s_vicehook->texture_records.data();
 }
 
-void set_journal(const wchar_t* path) { s_vicehook->journal = path ? path : L""; }
+void set_journal(const wchar_t* path) {
+    s_vicehook->journal = path ? path : L"";
+}
 
 #ifndef VICEHOOK_VARIANT
 #define VICEHOOK_VARIANT "complete"
 #endif
 
 const SimHostControl s_control = {
-    sizeof(SimHostControl), VICEHOOK_VARIANT, nullptr, run_frame, current_frame, script_count,
-    keyboard_handler_count, calls, clear_calls, send_key, set_pad, textures, set_journal,
+    sizeof(SimHostControl),
+    VICEHOOK_VARIANT,
+    nullptr,
+    run_frame,
+    current_frame,
+    script_count,
+    keyboard_handler_count,
+    calls,
+    clear_calls,
+    send_key,
+    set_pad,
+    textures,
+    set_journal,
 };
 
 } // namespace
@@ -263,8 +282,11 @@ HOST_EXPORT uint64_t* nativeCall() {
     call.argument_count = std::min<uint32_t>(host.native_argument_count, 8);
     std::copy_n(host.native_arguments, call.argument_count, call.arguments);
     switch (sim_game_fault(host.game, host.native_hash)) {
-    case SimFault::null_dereference: host.native_result = static_cast<uint64_t>(*s_null_pointer); break;
-    case SimFault::null_result: return nullptr;
+    case SimFault::null_dereference:
+        host.native_result = static_cast<uint64_t>(*s_null_pointer);
+        break;
+    case SimFault::null_result:
+        return nullptr;
     case SimFault::none:
         host.native_result = sim_game_call(host.game, host.native_hash, host.native_arguments,
                                            host.native_argument_count);
@@ -343,8 +365,8 @@ HOST_OPTIONAL_EXPORT(VICEHOOK_TEXTURE) int createTexture(const char* path) {
     texture->pixels.assign(pixels, pixels + static_cast<size_t>(width) * height * 4);
     stbi_image_free(pixels);
     auto& textures = s_vicehook->textures;
-    texture->record = {static_cast<int32_t>(textures.size()), width, height,
-                       texture->pixels.data(), {}};
+    texture->record = {
+        static_cast<int32_t>(textures.size()), width, height, texture->pixels.data(), {}};
     copy_text(texture->record.path, path);
     textures.push_back(std::move(texture));
     s_vicehook->texture_records.clear();
@@ -352,8 +374,8 @@ HOST_OPTIONAL_EXPORT(VICEHOOK_TEXTURE) int createTexture(const char* path) {
     return call.result = static_cast<int32_t>(textures.size() - 1);
 }
 
-HOST_OPTIONAL_EXPORT(VICEHOOK_IMAGE) void drawImage(int texture, float x, float y, float width,
-                                                   float height, float opacity) {
+HOST_OPTIONAL_EXPORT(VICEHOOK_IMAGE)
+void drawImage(int texture, float x, float y, float width, float height, float opacity) {
     HostCall& call = record(HostCallKind::draw_image);
     call.value = static_cast<uint32_t>(texture);
     call.x = x;
@@ -363,7 +385,9 @@ HOST_OPTIONAL_EXPORT(VICEHOOK_IMAGE) void drawImage(int texture, float x, float 
     call.size = opacity;
 }
 
-HOST_OPTIONAL_EXPORT(VICEHOOK_VISE) uint64_t vise_compat_vicehook_get_stats() { return 0; }
+HOST_OPTIONAL_EXPORT(VICEHOOK_VISE) uint64_t vise_compat_vicehook_get_stats() {
+    return 0;
+}
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {

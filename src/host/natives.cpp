@@ -28,4 +28,6 @@ uint64_t call_native(uint64_t hash, const uint64_t* arguments, size_t count) {
     return platform_guarded_call(run_native, &call, faulted);
 }
 
-bool native_exists(uint64_t hash) { return host_api.nativeExists(hash) != 0; }
+bool native_exists(uint64_t hash) {
+    return host_api.nativeExists(hash) != 0;
+}

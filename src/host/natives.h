@@ -36,10 +36,10 @@ constexpr uint32_t setting_relationship_level_3 = 0xF1ACEF1C;
 
 // Without any of these the plug-in does nothing; asked for at start in this order.
 constexpr uint64_t required_natives[] = {
-    native_story_present,       native_character_id,     native_character_token,
-    native_not_ready,           native_profile_get,      native_profile_status,
-    native_warnings_get,        native_relationship_get, native_relationship_level_get,
-    native_story_lock_a,        native_story_lock_b,     native_setting_get,
+    native_story_present, native_character_id,     native_character_token,
+    native_not_ready,     native_profile_get,      native_profile_status,
+    native_warnings_get,  native_relationship_get, native_relationship_level_get,
+    native_story_lock_a,  native_story_lock_b,     native_setting_get,
 };
 
 // Calls a native with 64-bit arguments and answers its 64-bit result; 0 when the call
@@ -51,8 +51,12 @@ bool native_exists(uint64_t hash);
 
 // Results, by kind: yes/no is the low byte, an int32 the low 32 bits, a float the low
 // 32 bits taken as an IEEE single.
-inline bool result_yes(uint64_t result) { return (result & 0xFF) != 0; }
-inline int32_t result_int(uint64_t result) { return static_cast<int32_t>(result & 0xFFFFFFFF); }
+inline bool result_yes(uint64_t result) {
+    return (result & 0xFF) != 0;
+}
+inline int32_t result_int(uint64_t result) {
+    return static_cast<int32_t>(result & 0xFFFFFFFF);
+}
 inline float result_float(uint64_t result) {
     uint32_t bits = static_cast<uint32_t>(result);
     float value;
@@ -62,16 +66,22 @@ inline float result_float(uint64_t result) {
 
 // Arguments, by kind: 32-bit values are zero-extended, a float travels as its bits in the
 // low half, a signed value is sign-extended.
-inline uint64_t u32_argument(uint32_t value) { return value; }
+inline uint64_t u32_argument(uint32_t value) {
+    return value;
+}
 inline uint64_t float_argument(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
 }
-inline uint64_t signed_argument(int64_t value) { return static_cast<uint64_t>(value); }
+inline uint64_t signed_argument(int64_t value) {
+    return static_cast<uint64_t>(value);
+}
 
 // Shorthands for the common shapes.
-inline uint64_t call_native(uint64_t hash) { return call_native(hash, nullptr, 0); }
+inline uint64_t call_native(uint64_t hash) {
+    return call_native(hash, nullptr, 0);
+}
 inline uint64_t call_native(uint64_t hash, uint64_t argument) {
     return call_native(hash, &argument, 1);
 }

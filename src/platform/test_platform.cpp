@@ -2,9 +2,13 @@
 
 TestPlatform test_platform;
 
-uint64_t platform_tick_ms() { return test_platform.tick_ms; }
+uint64_t platform_tick_ms() {
+    return test_platform.tick_ms;
+}
 
-LocalTime platform_local_time() { return test_platform.local_time; }
+LocalTime platform_local_time() {
+    return test_platform.local_time;
+}
 
 ModuleHandle platform_find_loaded_module(const wchar_t* file_name) {
     auto found = test_platform.modules.find(file_name);

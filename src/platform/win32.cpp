@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
-uint64_t platform_tick_ms() { return GetTickCount64(); }
+uint64_t platform_tick_ms() {
+    return GetTickCount64();
+}
 
 LocalTime platform_local_time() {
     SYSTEMTIME t{};
@@ -22,8 +24,8 @@ void* platform_find_export(ModuleHandle module, const char* name) {
 
 bool platform_module_path(ModuleHandle module, size_t limit, std::filesystem::path& path) {
     std::wstring buffer(limit, L'\0');
-    DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), buffer.data(),
-                                      static_cast<DWORD>(limit));
+    DWORD length =
+        GetModuleFileNameW(static_cast<HMODULE>(module), buffer.data(), static_cast<DWORD>(limit));
     // A path that filled the buffer may have been cut; a cut path names some other folder.
     if (length == 0 || length >= limit) return false;
     buffer.resize(length);

@@ -22,8 +22,8 @@ TEST(LogFile, AppendsToWhatIsThere) {
     std::ofstream(game.data_folder() / "Varleck.log", std::ios::binary) << "earlier line\r\n";
     game.start();
     game.run_frames(1);
-    EXPECT_EQ(game.log_lines(),
-              (std::vector<std::string>{"malformed: earlier line", "loaded, version 1.0.3, in ViceHook"}));
+    EXPECT_EQ(game.log_lines(), (std::vector<std::string>{"malformed: earlier line",
+                                                          "loaded, version 1.0.3, in ViceHook"}));
 }
 
 TEST(LogFile, IsNotHeldOpenSoItCanBeDeletedWhileTheGameRuns) {

@@ -14,6 +14,6 @@ inline std::vector<std::string> call_names(const std::vector<HostCall>& calls) {
 }
 
 inline int count_calls(const std::vector<HostCall>& calls, HostCallKind kind) {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(),
-                                          [kind](const HostCall& call) { return call.kind == kind; }));
+    return static_cast<int>(std::count_if(
+        calls.begin(), calls.end(), [kind](const HostCall& call) { return call.kind == kind; }));
 }

@@ -10,9 +10,15 @@ namespace {
 int* volatile null_pointer = nullptr;
 volatile int zero = 0;
 
-uint64_t answer(void* context) { return *static_cast<uint64_t*>(context); }
-uint64_t read_through_null(void*) { return static_cast<uint64_t>(*null_pointer); }
-uint64_t divide_by_zero(void*) { return static_cast<uint64_t>(100 / zero); }
+uint64_t answer(void* context) {
+    return *static_cast<uint64_t*>(context);
+}
+uint64_t read_through_null(void*) {
+    return static_cast<uint64_t>(*null_pointer);
+}
+uint64_t divide_by_zero(void*) {
+    return static_cast<uint64_t>(100 / zero);
+}
 uint64_t nested_frames(void* context) {
     // A fault several frames deep still comes back to the guard.
     auto depth = reinterpret_cast<uintptr_t>(context);

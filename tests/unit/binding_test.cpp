@@ -7,7 +7,9 @@ namespace {
 
 ModuleHandle const own_module = reinterpret_cast<ModuleHandle>(0x180000000);
 
-std::string log_text() { return test_platform.files[data_folder / "Varleck.log"]; }
+std::string log_text() {
+    return test_platform.files[data_folder / "Varleck.log"];
+}
 
 TEST(Attach, WithoutHostStaysInert) {
     install_fake_host({});
@@ -33,12 +35,18 @@ TEST(Attach, CompleteHostRegistersScriptAndMakesDataFolder) {
 
 // Each required export, missing alone, stops registration and names the host version needed.
 TEST(Attach, AnyMissingRequiredExportRegistersNothing) {
-    const char* required[] = {"scriptRegister",   "scriptUnregister",
-                              "scriptWait",       "nativeInit",
-                              "nativePush64",     "nativeCall",
-                              "nativeExists",     "keyboardHandlerRegister",
-                              "keyboardHandlerUnregister", "showNotification",
-                              "blockGameInput",   "drawRect",
+    const char* required[] = {"scriptRegister",
+                              "scriptUnregister",
+                              "scriptWait",
+                              "nativeInit",
+                              "nativePush64",
+                              "nativeCall",
+                              "nativeExists",
+                              "keyboardHandlerRegister",
+                              "keyboardHandlerUnregister",
+                              "showNotification",
+                              "blockGameInput",
+                              "drawRect",
                               "drawText"};
     for (const char* name : required) {
         SCOPED_TRACE(name);

@@ -7,18 +7,30 @@ FakeHost fake_host;
 
 namespace {
 
-void note(const std::string& call) { fake_host.calls.push_back(call); }
+void note(const std::string& call) {
+    fake_host.calls.push_back(call);
+}
 std::string hex(uint64_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(value));
     return text;
 }
 
-void scriptRegister(ModuleHandle, ScriptEntry) { note("scriptRegister"); }
-void scriptUnregister(ModuleHandle) { note("scriptUnregister"); }
-void scriptWait(uint32_t ms) { note("scriptWait " + std::to_string(ms)); }
-void nativeInit(uint64_t hash) { note("nativeInit " + hex(hash)); }
-void nativePush64(uint64_t value) { note("nativePush64 " + hex(value)); }
+void scriptRegister(ModuleHandle, ScriptEntry) {
+    note("scriptRegister");
+}
+void scriptUnregister(ModuleHandle) {
+    note("scriptUnregister");
+}
+void scriptWait(uint32_t ms) {
+    note("scriptWait " + std::to_string(ms));
+}
+void nativeInit(uint64_t hash) {
+    note("nativeInit " + hex(hash));
+}
+void nativePush64(uint64_t value) {
+    note("nativePush64 " + hex(value));
+}
 uint64_t* nativeCall() {
     note("nativeCall");
     return fake_host.null_result ? nullptr : &fake_host.native_result;
@@ -28,16 +40,34 @@ int nativeExists(uint64_t hash) {
     auto& missing = fake_host.missing_natives;
     return std::find(missing.begin(), missing.end(), hash) == missing.end();
 }
-void keyboardHandlerRegister(KeyboardHandler) { note("keyboardHandlerRegister"); }
-void keyboardHandlerUnregister(KeyboardHandler) { note("keyboardHandlerUnregister"); }
-void showNotification(const char* text) { note(std::string("showNotification ") + text); }
-void blockGameInput(int) { note("blockGameInput"); }
-void drawRect(float, float, float, float, uint32_t) { note("drawRect"); }
-void drawText(const char*, float, float, float, uint32_t, int) { note("drawText"); }
-int getPadState(void*) { return 0; }
-int createTexture(const char*) { return -1; }
+void keyboardHandlerRegister(KeyboardHandler) {
+    note("keyboardHandlerRegister");
+}
+void keyboardHandlerUnregister(KeyboardHandler) {
+    note("keyboardHandlerUnregister");
+}
+void showNotification(const char* text) {
+    note(std::string("showNotification ") + text);
+}
+void blockGameInput(int) {
+    note("blockGameInput");
+}
+void drawRect(float, float, float, float, uint32_t) {
+    note("drawRect");
+}
+void drawText(const char*, float, float, float, uint32_t, int) {
+    note("drawText");
+}
+int getPadState(void*) {
+    return 0;
+}
+int createTexture(const char*) {
+    return -1;
+}
 void drawImage(int, float, float, float, float, float) {}
-int vise_marker() { return 0; }
+int vise_marker() {
+    return 0;
+}
 
 template <typename Function> void* address(Function function) {
     return reinterpret_cast<void*>(function);

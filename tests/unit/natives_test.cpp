@@ -11,10 +11,12 @@ struct NativesTest : ::testing::Test {
     void SetUp() override {
         install_fake_host(fake_host_exports());
         auto& exports = test_platform.modules[L"ViceHook.dll"].exports;
-        host_api.nativeInit = reinterpret_cast<decltype(host_api.nativeInit)>(exports["nativeInit"]);
+        host_api.nativeInit =
+            reinterpret_cast<decltype(host_api.nativeInit)>(exports["nativeInit"]);
         host_api.nativePush64 =
             reinterpret_cast<decltype(host_api.nativePush64)>(exports["nativePush64"]);
-        host_api.nativeCall = reinterpret_cast<decltype(host_api.nativeCall)>(exports["nativeCall"]);
+        host_api.nativeCall =
+            reinterpret_cast<decltype(host_api.nativeCall)>(exports["nativeCall"]);
     }
 };
 
@@ -22,9 +24,9 @@ TEST_F(NativesTest, CallPushesArgumentsInOrderUnderTheGuard) {
     fake_host.native_result = 0x1234;
     uint64_t arguments[] = {u32_argument(lucia_id), float_argument(-12.5f)};
     EXPECT_EQ(call_native(native_profile_set, arguments, 2), 0x1234u);
-    EXPECT_EQ(fake_host.calls, (std::vector<std::string>{"nativeInit 4FA3A918D3A62600",
-                                                         "nativePush64 2FE5AF54",
-                                                         "nativePush64 C1480000", "nativeCall"}));
+    EXPECT_EQ(fake_host.calls,
+              (std::vector<std::string>{"nativeInit 4FA3A918D3A62600", "nativePush64 2FE5AF54",
+                                        "nativePush64 C1480000", "nativeCall"}));
     EXPECT_EQ(test_platform.guarded_calls, 1);
 }
 
