@@ -11,6 +11,8 @@
 namespace {
 
 std::atomic<int> s_scenario_count;
+// The plug-in is one module per process: a second scenario would share it with the first.
+bool s_scenario_alive;
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error("scenario: " + what + " (error " + std::to_string(GetLastError()) +
@@ -69,12 +71,15 @@ std::vector<std::string> log_messages(const std::string& log) {
 }
 
 Scenario::Scenario(ScenarioOptions chosen) : options(std::move(chosen)) {
+    if (s_scenario_alive) throw std::logic_error("scenario: only one at a time per process");
+    s_scenario_alive = true;
     root = options.folder.empty() ? new_scenario_folder() : options.folder;
     std::filesystem::create_directories(root);
     simulated_system = {};
 }
 
 Scenario::~Scenario() {
+    s_scenario_alive = false;
     unload();
     if (host_module) FreeLibrary(static_cast<HMODULE>(host_module));
     if (!options.keep_folder) {
@@ -121,7 +126,7 @@ void Scenario::run_frames(int count) {
 
 void Scenario::run_for(uint64_t ms) {
     uint64_t end = simulated_system.now_ms + ms;
-    while (simulated_system.now_ms + options.frame_ms <= end) run_frames(1);
+    while (simulated_system.now_ms < end) run_frames(1);
 }
 
 void Scenario::advance_clock(uint64_t ms) {

@@ -41,6 +41,7 @@ struct Scenario {
 
     // Each frame advances the clock by frame_ms, then lets the host run its scripts.
     void run_frames(int count);
+    // Frames until at least `ms` of simulated time have passed.
     void run_for(uint64_t ms);
     void advance_clock(uint64_t ms);
     uint64_t now() const { return simulated_system.now_ms; }

@@ -3,17 +3,24 @@
 #include "host/host_api.h"
 #include "host/log.h"
 #include "host/natives.h"
+#include "host/room.h"
 #include "menu/input.h"
+#include "settings/settings.h"
+#include "story/poll.h"
 
 #include <exception>
 
 bool can_set_profile;
 bool can_set_relationship;
+float screen_width = 1920.0f;
+float screen_height = 1080.0f;
 
 namespace {
 
 constexpr char version[] = "1.0.3";
 constexpr uint32_t idle_wait_ms = 60000;
+constexpr uint64_t poll_interval_ms = 1000;
+constexpr uint64_t room_interval_ms = 100;
 
 // Asks for every required native, logging each one that is missing.
 bool game_is_supported() {
@@ -30,7 +37,15 @@ bool game_is_supported() {
     for (;;) host_api.scriptWait(idle_wait_ms);
 }
 
-void run_script() {
+void read_screen_size() {
+    int width = 0, height = 0;
+    if (!platform_foreground_client_size(width, height) || width <= 0 || height <= 0) return;
+    screen_width = static_cast<float>(width);
+    screen_height = static_cast<float>(height);
+}
+
+[[noreturn]] void run_script() {
+    settings = load_settings(settings_path());
     host_api.keyboardHandlerRegister(on_keyboard_event);
     log_message("loaded, version %s, in %s", version, host_is_vise ? "VISE" : "ViceHook");
 
@@ -38,11 +53,37 @@ void run_script() {
     can_set_profile = native_exists(native_profile_set);
     can_set_relationship =
         native_exists(native_relationship_set) && native_exists(native_relationship_level_set);
+    bool can_query_hidden = native_exists(native_meters_hidden);
     host_api.showNotification(natives_ok ? "Varleck on"
                                          : "Varleck: this game version is not supported");
     if (!natives_ok) idle_forever();
 
-    for (;;) host_api.scriptWait(0);
+    bool meters_hidden = false;
+    uint64_t next_poll = 0;
+    uint64_t next_room_step = 0;
+    for (;;) {
+        host_api.scriptWait(0);
+
+        uint64_t now = platform_tick_ms();
+        if (now >= next_poll) {
+            poll_story();
+            meters_hidden = can_query_hidden && result_yes(call_native(native_meters_hidden));
+            next_poll = now + poll_interval_ms;
+        }
+
+        now = platform_tick_ms();
+        if (now >= next_room_step) {
+            room_step(now);
+            next_room_step = now + room_interval_ms;
+        }
+
+        // The external page's tick, then saving what it changed, comes here.
+        // The menu's input, with its commands and due score changes, comes here.
+        if (menu.open) host_api.blockGameInput(3);
+        read_screen_size();
+        // The meters are drawn here unless meters_hidden; then the menu while it is open.
+        (void)meters_hidden;
+    }
 }
 
 } // namespace

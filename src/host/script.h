@@ -8,3 +8,8 @@ void script_main();
 // Set at start from the natives the game offers.
 extern bool can_set_profile;
 extern bool can_set_relationship;
+
+// The client size of the foreground window, 1920 by 1080 until first read; the last good size
+// stays when a read fails or gives an empty window.
+extern float screen_width;
+extern float screen_height;

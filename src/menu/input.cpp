@@ -1,5 +1,8 @@
 #include "menu/input.h"
 
+MenuState menu;
+uint64_t pad_right_since;
+
 void on_keyboard_event(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
     // The menu that consumes keys is not built yet; until then every key is ignored.
 }

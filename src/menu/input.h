@@ -1,7 +1,18 @@
 #pragma once
-// Keyboard input from the host.
+// Keyboard and controller input for the in-game menu.
 
 #include <cstdint>
+
+struct MenuState {
+    bool open;
+};
+
+// Script thread only.
+extern MenuState menu;
+
+// The tick at which D-pad right was newly pressed while neither shoulder button was held;
+// 0 while it is up. Script thread only.
+extern uint64_t pad_right_since;
 
 // The host's keyboard handler. May run on any thread; registered by the script at start and
 // unregistered at explicit unload.

@@ -33,6 +33,24 @@ bool platform_create_folder(const std::filesystem::path& folder);
 // the file within the call and lets other programs read or delete it meanwhile.
 bool platform_append_file(const std::filesystem::path& file, const char* data, size_t size);
 
+// Whether a file's attributes can be read (normally: whether it exists).
+bool platform_file_exists(const std::filesystem::path& file);
+// Creates a file that does not exist yet and writes these bytes to it; never replaces one.
+bool platform_create_file(const std::filesystem::path& file, const char* data, size_t size);
+
+// The operating system's private-profile (INI) reader: the value of `key` in `section`, found
+// without regard to case and trimmed, at most `limit` - 1 UTF-16 units; empty when missing.
+std::u16string platform_read_profile(const std::filesystem::path& file, const char* section,
+                                     const char* key, size_t limit);
+// The private-profile writer: replaces the key's line in place or adds it, leaving every other
+// line as it is. ASCII section, key and value.
+bool platform_write_profile(const std::filesystem::path& file, const char* section, const char* key,
+                            const char* value);
+
+// The client size of the window in the foreground; false when there is none or it cannot be
+// asked.
+bool platform_foreground_client_size(int& width, int& height);
+
 // Runs `function(context)` under a structured-exception guard: a hardware fault inside it
 // (access violation, illegal instruction, division by zero, ...) abandons the call, which
 // then answers 0 with `faulted` set. Only for code that touches no state of ours that a fault

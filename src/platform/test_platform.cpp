@@ -47,3 +47,46 @@ uint64_t platform_guarded_call(GuardedFunction function, void* context, bool& fa
 }
 
 void platform_release() {}
+
+bool platform_file_exists(const std::filesystem::path& file) {
+    return test_platform.files.count(file) != 0;
+}
+
+bool platform_create_file(const std::filesystem::path& file, const char* data, size_t size) {
+    if (test_platform.files.count(file) || !test_platform.folders[file.parent_path()]) return false;
+    test_platform.files[file].assign(data, size);
+    return true;
+}
+
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+} // namespace
+
+std::u16string platform_read_profile(const std::filesystem::path&, const char* section,
+                                     const char* key, size_t limit) {
+    auto found = test_platform.profile.find(lower(std::string(section) + "." + key));
+    if (found == test_platform.profile.end()) return u"";
+    return found->second.substr(0, limit - 1);
+}
+
+bool platform_write_profile(const std::filesystem::path&, const char* section, const char* key,
+                            const char* value) {
+    std::string name = lower(std::string(section) + "." + key);
+    test_platform.profile[name] =
+        std::u16string(value, value + std::char_traits<char>::length(value));
+    test_platform.profile_writes.push_back(std::string(key) + "=" + value);
+    return true;
+}
+
+bool platform_foreground_client_size(int& width, int& height) {
+    if (!test_platform.has_foreground_window) return false;
+    width = test_platform.window_width;
+    height = test_platform.window_height;
+    return true;
+}

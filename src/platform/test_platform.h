@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct TestModule {
     std::filesystem::path path;
@@ -21,6 +22,14 @@ struct TestPlatform {
     std::map<std::filesystem::path, bool> folders; // true when it exists
     bool folders_can_be_created = true;
     int guarded_calls = 0;
+
+    // The private profile, as [section] key -> value, keys in lower case; writes land there too
+    // and are listed in order as "key=value".
+    std::map<std::string, std::u16string> profile;
+    std::vector<std::string> profile_writes;
+
+    bool has_foreground_window = true;
+    int window_width = 1920, window_height = 1080;
 };
 
 // The one instance; reset it with `test_platform = {}` at the start of each test.

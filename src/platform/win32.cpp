@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 uint64_t platform_tick_ms() {
     return GetTickCount64();
 }
@@ -48,6 +50,54 @@ bool platform_append_file(const std::filesystem::path& file, const char* data, s
     BOOL ok = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);
     CloseHandle(handle);
     return ok && written == size;
+}
+
+bool platform_file_exists(const std::filesystem::path& file) {
+    return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool platform_create_file(const std::filesystem::path& file, const char* data, size_t size) {
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);
+    CloseHandle(handle);
+    return ok && written == size;
+}
+
+namespace {
+
+std::wstring widen_ascii(const char* text) {
+    std::wstring wide;
+    for (; *text; ++text) wide += static_cast<wchar_t>(static_cast<unsigned char>(*text));
+    return wide;
+}
+
+} // namespace
+
+std::u16string platform_read_profile(const std::filesystem::path& file, const char* section,
+                                     const char* key, size_t limit) {
+    std::wstring buffer(limit, L'\0');
+    DWORD length =
+        GetPrivateProfileStringW(widen_ascii(section).c_str(), widen_ascii(key).c_str(), L"",
+                                 buffer.data(), static_cast<DWORD>(limit), file.c_str());
+    return std::u16string(buffer.begin(), buffer.begin() + std::min<size_t>(length, limit));
+}
+
+bool platform_write_profile(const std::filesystem::path& file, const char* section, const char* key,
+                            const char* value) {
+    return WritePrivateProfileStringW(widen_ascii(section).c_str(), widen_ascii(key).c_str(),
+                                      widen_ascii(value).c_str(), file.c_str()) != 0;
+}
+
+bool platform_foreground_client_size(int& width, int& height) {
+    HWND window = GetForegroundWindow();
+    RECT client{};
+    if (!window || !GetClientRect(window, &client)) return false;
+    width = client.right - client.left;
+    height = client.bottom - client.top;
+    return true;
 }
 
 namespace {

@@ -30,9 +30,9 @@ TEST(HostLink, CompleteHostStartsAndSaysSo) {
     EXPECT_EQ(game.notifications(), Names{"Varleck on"});
     EXPECT_EQ(game.host().keyboard_handler_count(), 1);
 
-    // Twelve required natives, then the three that allow writing, each asked for once.
+    // Twelve required natives, the three that allow writing and the meters' hiding, once each.
     auto calls = game.calls();
-    EXPECT_EQ(count_calls(calls, HostCallKind::native_exists), 15);
+    EXPECT_EQ(count_calls(calls, HostCallKind::native_exists), 16);
     // After start the script only yields, once per frame.
     auto frame = game.last_frame_calls();
     ASSERT_EQ(frame.size(), 1u);

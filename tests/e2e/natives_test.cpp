@@ -44,7 +44,7 @@ TEST(GameNatives, AllTwelveAreAskedForEvenAfterAMiss) {
     Scenario game(options);
     game.start();
     game.run_frames(1);
-    EXPECT_EQ(count_calls(game.calls(), HostCallKind::native_exists), 15);
+    EXPECT_EQ(count_calls(game.calls(), HostCallKind::native_exists), 16);
 }
 
 TEST(GameNatives, MissingOptionalNativesDoNotStopTheStart) {

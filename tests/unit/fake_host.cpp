@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 
 FakeHost fake_host;
 
@@ -25,15 +26,29 @@ void scriptUnregister(ModuleHandle) {
 void scriptWait(uint32_t ms) {
     note("scriptWait " + std::to_string(ms));
 }
+uint64_t s_pending_hash;
+uint64_t s_result;
+uint64_t s_first_argument;
+bool s_has_argument;
+void nativePush64(uint64_t value) {
+    if (!s_has_argument) s_first_argument = value;
+    s_has_argument = true;
+    note("nativePush64 " + hex(value));
+}
 void nativeInit(uint64_t hash) {
     note("nativeInit " + hex(hash));
-}
-void nativePush64(uint64_t value) {
-    note("nativePush64 " + hex(value));
+    s_pending_hash = hash;
+    s_has_argument = false;
 }
 uint64_t* nativeCall() {
     note("nativeCall");
-    return fake_host.null_result ? nullptr : &fake_host.native_result;
+    ++fake_host.native_calls[s_pending_hash];
+    auto by_argument =
+        fake_host.native_results_by_argument.find({s_pending_hash, s_first_argument});
+    s_result = s_has_argument && by_argument != fake_host.native_results_by_argument.end()
+                   ? by_argument->second
+                   : fake_host.native_results[s_pending_hash];
+    return fake_host.null_result ? nullptr : &s_result;
 }
 int nativeExists(uint64_t hash) {
     note("nativeExists " + hex(hash));
@@ -105,4 +120,19 @@ void install_fake_host(std::map<std::string, void*> exports, const std::filesyst
     host_is_vise = false;
     data_folder.clear();
     test_platform.modules[L"ViceHook.dll"] = {path, std::move(exports)};
+}
+
+void bind_fake_host() {
+    install_fake_host(fake_host_exports());
+    auto& exports = test_platform.modules[L"ViceHook.dll"].exports;
+    auto bind = [&](const char* name, auto& slot) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(exports[name]);
+    };
+    bind("scriptWait", host_api.scriptWait);
+    bind("nativeInit", host_api.nativeInit);
+    bind("nativePush64", host_api.nativePush64);
+    bind("nativeCall", host_api.nativeCall);
+    bind("nativeExists", host_api.nativeExists);
+    bind("showNotification", host_api.showNotification);
+    bind("blockGameInput", host_api.blockGameInput);
 }

@@ -10,7 +10,10 @@
 
 struct FakeHost {
     std::vector<std::string> calls;
-    uint64_t native_result = 0;
+    std::map<uint64_t, uint64_t> native_results; // by hash; 0 for any other
+    // By hash and first argument, before native_results.
+    std::map<std::pair<uint64_t, uint64_t>, uint64_t> native_results_by_argument;
+    std::map<uint64_t, int> native_calls; // how often each hash was called
     bool null_result = false;
     std::vector<uint64_t> missing_natives;
 };
@@ -23,3 +26,7 @@ std::map<std::string, void*> fake_host_exports(bool vise = false);
 // a host with `exports` at `path`.
 void install_fake_host(std::map<std::string, void*> exports,
                        const std::filesystem::path& path = "C:/Game/ViceHook.dll");
+
+// install_fake_host, then binds the exports into host_api as attach would, without
+// registering anything.
+void bind_fake_host();

@@ -21,7 +21,7 @@ struct NativesTest : ::testing::Test {
 };
 
 TEST_F(NativesTest, CallPushesArgumentsInOrderUnderTheGuard) {
-    fake_host.native_result = 0x1234;
+    fake_host.native_results[native_profile_set] = 0x1234;
     uint64_t arguments[] = {u32_argument(lucia_id), float_argument(-12.5f)};
     EXPECT_EQ(call_native(native_profile_set, arguments, 2), 0x1234u);
     EXPECT_EQ(fake_host.calls,

@@ -1,0 +1,26 @@
+#pragma once
+// Making room: the meters at the bottom right move up while the game shows something there
+// (its focus or target display) or while the player holds D-pad right for the partner wheel.
+
+#include <cstdint>
+
+// The upward shift of the bottom-right meters, in units of a 1080-high screen, eased over
+// 220 ms along a cubic curve from wherever the previous easing had got to.
+struct RoomShift {
+    float target;         // the shift being eased towards
+    float from;           // the shift shown when the current easing began
+    uint64_t started;     // tick of that moment
+    uint64_t last_needed; // tick of the last room step that wanted a shift
+};
+
+extern RoomShift room_shift;
+
+// The shift to draw with at `now`.
+float shown_room_shift(uint64_t now);
+
+// Decides the wanted shift and starts an easing towards it when it changed. Called by the main
+// loop at most ten times a second. Script thread only.
+void room_step(uint64_t now);
+
+// Forgets the shift and what was learnt about the game's natives; for a new script.
+void reset_room();

@@ -1,0 +1,5 @@
+#include "menu/score_changes.h"
+
+void enforce_locks(ScoreReading&) {
+    // No score can be locked yet, so there is nothing to put back.
+}

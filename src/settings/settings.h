@@ -1,0 +1,75 @@
+#pragma once
+// Varleck.ini: the player's settings, read once at start and partly written back by the menus.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+enum DisplayMode : int32_t { display_off = 0, display_on = 1, display_dynamic = 2 };
+enum CharacterChoice : int32_t { characters_current = 0, characters_both = 1 };
+enum MeterPosition : int32_t {
+    position_top_left = 0,
+    position_top_center = 1,
+    position_top_right = 2,
+    position_bottom_left = 3,
+    position_bottom_right = 4,
+};
+enum MeterSize : int32_t { size_small = 0, size_medium = 1, size_large = 2, size_huge = 3 };
+
+struct Settings {
+    DisplayMode profile = display_dynamic;
+    DisplayMode relationship = display_dynamic;
+    CharacterChoice characters = characters_current;
+    MeterPosition position = position_bottom_right;
+    MeterSize size = size_medium;
+    int32_t flash = 1;
+    int32_t lock[3] = {0, 0, 0}; // by ScoreId
+    int32_t seconds = 6;         // how long a dynamic meter stays, 2..30
+    int32_t key = 0x7B;          // virtual-key code of the menu key (F12); 0: none
+    int32_t pad = 0x240;         // controller chord for the menu (RB+LS); 0: none
+    bool backup = true;          // copy the saves before the first change of a story
+};
+
+// The one instance: loaded at start by the script, then changed in place by the menus.
+// Script thread only.
+extern Settings settings;
+
+// data_folder joined with Varleck.ini.
+std::filesystem::path settings_path();
+
+// Reads the file, first creating it from the template when it does not exist. Never fails:
+// anything unreadable or not understood leaves its default.
+Settings load_settings(const std::filesystem::path& path);
+
+// Writes the nine settings the menus change (display and locks), in their order, leaving
+// every other line of the file as it is. Failures are ignored.
+void save_settings(const std::filesystem::path& path, const Settings& values);
+
+// The text written when the file is missing; lines end in CR LF.
+extern const char ini_template[];
+
+// The names of each setting's values, in the order of their numbers.
+constexpr const char* display_mode_names[] = {"off", "on", "dynamic"};
+constexpr const char* character_choice_names[] = {"current", "both"};
+constexpr const char* meter_position_names[] = {"top left", "top center", "top right",
+                                                "bottom left", "bottom right"};
+constexpr const char* meter_size_names[] = {"small", "medium", "large", "huge"};
+constexpr const char* off_on_names[] = {"off", "on"};
+
+// The value of `key` in [Varleck], at most 127 characters, as 8-bit text: every UTF-16 unit
+// above ASCII becomes "?". Empty when the key or the file is missing.
+std::string read_ini_value(const std::filesystem::path& path, const char* key);
+
+// Cut at the first ";", trimmed of leading blanks and trailing blanks and line ends, A-Z
+// lowered; inner characters stay.
+std::string normalize_value(const std::string& text);
+// The index of the first name equal to the normalised text, else `fallback`.
+int parse_choice(const std::string& text, const char* const* names, int count, int fallback);
+// A named key, a letter or digit, F1..F24 or 0x01..0xFF; else `fallback`. "none" is 0.
+int32_t parse_key(const std::string& text, int32_t fallback);
+// Button names joined by "+", or "none" (0); anything else gives `fallback`.
+int32_t parse_pad(const std::string& text, int32_t fallback);
+// A whole number clamped into 2..30; 6 for 0, less, or no number.
+int32_t parse_seconds(const std::string& raw);
+// False only for exactly "0".
+bool parse_backup(const std::string& text);

@@ -1,0 +1,130 @@
+#include "settings/settings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+struct KeyName {
+    const char* name;
+    int32_t code;
+};
+constexpr KeyName key_names[] = {
+    {"none", 0x00},   {"home", 0x24},   {"end", 0x23},      {"insert", 0x2D},
+    {"delete", 0x2E}, {"pageup", 0x21}, {"pagedown", 0x22}, {"pause", 0x13},
+};
+
+struct PadButton {
+    const char* name;
+    int32_t mask;
+};
+// The bit layout of the XInput gamepad's button word.
+constexpr PadButton pad_buttons[] = {
+    {"up", 0x0001},   {"down", 0x0002}, {"left", 0x0004}, {"right", 0x0008}, {"menu", 0x0010},
+    {"view", 0x0020}, {"ls", 0x0040},   {"rs", 0x0080},   {"lb", 0x0100},    {"rb", 0x0200},
+    {"a", 0x1000},    {"b", 0x2000},    {"x", 0x4000},    {"y", 0x8000},
+};
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+int hex_digit(char c) {
+    if (is_digit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Reads all of `digits` in `base`; false when empty, when any character is not a digit, or
+// when the number exceeds `limit` (so that no length of input can overflow).
+bool read_whole_number(const std::string& digits, int base, int32_t limit, int32_t& value) {
+    if (digits.empty()) return false;
+    value = 0;
+    for (char c : digits) {
+        int digit = base == 16 ? hex_digit(c) : (is_digit(c) ? c - '0' : -1);
+        if (digit < 0) return false;
+        value = value * base + digit;
+        if (value > limit) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string normalize_value(const std::string& text) {
+    std::string value = text.substr(0, text.find(';'));
+    size_t start = 0;
+    while (start < value.size() && is_blank(value[start])) ++start;
+    size_t end = value.size();
+    while (end > start &&
+           (is_blank(value[end - 1]) || value[end - 1] == '\r' || value[end - 1] == '\n'))
+        --end;
+    value = value.substr(start, end - start);
+    for (char& c : value)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return value;
+}
+
+int parse_choice(const std::string& text, const char* const* names, int count, int fallback) {
+    std::string value = normalize_value(text);
+    for (int i = 0; i < count; ++i)
+        if (value == names[i]) return i;
+    return fallback;
+}
+
+int32_t parse_key(const std::string& text, int32_t fallback) {
+    std::string value = normalize_value(text);
+    for (const KeyName& key : key_names)
+        if (value == key.name) return key.code;
+    // A letter's or digit's virtual-key code is its upper-case character.
+    if (value.size() == 1 && is_digit(value[0])) return value[0];
+    if (value.size() == 1 && value[0] >= 'a' && value[0] <= 'z') return value[0] - 'a' + 'A';
+    int32_t number = 0;
+    if (value.size() >= 2 && value[0] == 'f' &&
+        read_whole_number(value.substr(1), 10, 24, number) && number >= 1)
+        return 111 + number;
+    if (value.size() >= 2 && value.compare(0, 2, "0x") == 0 &&
+        read_whole_number(value.substr(2), 16, 255, number) && number >= 1)
+        return number;
+    return fallback;
+}
+
+int32_t parse_pad(const std::string& text, int32_t fallback) {
+    std::string value = normalize_value(text);
+    if (value == "none") return 0;
+    if (value.empty()) return fallback;
+    // A single "+" at the end adds no piece.
+    if (value.back() == '+') value.pop_back();
+    int32_t mask = 0;
+    size_t start = 0;
+    for (;;) {
+        size_t plus = value.find('+', start);
+        std::string piece = normalize_value(value.substr(start, plus - start));
+        auto button = std::find_if(std::begin(pad_buttons), std::end(pad_buttons),
+                                   [&](const PadButton& each) { return piece == each.name; });
+        if (button == std::end(pad_buttons)) return fallback;
+        mask |= button->mask;
+        if (plus == std::string::npos) return mask;
+        start = plus + 1;
+    }
+}
+
+int32_t parse_seconds(const std::string& raw) {
+    size_t at = 0;
+    while (at < raw.size() && is_blank(raw[at])) ++at;
+    bool negative = false;
+    if (at < raw.size() && (raw[at] == '+' || raw[at] == '-')) negative = raw[at++] == '-';
+    // Past 30 the exact number no longer matters; stopping there means no overflow.
+    int32_t number = 0;
+    for (; at < raw.size() && is_digit(raw[at]); ++at)
+        number = std::min(number * 10 + (raw[at] - '0'), 1000);
+    if (negative || number <= 0) return 6;
+    return std::clamp(number, 2, 30);
+}
+
+bool parse_backup(const std::string& text) {
+    return normalize_value(text) != "0";
+}

@@ -1,0 +1,117 @@
+#include "story/poll.h"
+
+#include "host/log.h"
+#include "host/natives.h"
+#include "menu/score_changes.h"
+#include "meters/meter_animation.h"
+
+#include <cmath>
+
+StoryState story;
+
+namespace {
+
+bool profile_is_valid(float profile, uint32_t character_id) {
+    if (!std::isfinite(profile) || profile < -101.0f || profile > 101.0f) return false;
+    // The game answers 0 for a profile it has not built yet; its status tells a real 0.
+    if (profile == 0.0f)
+        return result_int(call_native(native_profile_status, u32_argument(character_id))) == 7;
+    return true;
+}
+
+// Takes the level starts that the game gives at a load, when they make sense.
+void read_relationship_levels() {
+    int32_t d =
+        result_int(call_native(native_setting_get, u32_argument(setting_relationship_level_1)));
+    int32_t e =
+        result_int(call_native(native_setting_get, u32_argument(setting_relationship_level_2)));
+    int32_t f =
+        result_int(call_native(native_setting_get, u32_argument(setting_relationship_level_3)));
+    bool valid = 0 < d && d < e && e < f && f < 100;
+    log_message("relationship levels start at %d, %d, %d%s", d, e, f,
+                valid ? "" : ": not used, the plugin takes 21, 61, 86");
+    float starts[4] = {0.0f, 21.0f, 61.0f, 86.0f};
+    if (valid) {
+        starts[1] = static_cast<float>(d);
+        starts[2] = static_cast<float>(e);
+        starts[3] = static_cast<float>(f);
+    }
+    for (int level = 0; level < 4; ++level) {
+        relationship_scale.level_start[level] = starts[level];
+        relationship_scale.level_target[level] = starts[level];
+    }
+}
+
+} // namespace
+
+bool read_scores(ScoreReading& reading) {
+    if (result_yes(call_native(native_not_ready))) return false;
+    if (call_native(native_story_present) == 0) return false;
+
+    auto character = static_cast<uint32_t>(call_native(native_character_id));
+    if (character != jason_id && character != lucia_id) return false;
+    reading.character = character == lucia_id ? score_lucia : score_jason;
+
+    const uint32_t ids[2] = {jason_id, lucia_id};
+    for (int who = 0; who < 2; ++who) {
+        float profile = result_float(call_native(native_profile_get, u32_argument(ids[who])));
+        if (!profile_is_valid(profile, ids[who])) return false;
+        reading.score[who] = profile;
+        reading.warnings[who] =
+            result_int(call_native(native_warnings_get, u32_argument(ids[who])));
+    }
+
+    float relationship = result_float(call_native(native_relationship_get));
+    if (!std::isfinite(relationship) || relationship < 0.0f || relationship > 100.0f) return false;
+    reading.score[score_relationship] = relationship;
+
+    reading.story_locked = result_yes(call_native(native_story_lock_a)) ||
+                           result_yes(call_native(native_story_lock_b));
+    return true;
+}
+
+void poll_story() {
+    int32_t token = result_int(call_native(native_character_token));
+    if (token != story.character_token) {
+        reset_story();
+        story.character_token = token;
+    }
+
+    ScoreReading reading{};
+    if (!read_scores(reading)) {
+        if (story.loaded) log_message("no story loaded");
+        reset_story();
+        return;
+    }
+
+    if (story.loaded) {
+        enforce_locks(reading);
+        update_meters(reading);
+        return;
+    }
+
+    if (story.candidate_valid && same_reading(story.candidate, reading)) {
+        story.at_load = reading;
+        for (int id = 0; id < score_count; ++id) story.held[id] = reading.score[id];
+        story.loaded = true;
+        log_message("story loaded");
+        read_relationship_levels();
+        update_meters(reading);
+        return;
+    }
+
+    story.candidate = reading;
+    story.candidate_valid = true;
+}
+
+void reset_story() {
+    story.loaded = false;
+    story.candidate_valid = false;
+    story.backup_done = false;
+    for (int id = 0; id < score_count; ++id) {
+        story.pending[id] = false;
+        story.pending_value[id] = 0.0f;
+    }
+    story.pending_since = 0;
+    reset_meter_animation();
+}

@@ -1,0 +1,71 @@
+#include "story/score_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+const ScoreScale profile_scale = {
+    "CRIMINAL PROFILE",
+    -100.0f,
+    10.0f,
+    {-100.0f, -71.0f, -41.0f, -11.0f},
+    true,
+    {-85.0f, -55.0f, -25.0f, 0.0f},
+    {"Psychopathic", "Ruthless", "Hardened", "Professional"},
+    {0x8E8FBCFF, 0xAA5DD4FF, 0xFFC289FF, 0xFFDE98FF},
+};
+
+ScoreScale relationship_scale = {
+    "RELATIONSHIP",
+    0.0f,
+    100.0f,
+    {0.0f, 21.0f, 61.0f, 86.0f},
+    false,
+    {0.0f, 21.0f, 61.0f, 86.0f},
+    {"Running on Empty", "Partners in Crime", "Crazy in Love", "Hot Together"},
+    {0x7FA3D9FF, 0xB58CF0FF, 0xFF7FB8FF, 0xFF3C96FF},
+};
+
+bool same_reading(const ScoreReading& a, const ScoreReading& b) {
+    return std::memcmp(a.score, b.score, sizeof a.score) == 0 &&
+           std::memcmp(a.warnings, b.warnings, sizeof a.warnings) == 0 &&
+           a.character == b.character && a.story_locked == b.story_locked;
+}
+
+const ScoreScale& scale_of(int id) {
+    return id == score_relationship ? relationship_scale : profile_scale;
+}
+
+int level_of(const ScoreScale& scale, float value) {
+    for (int level = 3; level > 0; --level) {
+        float start = scale.level_start[level];
+        if (scale.strict_above ? value > start : value >= start) return level;
+    }
+    return 0;
+}
+
+bool is_irredeemable(const ScoreReading& reading, int id) {
+    return (id == score_jason || id == score_lucia) && reading.warnings[id] >= 3;
+}
+
+const char* level_label(int id, const ScoreReading& reading, float value) {
+    if (is_irredeemable(reading, id)) return "Irredeemable";
+    const ScoreScale& scale = scale_of(id);
+    return scale.level_name[level_of(scale, value)];
+}
+
+float jump_level(const ScoreScale& scale, float value, int step) {
+    int level = level_of(scale, value) + step;
+    if (level < 0 || level > 3) return value;
+    return scale.level_target[level];
+}
+
+float step_value(const ScoreScale& scale, float value, int step) {
+    // The 0.001 makes a whole value move by a full unit rather than stay where it is.
+    float next = step > 0 ? std::floor(value + 0.001f) + 1.0f : std::ceil(value - 0.001f) - 1.0f;
+    return std::clamp(next, scale.min, scale.max);
+}
+
+bool same_score(float a, float b) {
+    return std::fabs(a - b) < 0.05f;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The game's three hidden scores, the story that holds them, and the two scales they live on.
+
+#include <cstdint>
+
+enum ScoreId : int {
+    score_jason = 0,        // Jason's criminal profile
+    score_lucia = 1,        // Lucia's criminal profile
+    score_relationship = 2, // the relationship between them
+};
+constexpr int score_count = 3;
+
+// One read of the game's scores.
+struct ScoreReading {
+    float score[score_count];
+    int32_t warnings[2]; // Jason's, Lucia's
+    int32_t character;   // the character being played: 0 Jason, 1 Lucia
+    bool story_locked;   // the story keeps the relationship where it is
+};
+
+// Every field equal; scores and counts compared bit for bit (so -0 differs from 0).
+bool same_reading(const ScoreReading& a, const ScoreReading& b);
+
+// The loaded story. Script thread only.
+struct StoryState {
+    bool loaded;             // a story is loaded and its scores were confirmed
+    ScoreReading current;    // the latest reading
+    ScoreReading at_load;    // the scores when the load was confirmed: what undo returns to
+    float held[score_count]; // what a lock holds
+    bool pending[score_count];
+    float pending_value[score_count];
+    uint64_t pending_since; // tick of the latest change request
+    bool backup_done;       // the saves were copied for this story
+    ScoreReading candidate; // the first of two reads that must agree before a load counts
+    bool candidate_valid;
+    int32_t character_token; // native_character_token at the last poll
+};
+
+extern StoryState story;
+
+struct ScoreScale {
+    const char* title;
+    float min, max; // values we set are clamped into this range
+    float level_start[4];
+    bool strict_above; // a value reaches a level only above its start, not at it
+    float level_target[4];
+    const char* level_name[4];
+    uint32_t level_colour[4]; // 0xRRGGBBAA
+};
+
+extern const ScoreScale profile_scale;
+// Its level starts and targets come from the game at each load.
+extern ScoreScale relationship_scale;
+
+const ScoreScale& scale_of(int id);
+
+// 0..3; values outside the range fall into the first or last level.
+int level_of(const ScoreScale& scale, float value);
+// A profile (id 0 or 1) with 3 or more warnings: frozen by the story.
+bool is_irredeemable(const ScoreReading& reading, int id);
+// "Irredeemable" for such a profile, else the name of the value's level.
+const char* level_label(int id, const ScoreReading& reading, float value);
+// The target of the level `step` levels away; the value unchanged past the first or last.
+float jump_level(const ScoreScale& scale, float value, int step);
+// The next whole number up (step > 0) or down (step <= 0), clamped into the range.
+float step_value(const ScoreScale& scale, float value, int step);
+// Differences below 0.05 are no change; every such test uses this.
+bool same_score(float a, float b);

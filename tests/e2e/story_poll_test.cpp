@@ -1,0 +1,225 @@
+// Story detection as a supporter sees it in Varleck.log, with the stand-in game.
+
+#include "harness/harness.h"
+#include "scenario_matchers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+constexpr uint64_t story_present = 0x6471F11FF69D8A77;
+constexpr uint64_t profile_get = 0xDBC5FD94E329B1B7;
+constexpr uint64_t relationship_get = 0x90E741FD01D39097;
+constexpr uint32_t lucia = 0x2FE5AF54;
+
+const char* const start_line = "loaded, version 1.0.3, in ViceHook";
+const char* const default_levels = "relationship levels start at 21, 61, 86";
+const char* const first_reading =
+    "Jason -30.0, warning 0   Lucia -50.0, warning 0   relationship 40";
+
+// Started, and through the first poll: the story is a candidate, not yet loaded.
+struct StoryPoll : ::testing::Test {
+    Scenario game;
+    void SetUp() override {
+        game.start();
+        game.run_frames(2);
+    }
+    // To the next poll, a second later.
+    void next_poll() { game.run_for(1000); }
+    Names log_after_start() {
+        Names lines = game.log_lines();
+        return Names(lines.begin() + 1, lines.end());
+    }
+};
+
+TEST_F(StoryPoll, SecondIdenticalReadLoadsTheStory) {
+    EXPECT_EQ(game.log_lines(), Names{start_line});
+    next_poll();
+    EXPECT_EQ(log_after_start(), (Names{"story loaded", default_levels, first_reading}));
+    next_poll();
+    EXPECT_EQ(log_after_start().size(), 3u); // nothing changed, nothing more to say
+}
+
+TEST(StoryConfirmation, ReadingThatChangesRestartsIt) {
+    struct Change {
+        const char* name;
+        void (*apply)(SimGame&);
+    } changes[] = {
+        {"a warning count", [](SimGame& g) { g.lucia.warnings = 1; }},
+        {"the story's lock", [](SimGame& g) { g.story_lock_b = true; }},
+        {"a score by a hundredth", [](SimGame& g) { g.jason.profile += 0.01f; }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        Scenario other;
+        other.start();
+        other.run_frames(2);
+        change.apply(other.game());
+        other.run_for(1000);
+        EXPECT_EQ(other.log_lines(), Names{start_line});
+        other.run_for(1000);
+        EXPECT_EQ(other.log_lines().at(1), "story loaded");
+    }
+}
+
+TEST(StoryLevelStarts, GameLevelStartsAreLoggedAndInvalidOnesRefused) {
+    struct Case {
+        int32_t d, e, f;
+        const char* line;
+    } cases[] = {
+        {20, 60, 85, "relationship levels start at 20, 60, 85"},
+        {0, 21, 61,
+         "relationship levels start at 0, 21, 61: not used, the plugin takes 21, 61, 86"},
+        {21, 21, 61,
+         "relationship levels start at 21, 21, 61: not used, the plugin takes 21, 61, 86"},
+        {21, 61, 100,
+         "relationship levels start at 21, 61, 100: not used, the plugin takes 21, 61, 86"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScenarioOptions options;
+        options.game.relationship_level_starts[0] = c.d;
+        options.game.relationship_level_starts[1] = c.e;
+        options.game.relationship_level_starts[2] = c.f;
+        Scenario other(options);
+        other.start();
+        other.run_frames(2);
+        other.run_for(1000);
+        EXPECT_EQ(other.log_lines().at(2), c.line);
+    }
+}
+
+TEST_F(StoryPoll, FailedReadEndsALoadedStoryOnce) {
+    next_poll();
+    game.game().story_present = 0; // back to the game's main menu
+    next_poll();
+    next_poll();
+    next_poll();
+    EXPECT_EQ(log_after_start(),
+              (Names{"story loaded", default_levels, first_reading, "no story loaded"}));
+    game.game().story_present = 1;
+    next_poll();
+    next_poll();
+    EXPECT_EQ(log_after_start().at(4), "story loaded");
+}
+
+TEST_F(StoryPoll, FailedReadBeforeALoadSaysNothing) {
+    game.game().not_ready = true;
+    for (int i = 0; i < 5; ++i) next_poll();
+    EXPECT_EQ(game.log_lines(), Names{start_line});
+}
+
+TEST_F(StoryPoll, CharacterSwitchLoadsAgainWithoutEndingTheStory) {
+    next_poll();
+    SimGame& state = game.game();
+    state.character_id = lucia;
+    ++state.character_token;
+    next_poll(); // reset, and this reading is the new candidate
+    EXPECT_EQ(log_after_start().size(), 3u);
+    next_poll();
+    // Lucia is played now: the reading differs in its character, so it is logged again.
+    EXPECT_EQ(log_after_start(), (Names{"story loaded", default_levels, first_reading,
+                                        "story loaded", default_levels, first_reading}));
+}
+
+TEST_F(StoryPoll, ScoreChangesByTheGameAreLoggedOncePerReading) {
+    next_poll();
+    SimGame& state = game.game();
+    state.jason.profile = -12.25f;
+    state.jason.warnings = 2;
+    state.story_lock_a = true;
+    next_poll();
+    next_poll();
+    EXPECT_EQ(log_after_start().back(),
+              "Jason -12.2, warning 2   Lucia -50.0, warning 0   relationship 40, locked");
+    EXPECT_EQ(log_after_start().size(), 4u);
+}
+
+TEST(StoryPollNonsense, NativesAnsweringNonsenseNeverLoadAStory) {
+    struct Case {
+        const char* name;
+        void (*apply)(SimGame&);
+    } cases[] = {
+        {"NaN profile", [](SimGame& g) { g.jason.profile = std::nanf(""); }},
+        {"infinite relationship", [](SimGame& g) { g.relationship = INFINITY; }},
+        {"negative infinite profile", [](SimGame& g) { g.lucia.profile = -INFINITY; }},
+        {"out-of-range profile", [](SimGame& g) { g.lucia.profile = 1e30f; }},
+        {"out-of-range relationship", [](SimGame& g) { g.relationship = 100.5f; }},
+        {"unknown character", [](SimGame& g) { g.character_id = 0xFFFFFFFF; }},
+        {"unbuilt profile",
+         [](SimGame& g) {
+             g.jason = {0.0f, 0, 0};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScenarioOptions options;
+        c.apply(options.game);
+        Scenario game(options);
+        game.start();
+        game.run_for(5000);
+        EXPECT_EQ(game.log_lines(), Names{start_line});
+    }
+}
+
+TEST(StoryPollCost, ScoreNativesAreReadOnceASecond) {
+    Scenario game;
+    game.start();
+    game.run_for(3000);
+    game.clear_calls();
+    game.run_for(10'000);
+    auto calls = game.calls();
+    int polls = 0, profile_reads = 0, relationship_reads = 0, natives = 0;
+    for (const HostCall& call : calls) {
+        if (call.kind != HostCallKind::native_call) continue;
+        ++natives;
+        polls += call.value == story_present;
+        profile_reads += call.value == profile_get;
+        relationship_reads += call.value == relationship_get;
+    }
+    EXPECT_GE(polls, 9);
+    EXPECT_LE(polls, 11);
+    EXPECT_EQ(profile_reads, 2 * polls);
+    EXPECT_EQ(relationship_reads, polls);
+    // Per poll: the reads plus the meters-hidden question; per room step: three make-room natives.
+    std::printf("natives in 10 s: %d (%d polls)\n", natives, polls);
+}
+
+TEST(NativeGuard, FaultingNativesAnswerZeroAndTheGameGoesOn) {
+    for (SimFault fault : {SimFault::null_dereference, SimFault::null_result}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        ScenarioOptions options;
+        options.game.faults[0] = {story_present, fault};
+        options.game.fault_count = 1;
+        Scenario game(options);
+        game.start();
+        game.run_for(100'000); // a hundred polls, each faulting
+        int faults = 0;
+        for (const HostCall& call : game.calls())
+            faults += call.kind == HostCallKind::native_call && call.value == story_present;
+        EXPECT_GE(faults, 100);
+        EXPECT_EQ(game.log_lines(), Names{start_line}); // 0 means no story
+
+        // The fault gone, the same script reads the story.
+        game.game().fault_count = 0;
+        game.run_for(2500);
+        EXPECT_EQ(game.log_lines().at(1), "story loaded");
+    }
+}
+
+TEST(NativeGuard, FaultInTheRelationshipReadsAsZero) {
+    ScenarioOptions options;
+    options.game.faults[0] = {relationship_get, SimFault::null_dereference};
+    options.game.fault_count = 1;
+    Scenario game(options);
+    game.start();
+    game.run_for(2500);
+    EXPECT_EQ(game.log_lines().back(),
+              "Jason -30.0, warning 0   Lucia -50.0, warning 0   relationship 0");
+}
+
+} // namespace

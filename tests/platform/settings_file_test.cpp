@@ -1,0 +1,174 @@
+// Varleck.ini through the operating system's own private-profile reader and writer, on real
+// files.
+
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string read_bytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+struct SettingsFile : ::testing::Test {
+    std::filesystem::path folder;
+    std::filesystem::path ini;
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("varleck-settings-" + std::to_string(GetCurrentProcessId()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        ini = folder / "Varleck.ini";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    void write(const std::string& bytes) { std::ofstream(ini, std::ios::binary) << bytes; }
+};
+
+TEST_F(SettingsFile, MissingFileGetsTheTemplateAndItsDefaults) {
+    Settings loaded = load_settings(ini);
+    EXPECT_EQ(read_bytes(ini), std::string(ini_template));
+    Settings defaults;
+    EXPECT_EQ(loaded.profile, defaults.profile);
+    EXPECT_EQ(loaded.relationship, defaults.relationship);
+    EXPECT_EQ(loaded.characters, defaults.characters);
+    EXPECT_EQ(loaded.position, defaults.position);
+    EXPECT_EQ(loaded.size, defaults.size);
+    EXPECT_EQ(loaded.flash, defaults.flash);
+    EXPECT_EQ(loaded.seconds, 6);
+    EXPECT_EQ(loaded.key, 0x7B);
+    EXPECT_EQ(loaded.pad, 0x240);
+    EXPECT_TRUE(loaded.backup);
+    for (int id = 0; id < 3; ++id) EXPECT_EQ(loaded.lock[id], 0);
+}
+
+const char hand_edited[] = "; my settings\r\n"
+                           "[Varleck]\r\n"
+                           "PROFILE = On ; always\r\n"
+                           "relationship=OFF\r\n"
+                           "Characters=Both\r\n"
+                           "position=Bottom Right ; my choice\r\n"
+                           "size=Huge\r\n"
+                           "; flash line deleted\r\n"
+                           "lock jason=ON\r\n"
+                           "lock lucia=dynamic\r\n"
+                           "lock relationship=off\r\n"
+                           "seconds=45\r\n"
+                           "key=0X7A\r\n"
+                           "pad=LB + RB\r\n"
+                           "backup=00\r\n"
+                           "saves=D:\\My Saves ; here\r\n"
+                           "[Other]\r\n"
+                           "profile=off\r\n";
+
+TEST_F(SettingsFile, HandEditedFileIsReadByTheRules) {
+    write(hand_edited);
+    Settings loaded = load_settings(ini);
+    EXPECT_EQ(loaded.profile, display_on);
+    EXPECT_EQ(loaded.relationship, display_off);
+    EXPECT_EQ(loaded.characters, characters_both);
+    EXPECT_EQ(loaded.position, position_bottom_right);
+    EXPECT_EQ(loaded.size, size_huge);
+    EXPECT_EQ(loaded.flash, 1);
+    EXPECT_EQ(loaded.lock[0], 1);
+    EXPECT_EQ(loaded.lock[1], 0);
+    EXPECT_EQ(loaded.seconds, 30);
+    EXPECT_EQ(loaded.key, 0x7A);
+    EXPECT_EQ(loaded.pad, 0x300);
+    EXPECT_TRUE(loaded.backup);
+    EXPECT_EQ(read_ini_value(ini, "saves"), "D:\\My Saves ; here");
+    EXPECT_EQ(read_bytes(ini), hand_edited); // reading changes nothing
+}
+
+TEST_F(SettingsFile, SaveKeepsCommentsAndUntouchedKeys) {
+    write(hand_edited);
+    Settings values = load_settings(ini);
+    values.position = position_top_left;
+    save_settings(ini, values);
+    std::string saved = read_bytes(ini);
+
+    for (const char* kept : {"; my settings", "; flash line deleted", "seconds=45", "key=0X7A",
+                             "pad=LB + RB", "backup=00", "saves=D:\\My Saves ; here", "[Other]"})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept;
+    // The writer keeps a key's spelling from the file; the values are ours, in lower case.
+    std::string keys_lowered = saved;
+    for (char& c : keys_lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* written :
+         {"\nprofile=on\r", "\nrelationship=off\r", "\ncharacters=both\r", "\nposition=top left\r",
+          "\nsize=huge\r", "\nflash=on\r", "\nlock jason=on\r", "\nlock lucia=off\r",
+          "\nlock relationship=off\r"})
+        EXPECT_NE(keys_lowered.find(written), std::string::npos) << written;
+    for (const char* replaced : {"=On", "=OFF", "=Both", "=Huge", "=ON", "=dynamic"})
+        EXPECT_EQ(saved.find(replaced), std::string::npos) << replaced;
+    EXPECT_EQ(saved.find("; my choice"), std::string::npos);
+    EXPECT_EQ(saved.find("; always"), std::string::npos);
+
+    // The deleted key is back, in our section, and the other section is untouched.
+    Settings again = load_settings(ini);
+    EXPECT_EQ(again.position, position_top_left);
+    EXPECT_EQ(again.flash, 1);
+    EXPECT_LT(saved.find("flash=on"), saved.find("[Other]"));
+    EXPECT_NE(saved.find("[Other]\r\nprofile=off"), std::string::npos);
+}
+
+TEST_F(SettingsFile, SaveNeverWritesTheFileOnlySettings) {
+    write("[Varleck]\r\nseconds=abc\r\nkey=F99\r\npad=RB+XX\r\nbackup=maybe\r\nsaves=\r\n");
+    Settings values = load_settings(ini);
+    values.key = 0x70;
+    values.seconds = 12;
+    values.backup = false;
+    save_settings(ini, values);
+    std::string saved = read_bytes(ini);
+    for (const char* kept : {"seconds=abc", "key=F99", "pad=RB+XX", "backup=maybe", "saves="})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept;
+}
+
+TEST_F(SettingsFile, SaveIntoTheTemplateKeepsItsShape) {
+    load_settings(ini);
+    Settings values;
+    values.size = size_large;
+    save_settings(ini, values);
+    std::string expected = ini_template;
+    expected.replace(expected.find("size=medium"), 11, "size=large");
+    EXPECT_EQ(read_bytes(ini), expected);
+}
+
+TEST_F(SettingsFile, UnreadableFileGivesDefaultsAndIsLeftAlone) {
+    write("[Varleck]\r\nposition=top left\r\n");
+    HANDLE locked = CreateFileW(ini.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    Settings loaded = load_settings(ini);
+    save_settings(ini, loaded);
+    CloseHandle(locked);
+    EXPECT_EQ(loaded.position, position_bottom_right);
+    EXPECT_EQ(read_bytes(ini), "[Varleck]\r\nposition=top left\r\n");
+}
+
+TEST_F(SettingsFile, LongValuesAreCutAt127Characters) {
+    write("[Varleck]\r\nsaves=" + std::string(3000, 's') + "\r\nseconds=" + std::string(3000, '9') +
+          "\r\n");
+    EXPECT_EQ(read_ini_value(ini, "saves"), std::string(127, 's'));
+    EXPECT_EQ(load_settings(ini).seconds, 30);
+}
+
+TEST_F(SettingsFile, FolderThatDoesNotExistIsNoError) {
+    auto nowhere = folder / "missing" / "Varleck.ini";
+    Settings loaded = load_settings(nowhere);
+    save_settings(nowhere, loaded);
+    EXPECT_EQ(loaded.position, position_bottom_right);
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+} // namespace

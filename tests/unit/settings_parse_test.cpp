@@ -1,0 +1,159 @@
+#include "fake_host.h"
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SettingsParse, NormalizeValue) {
+    struct Case {
+        const char* text;
+        const char* normalized;
+    } cases[] = {
+        {"Bottom Right ; my choice", "bottom right"},
+        {"\t on\t \r\n", "on"},
+        {"top  left", "top  left"}, // inner blanks stay
+        {";all comment", ""},
+        {"ÄB", "Äb"}, // only A-Z are lowered
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(normalize_value(c.text), c.normalized) << c.text;
+}
+
+TEST(SettingsParse, Choices) {
+    struct Case {
+        const char* text;
+        const char* const* names;
+        int count;
+        int fallback;
+        int result;
+    } cases[] = {
+        {"Bottom Right ; my choice", meter_position_names, 5, 4, 4},
+        {"top  left", meter_position_names, 5, 4, 4},
+        {"TOP LEFT", meter_position_names, 5, 4, 0},
+        {"ON", display_mode_names, 3, 2, 1},
+        {"yes", display_mode_names, 3, 2, 2},
+        {"dynamic", off_on_names, 2, 0, 0}, // a lock keeps off
+        {"huge", meter_size_names, 4, 1, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse_choice(c.text, c.names, c.count, c.fallback), c.result) << c.text;
+}
+
+TEST(SettingsParse, Seconds) {
+    struct Case {
+        const char* raw;
+        int32_t seconds;
+    } cases[] = {
+        {"1", 2},
+        {"0", 6},
+        {"abc", 6},
+        {"12abc", 12},
+        {"99", 30},
+        {"  +7", 7},
+        {"-5", 6},
+        {"", 6},
+        {"+-3", 6},
+        {"30", 30},
+        {"2", 2},
+        {"\t15 ", 15},
+        {"0012", 12},
+        {"99999999999999999999999999999", 30}, // too many digits is large, not an overflow
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_seconds(c.raw), c.seconds) << c.raw;
+}
+
+TEST(SettingsParse, Keys) {
+    struct Case {
+        const char* text;
+        int32_t key;
+    } cases[] = {
+        {"F12", 0x7B},
+        {"0x7B", 0x7B},
+        {"0X7B", 0x7B},
+        {"f", 0x46},
+        {"F1", 0x70},
+        {"F24", 0x87},
+        {"F25", 0x7B},
+        {"F0", 0x7B},
+        {"0x100", 0x7B},
+        {"0x0", 0x7B},
+        {"0x", 0x7B},
+        {"", 0x7B},
+        {"none", 0},
+        {"a", 0x41},
+        {"7", 0x37},
+        {"Home", 0x24},
+        {"end", 0x23},
+        {"PageDown", 0x22},
+        {"pause", 0x13},
+        {"0xff", 0xFF},
+        {"0x7g", 0x7B},
+        {"f1x", 0x7B},
+        {"ab", 0x7B},
+        {"#", 0x7B},
+        {"F 5", 0x7B},
+        {"0x0000000000000000000001", 0x01},
+        {"F99999999999999999999", 0x7B},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_key(c.text, 0x7B), c.key) << c.text;
+}
+
+TEST(SettingsParse, Pads) {
+    struct Case {
+        const char* text;
+        int32_t pad;
+    } cases[] = {
+        {"RB+LS", 0x240},
+        {"ls + rb", 0x240},
+        {"rb+ls+", 0x240},
+        {"RB+XX", 0x240},
+        {"", 0x240},
+        {"none", 0},
+        {"a+a", 0x1000},
+        {"+rb", 0x240},
+        {"rb++ls", 0x240},
+        {"+", 0x240},
+        {"LB", 0x100},
+        {"view+menu", 0x30},
+        {"up+down+left+right+a+b+x+y", 0xF00F},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_pad(c.text, 0x240), c.pad) << c.text;
+}
+
+TEST(SettingsParse, Backup) {
+    EXPECT_FALSE(parse_backup("0"));
+    EXPECT_FALSE(parse_backup(" 0 ; none"));
+    EXPECT_TRUE(parse_backup("00"));
+    EXPECT_TRUE(parse_backup("no"));
+    EXPECT_TRUE(parse_backup(""));
+}
+
+TEST(SettingsParse, IniValuesAreCutAndMadeEightBit) {
+    install_fake_host({});
+    test_platform.profile["varleck.position"] = std::u16string(200, u'x');
+    test_platform.profile["varleck.key"] = u"F1\u00E92\u20AC";
+    EXPECT_EQ(read_ini_value("C:/Game/Varleck/Varleck.ini", "position"), std::string(127, 'x'));
+    EXPECT_EQ(read_ini_value("C:/Game/Varleck/Varleck.ini", "key"), "F1?2?");
+    EXPECT_EQ(read_ini_value("C:/Game/Varleck/Varleck.ini", "flash"), "");
+}
+
+TEST(SettingsFile, SaveWritesTheNineKeysInOrder) {
+    install_fake_host({});
+    Settings values;
+    values.profile = display_off;
+    values.relationship = display_on;
+    values.characters = characters_both;
+    values.position = position_top_center;
+    values.size = size_huge;
+    values.flash = 0;
+    values.lock[2] = 1;
+    save_settings("C:/Game/Varleck/Varleck.ini", values);
+    EXPECT_EQ(
+        test_platform.profile_writes,
+        (std::vector<std::string>{"profile=off", "relationship=on", "characters=both",
+                                  "position=top center", "size=huge", "flash=off", "lock jason=off",
+                                  "lock lucia=off", "lock relationship=on"}));
+}
+
+} // namespace
