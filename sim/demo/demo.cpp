@@ -1,42 +1,136 @@
-// The demo: the real plug-in in the stand-in game, a story played for a few seconds, and what
-// the player and a supporter get to see.
+// The demo: the real plug-in in the stand-in game, a few stories played, and what the player
+// and a supporter get to see: pictures of the screen, the notifications and Varleck.log.
 
 #include "harness/harness.h"
+#include "renderer/renderer.h"
 
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <string>
 
 namespace {
+
+std::filesystem::path s_out;
 
 void print_section(const char* title) {
     std::printf("\n== %s ==\n", title);
 }
 
-void run_demo(const std::filesystem::path& out) {
+void picture(const Scenario& game, const std::string& name, const char* what) {
+    auto path = s_out / (name + ".png");
+    if (!render_last_frame(game, path)) throw std::runtime_error("cannot write " + path.string());
+    std::printf("%-28s %s\n", (name + ".png").c_str(), what);
+}
+
+ScenarioOptions options_for(const std::string& name, const std::string& ini) {
     ScenarioOptions options;
+    options.folder = s_out / "games" / name;
+    std::filesystem::remove_all(options.folder);
     options.keep_folder = true;
-    if (!out.empty()) {
-        options.folder = out / "game";
-        std::filesystem::remove_all(options.folder);
-    }
-    Scenario game(options);
+    options.ini = ini;
+    return options;
+}
+
+// Started, and through the two polls that confirm the story.
+void load_story(Scenario& game) {
     game.start();
-    game.run_frames(300);
+    game.run_frames(2);
+    game.run_for(1000);
+}
+
+const std::string always_on = "[Varleck]\r\nprofile=on\r\nrelationship=on\r\ncharacters=both\r\n";
+
+void demo_story(const std::function<void(Scenario&)>& after) {
+    Scenario game(options_for("story", always_on));
+    load_story(game);
+    after(game);
+}
+
+void play_story(Scenario& game) {
+    picture(game, "01-meters-after-load", "three meters, always on, right after a load");
+
+    game.game().jason.profile = -12.0f; // a rise into the next level
+    game.game().relationship = 33.0f;   // a fall
+    game.run_for(1000);
+    game.run_for(300);
+    picture(game, "02-change-glide-flash", "300 ms after two changes: glide, flash, change zones");
+    game.run_for(2000);
+    picture(game, "03-change-settled", "2.3 s later: settled, the changes still on show");
+
+    game.game().lucia.warnings = 2;
+    game.game().jason.warnings = 3;
+    game.run_for(1000);
+    game.run_for(1000);
+    picture(game, "04-warnings", "Jason Irredeemable, Lucia with two warnings");
 
     print_section("notifications");
     for (const auto& text : game.notifications()) std::printf("%s\n", text.c_str());
     print_section("Varleck.log");
     std::fwrite(game.log().data(), 1, game.log().size(), stdout);
-    print_section("game folder");
-    std::printf("%s\n", game.folder().string().c_str());
-    game.unload();
+    print_section("pictures");
+}
+
+void dynamic_fade() {
+    Scenario game(options_for("dynamic", ""));
+    load_story(game);
+    game.game().relationship = 58.0f;
+    game.run_for(1000);
+    game.run_for(60);
+    picture(game, "05-dynamic-fade-in", "dynamic mode: the relationship comes up after a change");
+    game.run_for(1500);
+    picture(game, "06-dynamic-shown", "dynamic mode, fully shown with its change");
+    game.run_for(6000 - 1560 - 250);
+    picture(game, "07-dynamic-fade-out", "dynamic mode, 250 ms before it is gone");
+}
+
+void positions() {
+    const char* names[] = {"top left", "top center", "top right", "bottom left", "bottom right"};
+    for (int i = 0; i < 5; ++i) {
+        std::string name = names[i];
+        std::string file =
+            "08-position-" + std::to_string(i) + "-" + name.replace(name.find(' '), 1, "-");
+        Scenario game(options_for(file, always_on + "position=" + names[i] + "\r\n"));
+        load_story(game);
+        picture(game, file, names[i]);
+    }
+}
+
+void wide_and_sizes() {
+    {
+        auto options = options_for("ultrawide", always_on + "size=large\r\n");
+        options.window_width = 3440;
+        options.window_height = 1440;
+        Scenario game(options);
+        load_story(game);
+        picture(game, "09-ultrawide-3440x1440", "3440x1440, large meters at the bottom right");
+    }
+    {
+        auto options = options_for("vise", always_on + "size=small\r\nposition=top left\r\n");
+        options.host = "vise";
+        Scenario game(options);
+        load_story(game);
+        game.game().lucia.profile = -61.5f;
+        game.run_for(1000);
+        picture(game, "10-vise-small", "under VISE: needles instead of icons, ASCII minus signs");
+    }
+}
+
+void run_demo() {
+    std::filesystem::create_directories(s_out);
+    demo_story(play_story);
+    dynamic_fade();
+    positions();
+    wide_and_sizes();
+    std::printf("\npictures in %s\n", s_out.string().c_str());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     try {
-        run_demo(argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path());
+        s_out = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path("demo");
+        run_demo();
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "demo: %s\n", error.what());

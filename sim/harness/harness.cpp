@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -47,6 +48,10 @@ std::filesystem::path host_path(const std::string& variant) {
     return binary_folder() / "hosts" / variant / "ViceHook.dll";
 }
 
+std::filesystem::path shipped_icons_folder() {
+    return std::filesystem::path(VARLECK_ASSETS_DIR) / "icons-default";
+}
+
 std::string read_file_bytes(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;
@@ -76,6 +81,8 @@ Scenario::Scenario(ScenarioOptions chosen) : options(std::move(chosen)) {
     root = options.folder.empty() ? new_scenario_folder() : options.folder;
     std::filesystem::create_directories(root);
     simulated_system = {};
+    simulated_system.window_width = options.window_width;
+    simulated_system.window_height = options.window_height;
 }
 
 Scenario::~Scenario() {
@@ -89,6 +96,18 @@ Scenario::~Scenario() {
 }
 
 void Scenario::start() {
+    if (options.install_icons) {
+        auto icons = data_folder() / "icons-default";
+        std::filesystem::create_directories(icons);
+        for (const auto& entry : std::filesystem::directory_iterator(shipped_icons_folder()))
+            if (entry.path().extension() == ".png")
+                std::filesystem::copy_file(entry.path(), icons / entry.path().filename(),
+                                           std::filesystem::copy_options::overwrite_existing);
+    }
+    if (!options.ini.empty()) {
+        std::filesystem::create_directories(data_folder());
+        std::ofstream(data_folder() / "Varleck.ini", std::ios::binary) << options.ini;
+    }
     if (!options.host.empty()) {
         auto host_copy = root / "ViceHook.dll";
         std::filesystem::copy_file(host_path(options.host), host_copy,
@@ -175,12 +194,37 @@ std::vector<std::string> Scenario::notifications() const {
     return texts;
 }
 
+std::vector<HostCall> Scenario::last_frame_drawing() const {
+    std::vector<HostCall> drawing;
+    for (const HostCall& call : last_frame_calls())
+        if (call.kind == HostCallKind::draw_rect || call.kind == HostCallKind::draw_text ||
+            call.kind == HostCallKind::draw_image)
+            drawing.push_back(call);
+    return drawing;
+}
+
+std::vector<SimTexture> Scenario::textures() const {
+    if (!control) return {};
+    size_t count = 0;
+    const SimTexture* first = control->textures(&count);
+    return {first, first + count};
+}
+
 std::string Scenario::log() const {
     return read_file_bytes(data_folder() / "Varleck.log");
 }
 
 std::vector<std::string> Scenario::log_lines() const {
     return log_messages(log());
+}
+
+std::vector<std::string> Scenario::log_after_start() const {
+    std::vector<std::string> lines = log_lines();
+    auto icons = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.size() > 6 && line.compare(line.size() - 6, 6, " icons") == 0;
+    });
+    if (icons == lines.end()) return lines;
+    return {icons + 1, lines.end()};
 }
 
 int run_exit_child(int argc, char** argv) {

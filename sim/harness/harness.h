@@ -19,6 +19,11 @@ struct ScenarioOptions {
     std::string host = "complete";
     SimGame game = sim_game_started();
     uint64_t frame_ms = 16;
+    int window_width = 1920, window_height = 1080;
+    // Puts the shipped icons into the data folder's icons-default, as the package does.
+    bool install_icons = true;
+    // Varleck.ini's bytes before the start; empty for no file (the plug-in writes its template).
+    std::string ini;
     // The game's folder; empty for a new one under the build's scenarios folder.
     std::filesystem::path folder;
     // Leaves the scenario's folder on disk afterwards (the demo shows it).
@@ -58,11 +63,16 @@ struct Scenario {
     std::vector<HostCall> last_frame_calls() const;
     void clear_calls();
     std::vector<std::string> notifications() const;
+    // The drawing calls of the last frame (drawRect, drawText, drawImage).
+    std::vector<HostCall> last_frame_drawing() const;
+    std::vector<SimTexture> textures() const;
 
     std::filesystem::path folder() const { return root; }
     std::filesystem::path data_folder() const { return root / "Varleck"; }
     std::string log() const;                    // the bytes of Varleck.log, "" when missing
     std::vector<std::string> log_lines() const; // without time stamps or line ends
+    // The log's lines after the start-up ones (up to and including the icon count).
+    std::vector<std::string> log_after_start() const;
 
     bool plugin_loaded() const { return plugin != nullptr; }
 
@@ -79,6 +89,7 @@ struct Scenario {
 std::filesystem::path binary_folder();
 std::filesystem::path plugin_path();
 std::filesystem::path host_path(const std::string& variant);
+std::filesystem::path shipped_icons_folder();
 
 std::string read_file_bytes(const std::filesystem::path& path);
 // "YYYY-MM-DD hh:mm:ss  message\r\n" lines to their messages; a line of any other shape is kept

@@ -5,6 +5,8 @@
 #include "host/natives.h"
 #include "host/room.h"
 #include "menu/input.h"
+#include "meters/icons.h"
+#include "meters/meter_drawing.h"
 #include "settings/settings.h"
 #include "story/poll.h"
 
@@ -48,6 +50,7 @@ void read_screen_size() {
     settings = load_settings(settings_path());
     host_api.keyboardHandlerRegister(on_keyboard_event);
     log_message("loaded, version %s, in %s", version, host_is_vise ? "VISE" : "ViceHook");
+    load_icons();
 
     bool natives_ok = game_is_supported();
     can_set_profile = native_exists(native_profile_set);
@@ -81,8 +84,8 @@ void read_screen_size() {
         // The menu's input, with its commands and due score changes, comes here.
         if (menu.open) host_api.blockGameInput(3);
         read_screen_size();
-        // The meters are drawn here unless meters_hidden; then the menu while it is open.
-        (void)meters_hidden;
+        if (!meters_hidden) draw_meters(platform_tick_ms());
+        // The menu is drawn here while it is open.
     }
 }
 

@@ -1,6 +1,6 @@
 #include "menu/input.h"
 
-MenuState menu;
+MenuState menu = {false, 1, 0};
 uint64_t pad_right_since;
 
 void on_keyboard_event(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {

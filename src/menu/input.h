@@ -4,7 +4,9 @@
 #include <cstdint>
 
 struct MenuState {
-    bool open;
+    bool open;               // the menu is shown and takes the navigation keys
+    int32_t selected_row;    // 0..13
+    int32_t shown_character; // ScoreId 0 or 1: whose profile the menu shows and changes
 };
 
 // Script thread only.

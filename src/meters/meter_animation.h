@@ -1,11 +1,45 @@
 #pragma once
-// How the meters move: each fresh reading of the scores becomes the meters' animation.
+// How the meters move: each fresh reading of the scores becomes a glide, a change on show, a
+// flash and, in the dynamic mode, a few seconds on screen. Draws nothing. Script thread only.
 
 #include "story/score_model.h"
 
-// Takes a reading over as the story's current one, logging it when it differs in any field.
+#include <cstdint>
+
+// One per score, indexed by ScoreId; all zero is the reset state.
+struct MeterAnim {
+    bool has_value;         // a first score has been taken over since the last story reset
+    float latest;           // the latest score taken over
+    float from_value;       // the value on screen when the latest change came; the glide's start
+    float delta;            // the sum of the changes since the meter last appeared
+    uint64_t changed_at;    // tick of the latest change: the glide and the flash start here
+    uint64_t shown_since;   // tick at which the meter last appeared: its fade-in starts here
+    uint64_t visible_until; // end of the dynamic showing, and of the change on show
+};
+
+extern MeterAnim meter_anim[score_count];
+
+// Takes a reading over: starts glides and showings for the scores that changed by 0.05 or
+// more, logs the reading when it differs in any field, and stores it as the story's current.
 // Called by the poll while a story is loaded and right after a change was written.
 void update_meters(const ScoreReading& reading);
 
 // Forgets the meters' animation; part of forgetting the story.
 void reset_meter_animation();
+
+// The value a meter shows at `now`: gliding to `latest` over 700 ms, cubic ease-out.
+float shown_value(const MeterAnim& anim, uint64_t now);
+// Whether the change text and the change zone are drawn.
+bool delta_shown(const MeterAnim& anim, uint64_t now);
+// The bar's fill: the level colour, pulsing three times towards green or red after a change.
+uint32_t bar_colour(const MeterAnim& anim, uint32_t level_colour, uint64_t now);
+
+struct VisibleMeter {
+    int id;
+    float opacity; // above 0, at most 1
+};
+struct VisibleMeters {
+    int count;
+    VisibleMeter meters[score_count]; // Jason, Lucia, relationship, each only when on screen
+};
+VisibleMeters visible_meters(uint64_t now);

@@ -12,6 +12,7 @@ using Names = std::vector<std::string>;
 TEST(HostLink, WithoutHostThePluginIsInert) {
     ScenarioOptions options;
     options.host = "";
+    options.install_icons = false;
     Scenario game(options);
     game.start();
     ASSERT_TRUE(game.plugin_loaded());
@@ -26,7 +27,7 @@ TEST(HostLink, CompleteHostStartsAndSaysSo) {
     game.start();
     EXPECT_EQ(call_names(game.calls()), Names{"scriptRegister"});
     game.run_frames(3);
-    EXPECT_EQ(game.log_lines(), Names{"loaded, version 1.0.3, in ViceHook"});
+    EXPECT_EQ(game.log_lines(), (Names{"loaded, version 1.0.3, in ViceHook", "11 of 11 icons"}));
     EXPECT_EQ(game.notifications(), Names{"Varleck on"});
     EXPECT_EQ(game.host().keyboard_handler_count(), 1);
 
@@ -44,11 +45,12 @@ TEST(HostLink, EveryVariantWithTheRequiredExportsStarts) {
     struct Case {
         const char* host;
         const char* start_line;
+        const char* icons_line;
     } cases[] = {
-        {"complete", "loaded, version 1.0.3, in ViceHook"},
-        {"vise", "loaded, version 1.0.3, in VISE"},
-        {"no_optional", "loaded, version 1.0.3, in ViceHook"},
-        {"texture_no_image", "loaded, version 1.0.3, in ViceHook"},
+        {"complete", "loaded, version 1.0.3, in ViceHook", "11 of 11 icons"},
+        {"vise", "loaded, version 1.0.3, in VISE", "0 of 11 icons"},
+        {"no_optional", "loaded, version 1.0.3, in ViceHook", "0 of 11 icons"},
+        {"texture_no_image", "loaded, version 1.0.3, in ViceHook", "0 of 11 icons"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
@@ -57,7 +59,7 @@ TEST(HostLink, EveryVariantWithTheRequiredExportsStarts) {
         Scenario game(options);
         game.start();
         game.run_frames(2);
-        EXPECT_EQ(game.log_lines(), Names{c.start_line});
+        EXPECT_EQ(game.log_lines(), (Names{c.start_line, c.icons_line}));
         EXPECT_EQ(game.notifications(), Names{"Varleck on"});
     }
 }

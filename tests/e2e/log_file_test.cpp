@@ -13,7 +13,8 @@ TEST(LogFile, LinesCarryTheLocalTimeTwoSpacesAndCrLf) {
     game.advance_clock(3 * 3600 * 1000 + 59 * 60 * 1000 + 59 * 1000); // 00:04:59 next day
     game.start();
     game.run_frames(1);
-    EXPECT_EQ(game.log(), "2026-12-21 01:04:59  loaded, version 1.0.3, in ViceHook\r\n");
+    EXPECT_EQ(game.log(), "2026-12-21 01:04:59  loaded, version 1.0.3, in ViceHook\r\n"
+                          "2026-12-21 01:04:59  11 of 11 icons\r\n");
 }
 
 TEST(LogFile, AppendsToWhatIsThere) {
@@ -22,8 +23,9 @@ TEST(LogFile, AppendsToWhatIsThere) {
     std::ofstream(game.data_folder() / "Varleck.log", std::ios::binary) << "earlier line\r\n";
     game.start();
     game.run_frames(1);
-    EXPECT_EQ(game.log_lines(), (std::vector<std::string>{"malformed: earlier line",
-                                                          "loaded, version 1.0.3, in ViceHook"}));
+    EXPECT_EQ(game.log_lines(),
+              (std::vector<std::string>{"malformed: earlier line",
+                                        "loaded, version 1.0.3, in ViceHook", "11 of 11 icons"}));
 }
 
 TEST(LogFile, IsNotHeldOpenSoItCanBeDeletedWhileTheGameRuns) {
@@ -33,11 +35,23 @@ TEST(LogFile, IsNotHeldOpenSoItCanBeDeletedWhileTheGameRuns) {
     ASSERT_TRUE(std::filesystem::remove(game.data_folder() / "Varleck.log"));
     game.reload();
     game.run_frames(2);
-    EXPECT_EQ(game.log_lines(), std::vector<std::string>{"loaded, version 1.0.3, in ViceHook"});
+    EXPECT_EQ(game.log_lines(),
+              (std::vector<std::string>{"loaded, version 1.0.3, in ViceHook", "11 of 11 icons"}));
+}
+
+TEST(LogFile, DeletedWhileTheStoryRunsTheNextLineMakesItAgain) {
+    Scenario game;
+    game.start();
+    game.run_frames(2);
+    ASSERT_TRUE(std::filesystem::remove(game.data_folder() / "Varleck.log"));
+    game.run_for(1000); // the story loads
+    EXPECT_EQ(game.log_lines().at(0), "story loaded");
 }
 
 TEST(LogFile, NoDataFolderMeansNoLogButAWorkingPlugin) {
-    Scenario game;
+    ScenarioOptions options;
+    options.install_icons = false;
+    Scenario game(options);
     // A file where the folder should be: the folder cannot be made.
     std::ofstream(game.data_folder()) << "in the way";
     game.start();

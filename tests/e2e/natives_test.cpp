@@ -19,7 +19,7 @@ TEST(GameNatives, MissingRequiredNativesAreEachLoggedThenThePluginIdles) {
     Scenario game(options);
     game.start();
     game.run_frames(2);
-    EXPECT_EQ(game.log_lines(), (Names{"loaded, version 1.0.3, in ViceHook",
+    EXPECT_EQ(game.log_lines(), (Names{"loaded, version 1.0.3, in ViceHook", "11 of 11 icons",
                                        "this game has no function 6471F11FF69D8A77",
                                        "this game has no function 079CC8ACD422F8FD",
                                        "this game has no function 3BD829C2732F126A"}));
@@ -34,7 +34,7 @@ TEST(GameNatives, MissingRequiredNativesAreEachLoggedThenThePluginIdles) {
         EXPECT_EQ(call.kind, HostCallKind::script_wait);
         EXPECT_EQ(call.value, 60000u);
     }
-    EXPECT_EQ(game.log_lines().size(), 4u);
+    EXPECT_EQ(game.log_lines().size(), 5u);
 }
 
 TEST(GameNatives, AllTwelveAreAskedForEvenAfterAMiss) {

@@ -90,7 +90,7 @@ TEST(SettingsAtStart, BrokenFilesNeverStopTheStart) {
         game.start();
         game.run_for(2500);
         EXPECT_EQ(game.notifications(), Names{"Varleck on"});
-        EXPECT_EQ(game.log_lines().at(1), "story loaded");
+        EXPECT_EQ(game.log_after_start().at(0), "story loaded");
         // Compared whole, not printed: a failure would print megabytes.
         EXPECT_TRUE(read_file_bytes(game.data_folder() / "Varleck.ini") == c.bytes);
     }

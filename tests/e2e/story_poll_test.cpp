@@ -16,7 +16,6 @@ constexpr uint64_t profile_get = 0xDBC5FD94E329B1B7;
 constexpr uint64_t relationship_get = 0x90E741FD01D39097;
 constexpr uint32_t lucia = 0x2FE5AF54;
 
-const char* const start_line = "loaded, version 1.0.3, in ViceHook";
 const char* const default_levels = "relationship levels start at 21, 61, 86";
 const char* const first_reading =
     "Jason -30.0, warning 0   Lucia -50.0, warning 0   relationship 40";
@@ -30,14 +29,11 @@ struct StoryPoll : ::testing::Test {
     }
     // To the next poll, a second later.
     void next_poll() { game.run_for(1000); }
-    Names log_after_start() {
-        Names lines = game.log_lines();
-        return Names(lines.begin() + 1, lines.end());
-    }
+    Names log_after_start() { return game.log_after_start(); }
 };
 
 TEST_F(StoryPoll, SecondIdenticalReadLoadsTheStory) {
-    EXPECT_EQ(game.log_lines(), Names{start_line});
+    EXPECT_EQ(game.log_after_start(), Names{});
     next_poll();
     EXPECT_EQ(log_after_start(), (Names{"story loaded", default_levels, first_reading}));
     next_poll();
@@ -60,9 +56,9 @@ TEST(StoryConfirmation, ReadingThatChangesRestartsIt) {
         other.run_frames(2);
         change.apply(other.game());
         other.run_for(1000);
-        EXPECT_EQ(other.log_lines(), Names{start_line});
+        EXPECT_EQ(other.log_after_start(), Names{});
         other.run_for(1000);
-        EXPECT_EQ(other.log_lines().at(1), "story loaded");
+        EXPECT_EQ(other.log_after_start().at(0), "story loaded");
     }
 }
 
@@ -89,7 +85,7 @@ TEST(StoryLevelStarts, GameLevelStartsAreLoggedAndInvalidOnesRefused) {
         other.start();
         other.run_frames(2);
         other.run_for(1000);
-        EXPECT_EQ(other.log_lines().at(2), c.line);
+        EXPECT_EQ(other.log_after_start().at(1), c.line);
     }
 }
 
@@ -110,7 +106,7 @@ TEST_F(StoryPoll, FailedReadEndsALoadedStoryOnce) {
 TEST_F(StoryPoll, FailedReadBeforeALoadSaysNothing) {
     game.game().not_ready = true;
     for (int i = 0; i < 5; ++i) next_poll();
-    EXPECT_EQ(game.log_lines(), Names{start_line});
+    EXPECT_EQ(game.log_after_start(), Names{});
 }
 
 TEST_F(StoryPoll, CharacterSwitchLoadsAgainWithoutEndingTheStory) {
@@ -162,7 +158,7 @@ TEST(StoryPollNonsense, NativesAnsweringNonsenseNeverLoadAStory) {
         Scenario game(options);
         game.start();
         game.run_for(5000);
-        EXPECT_EQ(game.log_lines(), Names{start_line});
+        EXPECT_EQ(game.log_after_start(), Names{});
     }
 }
 
@@ -202,12 +198,12 @@ TEST(NativeGuard, FaultingNativesAnswerZeroAndTheGameGoesOn) {
         for (const HostCall& call : game.calls())
             faults += call.kind == HostCallKind::native_call && call.value == story_present;
         EXPECT_GE(faults, 100);
-        EXPECT_EQ(game.log_lines(), Names{start_line}); // 0 means no story
+        EXPECT_EQ(game.log_after_start(), Names{}); // 0 means no story
 
         // The fault gone, the same script reads the story.
         game.game().fault_count = 0;
         game.run_for(2500);
-        EXPECT_EQ(game.log_lines().at(1), "story loaded");
+        EXPECT_EQ(game.log_after_start().at(0), "story loaded");
     }
 }
 

@@ -67,11 +67,13 @@ void showNotification(const char* text) {
 void blockGameInput(int) {
     note("blockGameInput");
 }
-void drawRect(float, float, float, float, uint32_t) {
-    note("drawRect");
+void drawRect(float x, float y, float width, float height, uint32_t colour) {
+    fake_host.draws.push_back({"rect", x, y, width, height, colour, {}, 0, 0, -1});
 }
-void drawText(const char*, float, float, float, uint32_t, int) {
-    note("drawText");
+void drawText(const char* text, float x, float y, float size, uint32_t colour, int align) {
+    FakeDraw draw{"text", x, y, 0, 0, colour, {}, size, align, -1};
+    std::snprintf(draw.text, sizeof draw.text, "%s", text);
+    fake_host.draws.push_back(draw);
 }
 int getPadState(void*) {
     return 0;
@@ -79,7 +81,9 @@ int getPadState(void*) {
 int createTexture(const char*) {
     return -1;
 }
-void drawImage(int, float, float, float, float, float) {}
+void drawImage(int texture, float x, float y, float width, float height, float opacity) {
+    fake_host.draws.push_back({"image", x, y, width, height, 0, {}, opacity, 0, texture});
+}
 int vise_marker() {
     return 0;
 }
@@ -135,4 +139,7 @@ void bind_fake_host() {
     bind("nativeExists", host_api.nativeExists);
     bind("showNotification", host_api.showNotification);
     bind("blockGameInput", host_api.blockGameInput);
+    bind("drawRect", host_api.drawRect);
+    bind("drawText", host_api.drawText);
+    bind("drawImage", host_api.drawImage);
 }

@@ -8,7 +8,18 @@
 #include <string>
 #include <vector>
 
+struct FakeDraw {
+    std::string kind; // "rect", "text" or "image"
+    float x, y, width, height;
+    uint32_t colour;
+    char text[64]; // fixed, so that recording a frame allocates nothing
+    float size;    // text height or image opacity
+    int align;
+    int texture;
+};
+
 struct FakeHost {
+    std::vector<FakeDraw> draws;
     std::vector<std::string> calls;
     std::map<uint64_t, uint64_t> native_results; // by hash; 0 for any other
     // By hash and first argument, before native_results.

@@ -1,0 +1,229 @@
+#include "renderer/renderer.h"
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb_truetype.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr const char* regular_font = "Z:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* bold_font = "Z:/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+struct Font {
+    std::string bytes;
+    stbtt_fontinfo info{};
+};
+
+const Font& load_font(const char* path) {
+    static std::vector<std::pair<std::string, Font*>> fonts;
+    for (auto& [name, font] : fonts)
+        if (name == path) return *font;
+    auto* font = new Font;
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    font->bytes = bytes.str();
+    if (font->bytes.empty() ||
+        !stbtt_InitFont(&font->info, reinterpret_cast<const unsigned char*>(font->bytes.data()), 0))
+        throw std::runtime_error(std::string("renderer: cannot read the font ") + path);
+    fonts.emplace_back(path, font);
+    return *font;
+}
+
+struct Canvas {
+    int width, height;
+    std::vector<float> rgb; // linear-ish 0..255 per channel, opaque
+
+    void blend(int x, int y, float r, float g, float b, float alpha) {
+        if (x < 0 || y < 0 || x >= width || y >= height || alpha <= 0.0f) return;
+        float* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        alpha = std::min(alpha, 1.0f);
+        p[0] += (r - p[0]) * alpha;
+        p[1] += (g - p[1]) * alpha;
+        p[2] += (b - p[2]) * alpha;
+    }
+};
+
+float channel(uint32_t colour, int shift) {
+    return static_cast<float>((colour >> shift) & 0xFF);
+}
+
+// Dusk over a city: bright enough and busy enough to show what would be hard to read in game.
+void paint_scene(Canvas& canvas) {
+    for (int y = 0; y < canvas.height; ++y) {
+        float t = static_cast<float>(y) / static_cast<float>(canvas.height);
+        float sky[3] = {70 + 120 * t, 80 + 70 * t, 120 - 20 * t};
+        for (int x = 0; x < canvas.width; ++x) {
+            float* p = &canvas.rgb[(static_cast<size_t>(y) * canvas.width + x) * 3];
+            std::copy(sky, sky + 3, p);
+        }
+    }
+    // Buildings: deterministic widths and heights.
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    int x = 0;
+    while (x < canvas.width) {
+        int w = canvas.width / 40 + static_cast<int>(next() % (canvas.width / 25 + 1));
+        int top = canvas.height / 3 + static_cast<int>(next() % (canvas.height / 3 + 1));
+        float shade = 30.0f + static_cast<float>(next() % 40);
+        for (int y = top; y < canvas.height; ++y)
+            for (int i = x; i < std::min(x + w, canvas.width); ++i) {
+                bool window = (i - x) % 14 < 6 && (y - top) % 22 < 10 && next() % 5 == 0;
+                canvas.blend(i, y, window ? 230 : shade, window ? 200 : shade,
+                             window ? 120 : shade + 15, 1.0f);
+            }
+        x += w + 4;
+    }
+}
+
+void draw_rect(Canvas& canvas, const HostCall& call) {
+    int x0 = static_cast<int>(std::lround(call.x * canvas.width));
+    int y0 = static_cast<int>(std::lround(call.y * canvas.height));
+    int x1 = static_cast<int>(std::lround((call.x + call.width) * canvas.width));
+    int y1 = static_cast<int>(std::lround((call.y + call.height) * canvas.height));
+    float alpha = channel(call.colour, 0) / 255.0f;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            canvas.blend(x, y, channel(call.colour, 24), channel(call.colour, 16),
+                         channel(call.colour, 8), alpha);
+}
+
+// Decodes one UTF-8 code point; malformed bytes come out as U+FFFD.
+uint32_t next_code_point(const unsigned char*& text) {
+    uint32_t c = *text++;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (c >= 0x80 && extra == 0) return 0xFFFD;
+    c &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
+    for (int i = 0; i < extra; ++i) {
+        if ((*text & 0xC0) != 0x80) return 0xFFFD;
+        c = (c << 6) | (*text++ & 0x3F);
+    }
+    return c;
+}
+
+void draw_text(Canvas& canvas, const HostCall& call) {
+    float pixel_height = call.size * static_cast<float>(canvas.height);
+    const Font& font = load_font(pixel_height >= 20.0f ? bold_font : regular_font);
+    float scale = stbtt_ScaleForPixelHeight(&font.info, pixel_height);
+    int ascent, descent, gap;
+    stbtt_GetFontVMetrics(&font.info, &ascent, &descent, &gap);
+
+    std::vector<uint32_t> code_points;
+    for (auto* p = reinterpret_cast<const unsigned char*>(call.text); *p;)
+        code_points.push_back(next_code_point(p));
+    float advance_total = 0;
+    for (size_t i = 0; i < code_points.size(); ++i) {
+        int advance, bearing;
+        stbtt_GetCodepointHMetrics(&font.info, static_cast<int>(code_points[i]), &advance,
+                                   &bearing);
+        advance_total += static_cast<float>(advance) * scale;
+        if (i + 1 < code_points.size())
+            advance_total += scale * static_cast<float>(stbtt_GetCodepointKernAdvance(
+                                         &font.info, static_cast<int>(code_points[i]),
+                                         static_cast<int>(code_points[i + 1])));
+    }
+    float pen = call.x * static_cast<float>(canvas.width);
+    if (call.alignment == 1) pen -= advance_total / 2.0f;
+    if (call.alignment == 2) pen -= advance_total;
+    float baseline =
+        call.y * static_cast<float>(canvas.height) + static_cast<float>(ascent) * scale;
+    float alpha = channel(call.colour, 0) / 255.0f;
+
+    for (size_t i = 0; i < code_points.size(); ++i) {
+        int glyph = stbtt_FindGlyphIndex(&font.info, static_cast<int>(code_points[i]));
+        float shift_x = pen - std::floor(pen);
+        int w, h, xoff, yoff;
+        unsigned char* bitmap = stbtt_GetGlyphBitmapSubpixel(&font.info, scale, scale, shift_x,
+                                                             0.0f, glyph, &w, &h, &xoff, &yoff);
+        int origin_x = static_cast<int>(std::floor(pen)) + xoff;
+        int origin_y = static_cast<int>(std::lround(baseline)) + yoff;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                canvas.blend(origin_x + x, origin_y + y, channel(call.colour, 24),
+                             channel(call.colour, 16), channel(call.colour, 8),
+                             alpha * bitmap[y * w + x] / 255.0f);
+        stbtt_FreeBitmap(bitmap, nullptr);
+        int advance, bearing;
+        stbtt_GetGlyphHMetrics(&font.info, glyph, &advance, &bearing);
+        pen += static_cast<float>(advance) * scale;
+        if (i + 1 < code_points.size())
+            pen += scale * static_cast<float>(stbtt_GetCodepointKernAdvance(
+                               &font.info, static_cast<int>(code_points[i]),
+                               static_cast<int>(code_points[i + 1])));
+    }
+}
+
+void draw_image(Canvas& canvas, const HostCall& call, const SimTexture* textures, size_t count) {
+    auto id = static_cast<size_t>(call.value);
+    if (id >= count || !textures[id].rgba) return;
+    const SimTexture& texture = textures[id];
+    float left = call.x * static_cast<float>(canvas.width);
+    float top = call.y * static_cast<float>(canvas.height);
+    float w = call.width * static_cast<float>(canvas.width);
+    float h = call.height * static_cast<float>(canvas.height);
+    for (int y = static_cast<int>(std::floor(top)); y < static_cast<int>(std::ceil(top + h)); ++y)
+        for (int x = static_cast<int>(std::floor(left)); x < static_cast<int>(std::ceil(left + w));
+             ++x) {
+            // Area average of the texels under this pixel: sharp when large, smooth when small.
+            float u0 = (static_cast<float>(x) - left) / w * static_cast<float>(texture.width);
+            float v0 = (static_cast<float>(y) - top) / h * static_cast<float>(texture.height);
+            float u1 = u0 + static_cast<float>(texture.width) / w;
+            float v1 = v0 + static_cast<float>(texture.height) / h;
+            float sum[4] = {};
+            float weight = 0;
+            for (int tv = std::max(0, static_cast<int>(v0));
+                 tv < std::min(texture.height, static_cast<int>(std::ceil(v1))); ++tv)
+                for (int tu = std::max(0, static_cast<int>(u0));
+                     tu < std::min(texture.width, static_cast<int>(std::ceil(u1))); ++tu) {
+                    const uint8_t* texel =
+                        &texture.rgba[(static_cast<size_t>(tv) * texture.width + tu) * 4];
+                    float a = texel[3] / 255.0f;
+                    for (int c = 0; c < 3; ++c) sum[c] += texel[c] * a;
+                    sum[3] += a;
+                    weight += 1;
+                }
+            if (weight == 0 || sum[3] == 0) continue;
+            canvas.blend(x, y, sum[0] / sum[3], sum[1] / sum[3], sum[2] / sum[3],
+                         sum[3] / weight * call.size);
+        }
+}
+
+} // namespace
+
+RenderedFrame render_frame(const std::vector<HostCall>& calls, int width, int height,
+                           const SimTexture* textures, size_t texture_count) {
+    Canvas canvas{width, height, std::vector<float>(static_cast<size_t>(width) * height * 3)};
+    paint_scene(canvas);
+    for (const HostCall& call : calls) {
+        if (call.kind == HostCallKind::draw_rect) draw_rect(canvas, call);
+        if (call.kind == HostCallKind::draw_text) draw_text(canvas, call);
+        if (call.kind == HostCallKind::draw_image)
+            draw_image(canvas, call, textures, texture_count);
+    }
+    RenderedFrame frame{width, height, std::vector<uint8_t>(canvas.rgb.size())};
+    for (size_t i = 0; i < canvas.rgb.size(); ++i)
+        frame.rgb[i] = static_cast<uint8_t>(std::clamp(std::lround(canvas.rgb[i]), 0L, 255L));
+    return frame;
+}
+
+bool write_png(const RenderedFrame& frame, const std::filesystem::path& path) {
+    return stbi_write_png(path.string().c_str(), frame.width, frame.height, 3, frame.rgb.data(),
+                          frame.width * 3) != 0;
+}
+
+bool render_last_frame(const Scenario& scenario, const std::filesystem::path& path) {
+    auto textures = scenario.textures();
+    return write_png(render_frame(scenario.last_frame_drawing(), simulated_system.window_width,
+                                  simulated_system.window_height, textures.data(), textures.size()),
+                     path);
+}

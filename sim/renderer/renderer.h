@@ -1,0 +1,25 @@
+#pragma once
+// Turns one recorded frame of the stand-in host into a picture: the plug-in's rectangles,
+// texts and images over a neutral game-like scene, with real alpha blending and a real font.
+
+#include "harness/harness.h"
+#include "host/host_control.h"
+
+#include <filesystem>
+#include <vector>
+
+struct RenderedFrame {
+    int width, height;
+    std::vector<uint8_t> rgb; // width * height * 3
+};
+
+// Draws `calls` (drawRect, drawText, drawImage; others are ignored) over the scene, with
+// `textures` for the images.
+RenderedFrame render_frame(const std::vector<HostCall>& calls, int width, int height,
+                           const SimTexture* textures, size_t texture_count);
+
+// Writes the frame as a PNG; false when the file cannot be written.
+bool write_png(const RenderedFrame& frame, const std::filesystem::path& path);
+
+// The scenario's last frame at its window size, written as a PNG.
+bool render_last_frame(const Scenario& scenario, const std::filesystem::path& path);

@@ -1,0 +1,96 @@
+#include "meters/draw.h"
+
+#include "host/host_api.h"
+#include "host/script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+float draw_alpha = 1.0f;
+
+namespace {
+
+constexpr float virtual_height = 1080.0f;
+
+// Halves away from zero.
+double nearest(double value) {
+    return std::round(value);
+}
+
+} // namespace
+
+float virtual_width() {
+    return virtual_height * screen_width / screen_height;
+}
+
+uint32_t faded(uint32_t colour) {
+    auto alpha = static_cast<uint32_t>(static_cast<float>(colour & 0xFF) * draw_alpha + 0.5f);
+    return (colour & 0xFFFFFF00u) | std::min<uint32_t>(alpha, 0xFF);
+}
+
+void draw_box(float x, float y, float width, float height, uint32_t colour) {
+    if (!(width > 0.0f && height > 0.0f)) return;
+    double k = screen_height / virtual_height;
+    double x0 = nearest(k * x), y0 = nearest(k * y);
+    double x1 = nearest(k * (x + width)), y1 = nearest(k * (y + height));
+    host_api.drawRect(static_cast<float>(x0 / screen_width), static_cast<float>(y0 / screen_height),
+                      static_cast<float>((std::max(x1, x0 + 1) - x0) / screen_width),
+                      static_cast<float>((std::max(y1, y0 + 1) - y0) / screen_height),
+                      faded(colour));
+}
+
+void draw_label(const char* text, float x, float y, float size, uint32_t colour, int align) {
+    char converted[256];
+    if (host_is_vise) {
+        ascii_fallback(text, converted, sizeof converted);
+        text = converted;
+    }
+    host_api.drawText(text, x / virtual_width(), y / virtual_height, size / virtual_height,
+                      faded(colour), align);
+}
+
+size_t ascii_fallback(const char* text, char* out, size_t capacity) {
+    static constexpr struct {
+        const char* from;
+        char to;
+    } replacements[] = {{"\xE2\x88\x92", '-'}, {"\xE2\x80\xB9", '<'}, {"\xE2\x80\xBA", '>'}};
+    if (capacity == 0) return 0;
+    size_t length = 0;
+    while (*text && length + 1 < capacity) {
+        bool replaced = false;
+        for (const auto& replacement : replacements) {
+            if (std::strncmp(text, replacement.from, 3) == 0) {
+                out[length++] = replacement.to;
+                text += 3;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out[length++] = *text++;
+    }
+    out[length] = '\0';
+    return length;
+}
+
+ScoreText format_score(float value, bool is_change) {
+    double x = value;
+    double tenths = nearest(10.0 * x) / 10.0;
+    char digits[32];
+    if (is_change && std::fabs(tenths - nearest(tenths)) >= 0.05)
+        std::snprintf(digits, sizeof digits, "%.1f", std::fabs(tenths));
+    else
+        std::snprintf(digits, sizeof digits, "%.0f", std::fabs(nearest(x)));
+
+    const char* sign = "";
+    if (std::strcmp(digits, "0") != 0) {
+        if (x < 0)
+            sign = "\xE2\x88\x92";
+        else if (is_change)
+            sign = "+";
+    }
+    ScoreText result;
+    std::snprintf(result.text, sizeof result.text, "%s%s", sign, digits);
+    return result;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The drawing layer under everything we put on screen.
+//
+// Coordinates: a virtual screen 1080 units tall and virtual_width() units wide, origin at the
+// window's top left, y downwards. One unit is screen_height / 1080 pixels both ways, so units
+// are square and a drawing keeps its proportions on any window. Colours are 0xRRGGBBAA.
+// Script thread only, inside a frame.
+
+#include <cstddef>
+#include <cstdint>
+
+// Opacity of everything drawn; 1 except while the meter pass draws a fading meter.
+extern float draw_alpha;
+
+// 1080 * screen_width / screen_height.
+float virtual_width();
+
+// A filled rectangle, snapped to whole pixels and at least one pixel each way; nothing when
+// the width or height is zero or less.
+void draw_box(float x, float y, float width, float height, uint32_t colour);
+
+// One line of UTF-8 text anchored at (x, y), `size` units tall; align 0 starts at x, 1 centres
+// on x, 2 ends at x. Converted to ASCII lookalikes first when the host is VISE.
+void draw_label(const char* text, float x, float y, float size, uint32_t colour, int align);
+
+// The colour with its alpha scaled by draw_alpha.
+uint32_t faded(uint32_t colour);
+
+// Copies `text` into `out` (capacity bytes, always terminated) with the three characters a
+// VISE host cannot draw replaced: U+2212 by "-", U+2039 by "<", U+203A by ">". Answers the
+// length written.
+size_t ascii_fallback(const char* text, char* out, size_t capacity);
+
+// The text of a score (whole number) or of a change (signed, one decimal when it has one),
+// with U+2212 as the minus sign and no sign on a zero.
+struct ScoreText {
+    char text[40];
+};
+ScoreText format_score(float value, bool is_change);

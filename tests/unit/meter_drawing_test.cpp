@@ -1,0 +1,222 @@
+#include "fake_host.h"
+#include "host/room.h"
+#include "host/script.h"
+#include "menu/input.h"
+#include "meters/draw.h"
+#include "meters/meter_drawing.h"
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+// Counts every allocation of the test program, to show that a frame makes none. The
+// replacement pair is malloc and free, which GCC cannot see to match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+static std::atomic<long> s_allocations;
+void* operator new(size_t size) {
+    ++s_allocations;
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, size_t) noexcept {
+    std::free(memory);
+}
+
+namespace {
+
+struct MeterDrawingTest : ::testing::Test {
+    void SetUp() override {
+        bind_fake_host();
+        data_folder = "C:/Game/Varleck";
+        test_platform.folders[data_folder] = true;
+        screen_width = 1920.0f;
+        screen_height = 1080.0f;
+        settings = {};
+        settings.profile = settings.relationship = display_on;
+        menu = {false, 1, 0};
+        reset_room();
+        story = {};
+        story.loaded = true;
+        std::fill(std::begin(icon_textures), std::end(icon_textures), -1);
+        take({{-30.0f, -50.0f, 40.0f}, {0, 0}, 0, false});
+    }
+    void take(const ScoreReading& reading) {
+        reset_meter_animation();
+        update_meters(reading);
+    }
+    std::vector<FakeDraw> frame() {
+        fake_host.draws.clear();
+        draw_meters(test_platform.tick_ms);
+        return fake_host.draws;
+    }
+    // The tops of the meter boxes, in units of a 1080-line screen.
+    std::vector<int> meter_tops() {
+        std::vector<int> tops;
+        for (const FakeDraw& draw : frame())
+            if (draw.kind == "rect" && draw.colour == 0x14101ECC)
+                tops.push_back(static_cast<int>(std::lround(draw.y * 1080.0f)));
+        return tops;
+    }
+    int ticks() {
+        int count = 0;
+        for (const FakeDraw& draw : frame())
+            count += draw.kind == "rect" && draw.colour == 0x14101EBF;
+        return count;
+    }
+    std::vector<std::string> texts() {
+        std::vector<std::string> found;
+        for (const FakeDraw& draw : frame())
+            if (draw.kind == "text") found.push_back(draw.text);
+        return found;
+    }
+};
+
+TEST_F(MeterDrawingTest, NothingWithoutAStory) {
+    story.loaded = false;
+    EXPECT_TRUE(frame().empty());
+}
+
+TEST_F(MeterDrawingTest, StackPlacement) {
+    EXPECT_EQ(meter_tops(), (std::vector<int>{751, 857})); // Jason and the relationship
+    settings.characters = characters_both;
+    settings.position = position_bottom_left;
+    EXPECT_EQ(meter_tops(), (std::vector<int>{490, 596, 702}));
+    settings.characters = characters_current;
+    settings.relationship = display_off;
+    settings.position = position_bottom_right;
+    EXPECT_EQ(meter_tops(), std::vector<int>{857});
+    settings.position = position_top_center;
+    EXPECT_EQ(meter_tops(), std::vector<int>{40});
+    settings.position = position_top_left;
+    settings.size = size_huge;
+    EXPECT_EQ(meter_tops(), std::vector<int>{112});
+}
+
+TEST_F(MeterDrawingTest, HorizontalPlacementFollowsTheWindowWidth) {
+    settings.relationship = display_off;
+    struct Case {
+        float width, height;
+        MeterPosition position;
+        float left_units;
+    } cases[] = {
+        {1920, 1080, position_top_right, 1920 - 29 - 360},
+        {3440, 1440, position_top_right, 2580 - 29 - 360},
+        {3440, 1440, position_top_center, (2580 - 360) / 2.0f},
+        {2560, 1440, position_bottom_left, 29},
+    };
+    for (const Case& c : cases) {
+        screen_width = c.width;
+        screen_height = c.height;
+        settings.position = c.position;
+        auto draws = frame();
+        ASSERT_FALSE(draws.empty());
+        EXPECT_NEAR(draws[0].x * virtual_width(), c.left_units, 0.5f)
+            << c.width << " " << c.position;
+    }
+}
+
+TEST_F(MeterDrawingTest, RoomShiftMovesTheBottomRightStack) {
+    settings.relationship = display_off;
+    room_shift = {120.0f, 0.0f, test_platform.tick_ms, test_platform.tick_ms};
+    EXPECT_EQ(meter_tops(), std::vector<int>{857});
+    test_platform.tick_ms += 220;
+    EXPECT_EQ(meter_tops(), std::vector<int>{737});
+}
+
+TEST_F(MeterDrawingTest, TickDensityFollowsSizeAndSkipsLevelStarts) {
+    settings.relationship = display_off;
+    // Profile bar, -99..9: every whole number at medium, multiples of 5 at small, minus the
+    // ones within 1.5 of a level start.
+    EXPECT_EQ(ticks(), 109 - 10);
+    settings.size = size_small;
+    EXPECT_EQ(ticks(), 21 - 3); // -95..5 by fives, without -70, -40 and -10
+    settings.profile = display_off;
+    settings.relationship = display_on;
+    settings.size = size_medium;
+    EXPECT_EQ(ticks(), 99 - 10);
+}
+
+TEST_F(MeterDrawingTest, IrredeemableProfileShowsItsWarningIcon) {
+    settings.relationship = display_off;
+    settings.lock[score_jason] = 1;
+    for (int i = 0; i < icon_count; ++i) icon_textures[i] = 100 + i;
+    take({{-30.0f, -50.0f, 40.0f}, {3, 0}, 0, false});
+    EXPECT_EQ(texts(), (std::vector<std::string>{"CRIMINAL PROFILE", "Jason", "Irredeemable",
+                                                 "\xE2\x88\x92"
+                                                 "30"}));
+    auto draws = frame();
+    EXPECT_EQ(draws.back().kind, "image");
+    EXPECT_EQ(draws.back().texture, 106);
+}
+
+TEST_F(MeterDrawingTest, StatusTexts) {
+    settings.characters = characters_both;
+    settings.lock[score_lucia] = 1;
+    settings.lock[score_relationship] = 1;
+    take({{-30.0f, -50.0f, 40.0f}, {1, 2}, 1, true});
+    auto found = texts();
+    EXPECT_EQ(found[1], "Jason, warning 1 of 2");
+    EXPECT_EQ(found[5], "Lucia, locked, warning 2 of 2");
+    EXPECT_EQ(found[9], "locked by the story");
+}
+
+TEST_F(MeterDrawingTest, MarkersStayOnTheBar) {
+    settings.relationship = display_off;
+    // Below the minimum: the needle at the bar's left edge plus 2, no fill.
+    take({{-150.0f, -50.0f, 40.0f}, {0, 0}, 0, false});
+    auto draws = frame();
+    const FakeDraw& needle = draws.back();
+    float bar_left = 1920 - 29 - 360 + 20;
+    EXPECT_NEAR((needle.x + needle.width / 2) * 1920, bar_left + 2, 0.6f);
+    for (const FakeDraw& draw : draws) // no level fill on the bar (the accent has it, 98 tall)
+        if (draw.height * 1080 < 20) {
+            EXPECT_NE(draw.colour, 0x8E8FBCFFu);
+        }
+
+    icon_textures[0] = 7;
+    draws = frame();
+    EXPECT_NEAR(draws.back().x * 1920, bar_left - 11, 0.01f);
+    EXPECT_NEAR(draws.back().width * 1920, 34, 0.01f);
+    host_api.drawImage = nullptr; // as under VISE
+    draws = frame();
+    EXPECT_EQ(draws.back().kind, "rect");
+}
+
+TEST_F(MeterDrawingTest, AbsurdWindowsDrawWithinReason) {
+    settings.characters = characters_both;
+    for (auto [width, height] : {std::pair{1.0f, 1.0f}, {20000.0f, 100.0f}, {100.0f, 20000.0f}}) {
+        screen_width = width;
+        screen_height = height;
+        for (const FakeDraw& draw : frame()) {
+            EXPECT_TRUE(std::isfinite(draw.x) && std::isfinite(draw.y));
+            if (draw.kind == "rect") {
+                EXPECT_GT(draw.width, 0.0f);
+                EXPECT_GT(draw.height, 0.0f);
+            }
+        }
+    }
+}
+
+TEST_F(MeterDrawingTest, AFrameAllocatesNothing) {
+    settings.characters = characters_both;
+    for (int i = 0; i < icon_count; ++i) icon_textures[i] = i;
+    take({{-30.0f, -50.0f, 40.0f}, {1, 0}, 0, false});
+    update_meters({{-10.0f, -60.0f, 70.0f}, {1, 0}, 0, false}); // glides, flashes and changes
+    fake_host.draws.reserve(1000);
+    long before = s_allocations;
+    for (int frame = 0; frame < 100; ++frame) {
+        fake_host.draws.clear();
+        draw_meters(test_platform.tick_ms + static_cast<uint64_t>(frame) * 16);
+    }
+    EXPECT_EQ(s_allocations - before, 0);
+    EXPECT_GT(fake_host.draws.size(), 100u);
+}
+
+} // namespace
