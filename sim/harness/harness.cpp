@@ -239,6 +239,7 @@ int run_exit_child(int argc, char** argv) {
     auto journal = std::filesystem::path(argv[2]) / "journal.txt";
     scenario->host().set_journal(journal.c_str());
     scenario->run_frames(1);
+    std::ofstream(journal, std::ios::app | std::ios::binary) << "exiting\n";
     ExitProcess(0);
 }
 
@@ -262,7 +263,13 @@ std::vector<std::string> host_calls_at_process_exit(const std::string& variant) 
     if (code != 0) fail("the child process exited with " + std::to_string(code));
     std::vector<std::string> names;
     std::istringstream journal(read_file_bytes(folder / "journal.txt"));
-    for (std::string line; std::getline(journal, line);) names.push_back(line);
+    bool exiting = false, ran = false;
+    for (std::string line; std::getline(journal, line);) {
+        ran |= line == "scriptWait";
+        if (exiting) names.push_back(line);
+        exiting |= line == "exiting";
+    }
+    if (!ran || !exiting) fail("the child's journal shows no frame or no exit");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return names;

@@ -98,6 +98,6 @@ std::vector<std::string> log_messages(const std::string& log);
 
 // Process exit with the plug-in loaded, in a child process: the program's main hands
 // `--exit-child FOLDER VARIANT` to run_exit_child; the parent answers the host calls that the
-// child's host saw after the plug-in had run and the process began to exit.
+// child's host saw once the plug-in had run a while and the process began to exit.
 int run_exit_child(int argc, char** argv);
 std::vector<std::string> host_calls_at_process_exit(const std::string& variant);

@@ -5,6 +5,7 @@
 #include "host/natives.h"
 #include "host/room.h"
 #include "menu/input.h"
+#include "menu/menu_screen.h"
 #include "meters/icons.h"
 #include "meters/meter_drawing.h"
 #include "settings/settings.h"
@@ -81,11 +82,11 @@ void read_screen_size() {
         }
 
         // The external page's tick, then saving what it changed, comes here.
-        // The menu's input, with its commands and due score changes, comes here.
+        process_menu_input();
         if (menu.open) host_api.blockGameInput(3);
         read_screen_size();
         if (!meters_hidden) draw_meters(platform_tick_ms());
-        // The menu is drawn here while it is open.
+        if (menu.open) draw_menu();
     }
 }
 

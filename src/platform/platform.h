@@ -27,6 +27,12 @@ void* platform_find_export(ModuleHandle module, const char* name);
 // False when it cannot be read or does not fit.
 bool platform_module_path(ModuleHandle module, size_t limit, std::filesystem::path& path);
 
+// The game executable's full path, read with a buffer of `limit` wide characters; false when
+// it cannot be read or does not fit.
+bool platform_executable_path(size_t limit, std::filesystem::path& path);
+// An environment variable of the process; false when it is not set.
+bool platform_environment(const wchar_t* name, std::wstring& value);
+
 // Creates one folder level; true when it exists afterwards.
 bool platform_create_folder(const std::filesystem::path& folder);
 // Appends bytes to a file, creating the file (not its folder) when missing. Opens and closes
@@ -50,6 +56,14 @@ bool platform_write_profile(const std::filesystem::path& file, const char* secti
 // The client size of the window in the foreground; false when there is none or it cannot be
 // asked.
 bool platform_foreground_client_size(int& width, int& height);
+
+// An exclusive lock for the queues that other threads append to: a slim reader/writer lock
+// taken only exclusively. Zero-initialised; needs no set-up or release.
+struct ExclusiveLock {
+    void* state = nullptr;
+};
+void platform_lock(ExclusiveLock& lock);
+void platform_unlock(ExclusiveLock& lock);
 
 // Runs `function(context)` under a structured-exception guard: a hardware fault inside it
 // (access violation, illegal instruction, division by zero, ...) abandons the call, which

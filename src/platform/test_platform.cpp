@@ -1,5 +1,7 @@
 #include "platform/test_platform.h"
 
+#include <mutex>
+
 TestPlatform test_platform;
 
 uint64_t platform_tick_ms() {
@@ -88,5 +90,30 @@ bool platform_foreground_client_size(int& width, int& height) {
     if (!test_platform.has_foreground_window) return false;
     width = test_platform.window_width;
     height = test_platform.window_height;
+    return true;
+}
+
+namespace {
+
+// Tests never nest the queues' locks, so one mutex serves them all; it is real, so that the
+// thread tests under ThreadSanitizer see real locking.
+std::mutex s_lock;
+
+} // namespace
+
+void platform_lock(ExclusiveLock&) { s_lock.lock(); }
+
+void platform_unlock(ExclusiveLock&) { s_lock.unlock(); }
+
+bool platform_executable_path(size_t limit, std::filesystem::path& path) {
+    if (test_platform.executable.native().size() >= limit) return false;
+    path = test_platform.executable;
+    return true;
+}
+
+bool platform_environment(const wchar_t* name, std::wstring& value) {
+    auto found = test_platform.environment.find(name);
+    if (found == test_platform.environment.end()) return false;
+    value = found->second;
     return true;
 }

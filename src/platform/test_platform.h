@@ -28,6 +28,9 @@ struct TestPlatform {
     std::map<std::string, std::u16string> profile;
     std::vector<std::string> profile_writes;
 
+    std::filesystem::path executable = "C:/Game/game.exe";
+    std::map<std::wstring, std::wstring> environment;
+
     bool has_foreground_window = true;
     int window_width = 1920, window_height = 1080;
 };

@@ -35,6 +35,19 @@ bool platform_module_path(ModuleHandle module, size_t limit, std::filesystem::pa
     return true;
 }
 
+bool platform_executable_path(size_t limit, std::filesystem::path& path) {
+    return platform_module_path(nullptr, limit, path);
+}
+
+bool platform_environment(const wchar_t* name, std::wstring& value) {
+    DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
+    if (length == 0) return false;
+    value.assign(length, L'\0');
+    length = GetEnvironmentVariableW(name, value.data(), length);
+    value.resize(length);
+    return length > 0;
+}
+
 bool platform_create_folder(const std::filesystem::path& folder) {
     if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
     DWORD attributes = GetFileAttributesW(folder.c_str());
@@ -98,6 +111,16 @@ bool platform_foreground_client_size(int& width, int& height) {
     width = client.right - client.left;
     height = client.bottom - client.top;
     return true;
+}
+
+static_assert(sizeof(ExclusiveLock) == sizeof(SRWLOCK));
+
+void platform_lock(ExclusiveLock& lock) {
+    AcquireSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&lock.state));
+}
+
+void platform_unlock(ExclusiveLock& lock) {
+    ReleaseSRWLockExclusive(reinterpret_cast<PSRWLOCK>(&lock.state));
 }
 
 namespace {

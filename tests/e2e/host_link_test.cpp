@@ -34,11 +34,10 @@ TEST(HostLink, CompleteHostStartsAndSaysSo) {
     // Twelve required natives, the three that allow writing and the meters' hiding, once each.
     auto calls = game.calls();
     EXPECT_EQ(count_calls(calls, HostCallKind::native_exists), 16);
-    // After start the script only yields, once per frame.
+    // Before a story, a frame reads the controller and yields.
     auto frame = game.last_frame_calls();
-    ASSERT_EQ(frame.size(), 1u);
-    EXPECT_EQ(frame[0].kind, HostCallKind::script_wait);
-    EXPECT_EQ(frame[0].value, 0u);
+    EXPECT_EQ(call_names(frame), (Names{"getPadState", "scriptWait"}));
+    EXPECT_EQ(frame.back().value, 0u);
 }
 
 TEST(HostLink, EveryVariantWithTheRequiredExportsStarts) {
@@ -116,9 +115,8 @@ TEST(HostLink, ReloadedPluginStartsAfresh) {
 }
 
 TEST(HostLink, ProcessExitCallsNothingOnTheHost) {
-    // The child runs 30 frames, turns its host's journal on, runs one more frame and exits
-    // with the plug-in loaded: the one frame's wait is all that the host may see.
-    EXPECT_EQ(host_calls_at_process_exit("complete"), Names{"scriptWait"});
+    // The child runs a few frames and exits with the plug-in loaded.
+    EXPECT_EQ(host_calls_at_process_exit("complete"), Names{});
 }
 
 } // namespace

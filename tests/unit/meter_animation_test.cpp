@@ -15,7 +15,7 @@ struct MeterAnimationTest : ::testing::Test {
         test_platform.folders[data_folder] = true;
         story = {};
         settings = {};
-        menu = {false, 1, 0};
+        reset_menu_input();
         reset_meter_animation();
         at(0);
         update_meters(reading); // the first value, taken over silently

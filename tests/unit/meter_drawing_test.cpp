@@ -40,7 +40,7 @@ struct MeterDrawingTest : ::testing::Test {
         screen_height = 1080.0f;
         settings = {};
         settings.profile = settings.relationship = display_on;
-        menu = {false, 1, 0};
+        reset_menu_input();
         reset_room();
         story = {};
         story.loaded = true;

@@ -21,7 +21,7 @@ struct RoomTest : ::testing::Test {
         story = {};
         story.loaded = true;
         settings = {};
-        menu = {};
+        reset_menu_input();
         pad_right_since = 0;
         answer(false, false);
     }

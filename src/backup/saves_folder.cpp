@@ -1,0 +1,78 @@
+#include "backup/saves_folder.h"
+
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+#include <cwctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The game's own folder names under the user's profile, fixed at build time.
+constexpr wchar_t appdata_folder_name[] = L"Vodka";
+constexpr wchar_t local_appdata_folder_name[] = L"ViceGame";
+
+constexpr size_t path_limit = 260;
+
+std::filesystem::path saves_sub_path() {
+    return std::filesystem::path(L"data") / L"7952987A" / L"saves";
+}
+
+// A directory, following links and junctions; any error is a no.
+bool is_folder(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+bool starts_with_vodka(const std::wstring& file_name) {
+    constexpr wchar_t prefix[] = L"vodka";
+    if (file_name.size() < 5) return false;
+    for (size_t i = 0; i < 5; ++i)
+        if (std::towlower(file_name[i]) != static_cast<wint_t>(prefix[i])) return false;
+    return true;
+}
+
+// The saves= value, as the profile reader gives it; empty when missing.
+std::filesystem::path configured_folder() {
+    std::u16string value =
+        platform_read_profile(settings_path(), "Varleck", "saves", path_limit);
+    // A value that fills the buffer may have been cut, and a cut path names another folder.
+    if (value.size() >= path_limit - 1) return L"?";
+    return std::filesystem::path(std::wstring(value.begin(), value.end()));
+}
+
+} // namespace
+
+std::filesystem::path find_saves_folder() {
+    try {
+        std::filesystem::path configured = configured_folder();
+        if (!configured.empty()) return is_folder(configured) ? configured : std::filesystem::path();
+
+        std::filesystem::path executable;
+        if (!platform_executable_path(path_limit, executable)) return {};
+        std::wstring appdata, local_appdata;
+        bool has_appdata = platform_environment(L"APPDATA", appdata);
+        bool has_local_appdata = platform_environment(L"LOCALAPPDATA", local_appdata);
+
+        std::vector<std::filesystem::path> candidates;
+        if (starts_with_vodka(executable.filename().wstring())) {
+            if (has_appdata)
+                candidates.push_back(std::filesystem::path(appdata) / appdata_folder_name /
+                                     saves_sub_path());
+        } else {
+            std::filesystem::path folder = executable.parent_path();
+            // A root is its own parent.
+            candidates.push_back(folder.parent_path() / saves_sub_path());
+            candidates.push_back(folder / saves_sub_path());
+            if (has_local_appdata)
+                candidates.push_back(std::filesystem::path(local_appdata) /
+                                     local_appdata_folder_name / saves_sub_path());
+        }
+        for (const auto& candidate : candidates)
+            if (is_folder(candidate)) return candidate;
+        return {};
+    } catch (...) {
+        return {};
+    }
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Where the game keeps its saves.
+
+#include <filesystem>
+
+// The folder named by saves= in Varleck.ini when it is set (and then only that), else the
+// first of the usual places that exists; empty when none is found. Reads everything afresh at
+// each call, writes and logs nothing. Script thread only.
+std::filesystem::path find_saves_folder();
