@@ -161,6 +161,12 @@ void Scenario::send_key(uint32_t key, bool is_up, bool was_down, bool own_thread
     if (control) control->send_key(key, was_down, is_up, own_thread);
 }
 
+void Scenario::press_key(uint32_t key) {
+    send_key(key, false);
+    send_key(key, true);
+    run_frames(1);
+}
+
 void Scenario::set_pad(uint16_t buttons, bool connected) {
     if (control) control->set_pad(buttons, connected);
 }

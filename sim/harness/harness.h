@@ -55,6 +55,8 @@ struct Scenario {
     const SimHostControl& host() const { return *control; }
 
     void send_key(uint32_t key, bool is_up, bool was_down = false, bool own_thread = false);
+    // A key pressed and released before the next frame, then one frame.
+    void press_key(uint32_t key);
     void set_pad(uint16_t buttons, bool connected = true);
 
     // What the host saw, since start or the last clear.

@@ -63,6 +63,10 @@ struct SimHostControl {
 
     // Calls each registered keyboard handler, on a thread of its own when asked.
     void (*send_key)(uint32_t key, uint32_t was_down_before, uint32_t is_up_now, bool own_thread);
+    // Starts `threads` threads that each deliver `per_thread` presses of `key` to every handler
+    // as fast as they can, while the harness goes on running frames; wait_key_storm joins them.
+    void (*start_key_storm)(uint32_t key, int threads, int per_thread);
+    void (*wait_key_storm)();
     // The controller's buttons (XInput layout); a disconnected pad fills nothing.
     void (*set_pad)(uint16_t buttons, bool connected);
 

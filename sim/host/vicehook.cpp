@@ -197,6 +197,33 @@ void send_key(uint32_t key, uint32_t was_down, uint32_t is_up, bool own_thread) 
     CloseHandle(thread);
 }
 
+struct KeyStorm {
+    uint32_t key;
+    int per_thread;
+};
+KeyStorm s_storm;
+std::vector<HANDLE> s_storm_threads;
+
+DWORD WINAPI run_key_storm(LPVOID) {
+    for (int i = 0; i < s_storm.per_thread; ++i) deliver_key({s_storm.key, 0, 0});
+    return 0;
+}
+
+void start_key_storm(uint32_t key, int threads, int per_thread) {
+    s_storm = {key, per_thread};
+    for (int i = 0; i < threads; ++i)
+        if (HANDLE thread = CreateThread(nullptr, 0, run_key_storm, nullptr, 0, nullptr))
+            s_storm_threads.push_back(thread);
+}
+
+void wait_key_storm() {
+    for (HANDLE thread : s_storm_threads) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    s_storm_threads.clear();
+}
+
 void set_pad(uint16_t buttons, bool connected) {
     s_vicehook->pad_buttons = buttons;
     s_vicehook->pad_connected = connected;
@@ -216,19 +243,21 @@ void set_journal(const wchar_t* path) {
 #endif
 
 const SimHostControl s_control = {
-    sizeof(SimHostControl),
-    VICEHOOK_VARIANT,
-    nullptr,
-    run_frame,
-    current_frame,
-    script_count,
-    keyboard_handler_count,
-    calls,
-    clear_calls,
-    send_key,
-    set_pad,
-    textures,
-    set_journal,
+    .size = sizeof(SimHostControl),
+    .variant = VICEHOOK_VARIANT,
+    .game = nullptr,
+    .run_frame = run_frame,
+    .frame = current_frame,
+    .script_count = script_count,
+    .keyboard_handler_count = keyboard_handler_count,
+    .calls = calls,
+    .clear_calls = clear_calls,
+    .send_key = send_key,
+    .start_key_storm = start_key_storm,
+    .wait_key_storm = wait_key_storm,
+    .set_pad = set_pad,
+    .textures = textures,
+    .set_journal = set_journal,
 };
 
 } // namespace

@@ -35,8 +35,7 @@ bool starts_with_vodka(const std::wstring& file_name) {
 
 // The saves= value, as the profile reader gives it; empty when missing.
 std::filesystem::path configured_folder() {
-    std::u16string value =
-        platform_read_profile(settings_path(), "Varleck", "saves", path_limit);
+    std::u16string value = platform_read_profile(settings_path(), "Varleck", "saves", path_limit);
     // A value that fills the buffer may have been cut, and a cut path names another folder.
     if (value.size() >= path_limit - 1) return L"?";
     return std::filesystem::path(std::wstring(value.begin(), value.end()));
@@ -47,7 +46,8 @@ std::filesystem::path configured_folder() {
 std::filesystem::path find_saves_folder() {
     try {
         std::filesystem::path configured = configured_folder();
-        if (!configured.empty()) return is_folder(configured) ? configured : std::filesystem::path();
+        if (!configured.empty())
+            return is_folder(configured) ? configured : std::filesystem::path();
 
         std::filesystem::path executable;
         if (!platform_executable_path(path_limit, executable)) return {};

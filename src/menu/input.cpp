@@ -30,7 +30,7 @@ struct KeyMapping {
     MenuCommand command;
 };
 constexpr KeyMapping key_map[] = {
-    {0x26, command_up},   {0x28, command_down},   {0x25, command_left},
+    {0x26, command_up},    {0x28, command_down},   {0x25, command_left},
     {0x27, command_right}, {0x0D, command_accept}, {0x08, command_back},
 };
 

@@ -1,8 +1,8 @@
 #include "menu/menu_screen.h"
 
+#include "menu/score_changes.h"
 #include "meters/draw.h"
 #include "meters/meter_drawing.h"
-#include "menu/score_changes.h"
 #include "settings/settings.h"
 #include "story/score_model.h"
 
@@ -78,27 +78,44 @@ template <typename Field> void cycle(Field& field, int count, int step) {
 
 bool change_setting(int row, int step) {
     switch (row) {
-    case row_profile_meter: cycle(settings.profile, 3, step); break;
-    case row_relationship_meter: cycle(settings.relationship, 3, step); break;
-    case row_characters: cycle(settings.characters, 2, step); break;
-    case row_position: cycle(settings.position, 5, step); break;
-    case row_size: cycle(settings.size, 4, step); break;
-    case row_flash: settings.flash = (settings.flash + 2 + step) % 2; break;
-    default: return false;
+    case row_profile_meter:
+        cycle(settings.profile, 3, step);
+        break;
+    case row_relationship_meter:
+        cycle(settings.relationship, 3, step);
+        break;
+    case row_characters:
+        cycle(settings.characters, 2, step);
+        break;
+    case row_position:
+        cycle(settings.position, 5, step);
+        break;
+    case row_size:
+        cycle(settings.size, 4, step);
+        break;
+    case row_flash:
+        settings.flash = (settings.flash + 2 + step) % 2;
+        break;
+    default:
+        return false;
     }
     return true;
 }
 
-void copy(RowText& row, const char* text) { std::snprintf(row.text, sizeof row.text, "%s", text); }
+void copy(RowText& row, const char* text) {
+    std::snprintf(row.text, sizeof row.text, "%s", text);
+}
 
 float panel_left(float width) {
     switch (settings.position) {
     case position_top_left:
-    case position_bottom_left: return width - 96.0f - 640.0f;
+    case position_bottom_left:
+        return width - 96.0f - 640.0f;
     case position_top_center:
-        return std::min((width - 360.0f * meter_scale_factor(settings.size)) * 0.5f - 640.0f - 16.0f,
-                        96.0f);
-    default: return 96.0f;
+        return std::min(
+            (width - 360.0f * meter_scale_factor(settings.size)) * 0.5f - 640.0f - 16.0f, 96.0f);
+    default:
+        return 96.0f;
     }
 }
 
@@ -165,10 +182,15 @@ RowText row_value_text(int row) {
     bool locked_by_story = story.current.story_locked;
     if (row >= row_profile && row <= row_undo && !story.loaded) return value;
     switch (row) {
-    case row_character: copy(value, menu.shown_character == score_lucia ? "Lucia" : "Jason"); break;
-    case row_profile: copy(value, format_score(shown_score(id), false).text); break;
+    case row_character:
+        copy(value, menu.shown_character == score_lucia ? "Lucia" : "Jason");
+        break;
+    case row_profile:
+        copy(value, format_score(shown_score(id), false).text);
+        break;
     case row_relationship:
-        copy(value, locked_by_story ? "locked by the story" : format_score(shown_score(id), false).text);
+        copy(value,
+             locked_by_story ? "locked by the story" : format_score(shown_score(id), false).text);
         break;
     case row_profile_level:
     case row_relationship_level:
@@ -177,15 +199,29 @@ RowText row_value_text(int row) {
         break;
     case row_profile_lock:
     case row_relationship_lock:
-        if (row == row_profile_lock || !locked_by_story) copy(value, off_on_names[settings.lock[id] != 0]);
+        if (row == row_profile_lock || !locked_by_story)
+            copy(value, off_on_names[settings.lock[id] != 0]);
         break;
-    case row_undo: break;
-    case row_profile_meter: copy(value, display_mode_names[settings.profile]); break;
-    case row_relationship_meter: copy(value, display_mode_names[settings.relationship]); break;
-    case row_characters: copy(value, characters_row_names[settings.characters]); break;
-    case row_position: copy(value, meter_position_names[settings.position]); break;
-    case row_size: copy(value, meter_size_names[settings.size]); break;
-    case row_flash: copy(value, off_on_names[settings.flash != 0]); break;
+    case row_undo:
+        break;
+    case row_profile_meter:
+        copy(value, display_mode_names[settings.profile]);
+        break;
+    case row_relationship_meter:
+        copy(value, display_mode_names[settings.relationship]);
+        break;
+    case row_characters:
+        copy(value, characters_row_names[settings.characters]);
+        break;
+    case row_position:
+        copy(value, meter_position_names[settings.position]);
+        break;
+    case row_size:
+        copy(value, meter_size_names[settings.size]);
+        break;
+    case row_flash:
+        copy(value, off_on_names[settings.flash != 0]);
+        break;
     }
     return value;
 }
@@ -227,7 +263,8 @@ void draw_menu() {
                    disabled ? dimmed : white, 0);
 
         RowText value = row_value_text(row);
-        if (value.text[0] >= 'a' && value.text[0] <= 'z') value.text[0] = static_cast<char>(value.text[0] - 'a' + 'A');
+        if (value.text[0] >= 'a' && value.text[0] <= 'z')
+            value.text[0] = static_cast<char>(value.text[0] - 'a' + 'A');
         if (selected && row != row_undo && !disabled) {
             draw_label("\xE2\x80\xB9", right - 246.0f, y + 1.0f, 24.0f, white, 0);
             draw_label("\xE2\x80\xBA", right, y + 1.0f, 24.0f, white, 2);
@@ -238,8 +275,8 @@ void draw_menu() {
             const ScoreScale& scale = scale_of(id);
             colour = scale.level_colour[level_of(scale, shown_score(id))];
         }
-        bool right_aligned =
-            row == row_undo || (disabled && row >= row_relationship && row <= row_relationship_lock);
+        bool right_aligned = row == row_undo ||
+                             (disabled && row >= row_relationship && row <= row_relationship_lock);
         if (right_aligned)
             draw_label(value.text, right, y + 4.0f, 20.0f, colour, 2);
         else
@@ -250,12 +287,14 @@ void draw_menu() {
     y += 12.0f;
     bool has_message = menu.message[0] != '\0';
     const char* message = has_message ? menu.message
-                          : story.loaded ? "A change is for the loaded game. Your next save keeps it."
-                                         : "Load your story first. Then the menu shows the scores.";
+                          : story.loaded
+                              ? "A change is for the loaded game. Your next save keeps it."
+                              : "Load your story first. Then the menu shows the scores.";
     WrappedText lines = wrap_text(message, 66);
     for (int i = 0; i < lines.count; ++i) {
         char line[128];
-        std::snprintf(line, sizeof line, "%.*s", static_cast<int>(lines.lines[i].size()), lines.lines[i].data());
+        std::snprintf(line, sizeof line, "%.*s", static_cast<int>(lines.lines[i].size()),
+                      lines.lines[i].data());
         draw_label(line, left, y, 18.0f, has_message ? white : grey, 0);
         y += 25.0f;
     }

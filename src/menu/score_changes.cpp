@@ -20,7 +20,9 @@ namespace {
 constexpr const char* score_names[] = {"Jason", "Lucia", "relationship"};
 constexpr float relationship_off_by = 0.6f; // more than rounding to a whole number can move it
 
-bool can_write(int id) { return id == score_relationship ? can_set_relationship : can_set_profile; }
+bool can_write(int id) {
+    return id == score_relationship ? can_set_relationship : can_set_profile;
+}
 
 // The saves are copied once per loaded story, before its first write; answers whether the
 // write may go ahead. `made` tells whether this call made the copy.
@@ -39,7 +41,9 @@ bool backup_before_first_write(bool& made, std::string& name) {
 
 } // namespace
 
-float shown_score(int id) { return story.pending[id] ? story.pending_value[id] : story.current.score[id]; }
+float shown_score(int id) {
+    return story.pending[id] ? story.pending_value[id] : story.current.score[id];
+}
 
 bool score_is_frozen(const ScoreReading& reading, int id) {
     return id == score_relationship ? reading.story_locked : is_irredeemable(reading, id);
@@ -96,10 +100,9 @@ void apply_pending_changes() {
     story.pending_since = 0;
 
     ScoreReading reading{};
-    bool same_story =
-        story.loaded &&
-        result_int(call_native(native_character_token)) == story.character_token &&
-        read_scores(reading);
+    bool same_story = story.loaded &&
+                      result_int(call_native(native_character_token)) == story.character_token &&
+                      read_scores(reading);
     if (!same_story) {
         set_menu_message("The game is loading. Nothing changed.");
         return;
@@ -133,7 +136,8 @@ void apply_pending_changes() {
     if (note[0])
         set_menu_message(note);
     else if (backup_made)
-        set_menu_message(("Changed. Your saves were copied first: backup " + backup_name + ".").c_str());
+        set_menu_message(
+            ("Changed. Your saves were copied first: backup " + backup_name + ".").c_str());
     else
         set_menu_message("");
 

@@ -101,9 +101,13 @@ std::mutex s_lock;
 
 } // namespace
 
-void platform_lock(ExclusiveLock&) { s_lock.lock(); }
+void platform_lock(ExclusiveLock&) {
+    s_lock.lock();
+}
 
-void platform_unlock(ExclusiveLock&) { s_lock.unlock(); }
+void platform_unlock(ExclusiveLock&) {
+    s_lock.unlock();
+}
 
 bool platform_executable_path(size_t limit, std::filesystem::path& path) {
     if (test_platform.executable.native().size() >= limit) return false;

@@ -1,3 +1,4 @@
+#include "allocation_counter.h"
 #include "fake_host.h"
 #include "host/room.h"
 #include "host/script.h"
@@ -12,22 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
-
-// Counts every allocation of the test program, to show that a frame makes none. The
-// replacement pair is malloc and free, which GCC cannot see to match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<long> s_allocations;
-void* operator new(size_t size) {
-    ++s_allocations;
-    if (void* memory = std::malloc(size ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -210,12 +195,12 @@ TEST_F(MeterDrawingTest, AFrameAllocatesNothing) {
     take({{-30.0f, -50.0f, 40.0f}, {1, 0}, 0, false});
     update_meters({{-10.0f, -60.0f, 70.0f}, {1, 0}, 0, false}); // glides, flashes and changes
     fake_host.draws.reserve(1000);
-    long before = s_allocations;
+    long before = allocations_so_far();
     for (int frame = 0; frame < 100; ++frame) {
         fake_host.draws.clear();
         draw_meters(test_platform.tick_ms + static_cast<uint64_t>(frame) * 16);
     }
-    EXPECT_EQ(s_allocations - before, 0);
+    EXPECT_EQ(allocations_so_far() - before, 0);
     EXPECT_GT(fake_host.draws.size(), 100u);
 }
 

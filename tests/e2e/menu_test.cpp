@@ -1,0 +1,205 @@
+// The in-game menu through the real plug-in: keys and the controller as the host delivers
+// them, and what the menu draws.
+
+#include "harness/harness.h"
+#include "menu_reading.h"
+#include "scenario_matchers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+ScenarioOptions with_ini(const std::string& lines) {
+    ScenarioOptions options;
+    options.ini = "[Varleck]\r\nbackup=0\r\n" + lines;
+    return options;
+}
+
+void load_story(Scenario& game) {
+    game.start();
+    game.run_frames(2);
+    game.run_for(1000);
+}
+
+int block_calls(const Scenario& game) {
+    return count_calls(game.last_frame_calls(), HostCallKind::block_game_input);
+}
+
+TEST(Menu, F12OpensAndClosesAndBlocksTheGameMeanwhile) {
+    Scenario game(with_ini(""));
+    load_story(game);
+    EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
+    game.press_key(vk_f12);
+    EXPECT_TRUE(menu_is_drawn(game.last_frame_drawing()));
+    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 1);
+    game.run_frames(3);
+    EXPECT_EQ(block_calls(game), 1);
+    EXPECT_EQ(game.last_frame_calls().back().kind, HostCallKind::script_wait);
+    game.press_key(vk_f12);
+    EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
+    EXPECT_EQ(block_calls(game), 0);
+    game.press_key(vk_f12);
+    game.press_key(vk_back); // Backspace closes too
+    EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
+}
+
+TEST(Menu, BeforeAStoryTheScoreRowsAreDimmedAndRefuse) {
+    Scenario game(with_ini(""));
+    game.start();
+    game.run_frames(2);
+    game.press_key(vk_f12);
+    auto drawing = game.last_frame_drawing();
+    EXPECT_EQ(message_lines(drawing),
+              Names{"Load your story first. Then the menu shows the scores."});
+    EXPECT_EQ(row_value(drawing, 1), "");
+    game.press_key(vk_right);
+    EXPECT_EQ(message_lines(game.last_frame_drawing()), Names{"Load your story first."});
+}
+
+TEST(Menu, AnArrowAsTheMenuKeyTogglesAndNeverNavigates) {
+    Scenario game(with_ini("key=0x27\r\n"));
+    load_story(game);
+    game.press_key(vk_right);
+    ASSERT_TRUE(menu_is_drawn(game.last_frame_drawing()));
+    game.press_key(vk_down); // to row 2, Jump to level
+    game.press_key(vk_right);
+    EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
+    EXPECT_EQ(game.game().writes, 0u);
+    game.press_key(vk_right);
+    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 2);
+    game.run_for(1000);
+    EXPECT_EQ(game.game().writes, 0u);
+}
+
+TEST(Menu, NoKeyAndNoChordLeaveNoWayToOpen) {
+    Scenario game(with_ini("key=none\r\npad=none\r\n"));
+    load_story(game);
+    game.press_key(vk_f12);
+    game.set_pad(0x0240);
+    game.run_frames(2);
+    game.set_pad(0);
+    game.run_frames(2);
+    EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
+}
+
+TEST(Menu, KeyboardRepeatsNeverReachTheMenu) {
+    Scenario game(with_ini(""));
+    load_story(game);
+    game.press_key(vk_f12);
+    game.send_key(vk_down, false);
+    game.run_frames(1);
+    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 2);
+    // The keyboard repeats the held key every frame; only our own repeat counts, after 350 ms.
+    for (int frame = 0; frame < 20; ++frame) {
+        game.send_key(vk_down, false, true);
+        game.run_frames(1);
+    }
+    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 2);
+    game.run_for(40);
+    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 3);
+    game.send_key(vk_down, true);
+    game.run_for(1000);
+    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 3);
+}
+
+TEST(Menu, SixtyFifthEventOfAFrameIsDropped) {
+    Scenario game(with_ini(""));
+    load_story(game);
+    game.press_key(vk_f12);
+    for (int i = 0; i < 65; ++i) game.send_key(vk_down, false);
+    game.run_frames(1);
+    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), (1 + 64) % 14);
+}
+
+TEST(Menu, KeysFromTheHostsOwnThread) {
+    Scenario game(with_ini(""));
+    load_story(game);
+    game.send_key(vk_f12, false, false, true);
+    game.send_key(vk_f12, true, false, true);
+    game.run_frames(1);
+    game.send_key(vk_up, false, false, true);
+    game.run_frames(1);
+    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 0);
+}
+
+TEST(Menu, ControllerChordTogglesOncePerPress) {
+    Scenario game(with_ini(""));
+    load_story(game);
+    game.set_pad(0x0200); // RB
+    game.run_frames(2);
+    game.set_pad(0x0240); // then LS
+    game.run_frames(1);
+    EXPECT_TRUE(menu_is_drawn(game.last_frame_drawing()));
+    game.run_frames(30); // held: no second toggle
+    EXPECT_TRUE(menu_is_drawn(game.last_frame_drawing()));
+    game.set_pad(0x0200);
+    game.run_frames(1);
+    game.set_pad(0x0240);
+    game.run_frames(1);
+    EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
+}
+
+TEST(Menu, ControllerNavigatesAndAllButtonsAtOnceStayConsistent) {
+    Scenario game(with_ini(""));
+    load_story(game);
+    game.press_key(vk_f12);
+    game.set_pad(0x0002); // D-pad down
+    game.run_frames(1);
+    game.set_pad(0);
+    game.run_frames(1);
+    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 2);
+    game.set_pad(0xFFFF); // every button: the chord is in there, so it toggles and nothing else
+    game.run_frames(1);
+    EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
+    game.set_pad(0, false); // a pad that stops answering
+    game.run_frames(5);
+    game.press_key(vk_f12);
+    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 2);
+}
+
+TEST(Menu, SettingsRowsSaveTheFileOncePerPress) {
+    Scenario game(with_ini("size=small\r\n"));
+    load_story(game);
+    game.press_key(vk_f12);
+    for (int i = 0; i < 11; ++i) game.press_key(vk_down); // row 12, Size
+    game.press_key(vk_left);
+    EXPECT_EQ(row_value(game.last_frame_drawing(), 12), "Huge");
+    std::string ini = read_file_bytes(game.data_folder() / "Varleck.ini");
+    EXPECT_NE(ini.find("size=huge"), std::string::npos);
+    EXPECT_NE(ini.find("position=bottom right"), std::string::npos); // all nine keys written
+    EXPECT_EQ(ini.find("seconds="), std::string::npos);
+}
+
+TEST(Menu, ALoadedStoryShowsItsScoresAndTheDefaultHint) {
+    auto options = with_ini("");
+    options.game.jason.profile = -0.6f;
+    Scenario game(options);
+    load_story(game);
+    game.press_key(vk_f12);
+    auto drawing = game.last_frame_drawing();
+    EXPECT_EQ(row_value(drawing, 0), "Jason");
+    EXPECT_EQ(row_value(drawing, 1), "\xE2\x88\x92"
+                                     "1");
+    EXPECT_EQ(row_value(drawing, 2), "Professional");
+    EXPECT_EQ(row_value(drawing, 4), "40");
+    EXPECT_EQ(row_value(drawing, 8), "Dynamic");
+    EXPECT_EQ(row_value(drawing, 10), "Current character");
+    EXPECT_EQ(message_lines(drawing),
+              Names{"A change is for the loaded game. Your next save keeps it."});
+}
+
+TEST(Menu, KeyStormFromManyThreadsWhileTheScriptRuns) {
+    Scenario game(with_ini(""));
+    load_story(game);
+    game.host().start_key_storm(0x51, 4, 20'000); // Q: no command
+    game.run_for(2000);
+    game.host().wait_key_storm();
+    game.run_frames(2);
+    game.press_key(vk_f12); // the queue still works and holds nothing of the storm
+    game.press_key(vk_down);
+    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 2);
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// Score changes from the in-game menu, locks and the saves backup, through the real plug-in
+// with real folders on disk.
+
+#include "harness/harness.h"
+#include "menu_reading.h"
+#include "scenario_matchers.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using Names = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+// A game with a saves folder of its own, named in Varleck.ini.
+struct Changes : ::testing::Test {
+    ScenarioOptions options;
+    std::unique_ptr<Scenario> game;
+
+    void SetUp() override { options.game.jason.profile = 3.4f; }
+    fs::path saves() const { return game->folder() / "saves"; }
+    void start(const std::string& ini = "") {
+        game = std::make_unique<Scenario>(options);
+        fs::create_directories(saves() / "slot 1");
+        std::ofstream(saves() / "profile.sav", std::ios::binary) << std::string(5000, 'p');
+        std::ofstream(saves() / "slot 1" / "game.sav", std::ios::binary) << std::string(70000, 'g');
+        std::filesystem::create_directories(game->data_folder());
+        std::ofstream(game->data_folder() / "Varleck.ini", std::ios::binary)
+            << "[Varleck]\r\nsaves=" << saves().string() << "\r\n"
+            << ini;
+        game->start();
+        game->run_frames(2);
+        game->run_for(1000); // loaded
+        game->press_key(vk_f12);
+    }
+    Names messages() { return message_lines(game->last_frame_drawing()); }
+    std::vector<fs::path> backups() {
+        std::vector<fs::path> found;
+        if (fs::exists(game->data_folder() / "backups"))
+            for (const auto& entry : fs::directory_iterator(game->data_folder() / "backups"))
+                found.push_back(entry.path());
+        return found;
+    }
+    Names change_lines() {
+        Names lines;
+        for (const std::string& line : game->log_after_start())
+            if (line.rfind("menu:", 0) == 0 || line.rfind("lock:", 0) == 0 ||
+                line.rfind("saves", 0) == 0 || line.rfind("backup", 0) == 0 ||
+                line.rfind("the saves", 0) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+};
+
+TEST_F(Changes, FiveRightsWithin400MsMakeOneWrite) {
+    start();
+    for (int i = 0; i < 5; ++i) game->press_key(vk_right);
+    EXPECT_EQ(row_value(game->last_frame_drawing(), 1), "8"); // shown before it is written
+    EXPECT_EQ(game->game().writes, 0u);
+    game->run_for(400);
+    EXPECT_EQ(game->game().writes, 1u);
+    EXPECT_FLOAT_EQ(game->game().jason.profile, 8.0f);
+    EXPECT_EQ(game->game().bad_arguments, 0u);
+    ASSERT_EQ(backups().size(), 1u);
+    std::string name = backups()[0].filename().string();
+    EXPECT_EQ(change_lines(),
+              (Names{"saves copied to backups\\" + name, "menu: Jason was 3.4, asked for 8.0"}));
+    EXPECT_EQ(messages(), Names{"Changed. Your saves were copied first: backup " + name + "."});
+
+    // The copy is whole, under backups\NAME\saves.
+    EXPECT_EQ(fs::file_size(backups()[0] / "saves" / "profile.sav"), 5000u);
+    EXPECT_EQ(fs::file_size(backups()[0] / "saves" / "slot 1" / "game.sav"), 70000u);
+
+    // The second change of the same story makes no copy and shows the default hint.
+    game->press_key(vk_left);
+    game->run_for(500);
+    EXPECT_EQ(backups().size(), 1u);
+    EXPECT_EQ(messages(), Names{"A change is for the loaded game. Your next save keeps it."});
+    EXPECT_FLOAT_EQ(game->game().jason.profile, 7.0f);
+}
+
+TEST_F(Changes, RightThenLeftWithdrawsTheRequest) {
+    options.game.jason.profile = 3.0f;
+    start();
+    game->press_key(vk_right);
+    game->press_key(vk_left);
+    game->run_for(1000);
+    EXPECT_EQ(game->game().writes, 0u);
+    EXPECT_TRUE(backups().empty());
+}
+
+TEST_F(Changes, BackupOffNeverCopies) {
+    start("backup=0\r\n");
+    game->press_key(vk_right);
+    game->run_for(500);
+    EXPECT_EQ(game->game().writes, 1u);
+    EXPECT_TRUE(backups().empty());
+    EXPECT_EQ(messages(), Names{"A change is for the loaded game. Your next save keeps it."});
+}
+
+TEST_F(Changes, NoSavesFolderMeansNoChange) {
+    game = nullptr;
+    start();
+    fs::remove_all(saves());
+    game->press_key(vk_right);
+    game->run_for(500);
+    EXPECT_EQ(game->game().writes, 0u);
+    EXPECT_EQ(change_lines(),
+              (Names{"the saves folder was not found: put its path after saves= in Varleck.ini",
+                     "backup failed: no change"}));
+    EXPECT_EQ(messages(),
+              (Names{"The copy of your saves failed, so nothing changed. See \"saves\" in",
+                     "the README."}));
+    EXPECT_FALSE(fs::exists(game->data_folder() / "backups"));
+}
+
+TEST_F(Changes, EmptySavesFolderIsNoBackup) {
+    start();
+    fs::remove_all(saves());
+    fs::create_directories(saves() / "empty" / "deeper");
+    game->press_key(vk_right);
+    game->run_for(500);
+    EXPECT_EQ(game->game().writes, 0u);
+    EXPECT_EQ(change_lines(), Names{"backup failed: no change"});
+    ASSERT_EQ(backups().size(), 1u); // the empty copy stays
+    EXPECT_TRUE(fs::is_directory(backups()[0] / "saves" / "empty" / "deeper"));
+}
+
+TEST_F(Changes, BackupOfTheSameNameIsNeverOverwritten) {
+    start();
+    // Backups of the same second already there, whichever second the copy comes in.
+    for (uint64_t second = 0; second < 3; ++second) {
+        SimulatedLocalTime t = simulated_local_time(game->now() + second * 1000);
+        char name[32];
+        std::snprintf(name, sizeof name, "%04d-%02d-%02d_%02d%02d%02d", t.year, t.month, t.day,
+                      t.hour, t.minute, t.second);
+        fs::create_directories(game->data_folder() / "backups" / name / "saves");
+        std::ofstream(game->data_folder() / "backups" / name / "saves" / "profile.sav") << "first";
+    }
+    game->press_key(vk_right);
+    game->run_for(420);
+    Names lines = change_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("backup: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "backup failed: no change");
+    EXPECT_EQ(game->game().writes, 0u);
+    for (const fs::path& backup : backups())
+        EXPECT_EQ(read_file_bytes(backup / "saves" / "profile.sav"), "first");
+}
+
+TEST_F(Changes, LockPutsTheScoreBackWithinASecond) {
+    start("lock jason=on\r\n");
+    game->game().jason.profile = 1.4f; // the story lowers it by 2
+    game->run_for(1000);
+    EXPECT_FLOAT_EQ(game->game().jason.profile, 3.4f);
+    Names lines = change_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "lock: Jason was 1.4, set to 3.4");
+    // A drift below 0.05 is left alone.
+    game->game().jason.profile = 3.43f;
+    game->run_for(2000);
+    EXPECT_FLOAT_EQ(game->game().jason.profile, 3.43f);
+}
+
+TEST_F(Changes, LockWhoseCopyFailsIsSwitchedOff) {
+    start("lock jason=on\r\n");
+    fs::remove_all(saves());
+    game->game().jason.profile = 1.4f;
+    game->run_for(1000);
+    EXPECT_FLOAT_EQ(game->game().jason.profile, 1.4f);
+    EXPECT_EQ(messages(),
+              (Names{"The copy of your saves failed, so the lock is off. See \"saves\" in",
+                     "the README."}));
+    EXPECT_EQ(row_value(game->last_frame_drawing(), 3), "Off");
+    game->run_for(3000); // off: no further attempts
+    EXPECT_EQ(change_lines().size(), 2u);
+}
+
+TEST_F(Changes, StoryThatKeepsTheRelationshipSaysSo) {
+    options.game.keeps_relationship = true;
+    start("backup=0\r\n");
+    for (int i = 0; i < 4; ++i) game->press_key(vk_down); // row 5: the relationship's level
+    game->press_key(vk_right);
+    game->run_for(500);
+    EXPECT_EQ(messages(), Names{"The story keeps the relationship at 40 for now."});
+    EXPECT_EQ(change_lines(), Names{"menu: relationship was 40.0, asked for 61.0"});
+}
+
+TEST_F(Changes, RelationshipIsWrittenWholeWithItsLevel) {
+    start("backup=0\r\n");
+    for (int i = 0; i < 3; ++i) game->press_key(vk_down); // row 4: the relationship
+    game->press_key(vk_left);
+    game->run_for(500);
+    EXPECT_FLOAT_EQ(game->game().relationship, 39.0f);
+    EXPECT_EQ(game->game().relationship_level, 1);
+    game->press_key(vk_down); // row 5: jump down a level to 0
+    game->press_key(vk_left);
+    game->run_for(500);
+    EXPECT_FLOAT_EQ(game->game().relationship, 0.0f);
+    EXPECT_EQ(game->game().relationship_level, 0);
+    EXPECT_EQ(game->game().bad_arguments, 0u);
+}
+
+TEST_F(Changes, GameWithoutTheProfileWriterRefuses) {
+    options.game.missing[0] = 0x4FA3A918D3A62600;
+    options.game.missing_count = 1;
+    start("backup=0\r\n");
+    game->press_key(vk_right);
+    game->run_for(500);
+    EXPECT_EQ(messages(), Names{"This game version has no function for this change."});
+    EXPECT_FLOAT_EQ(game->game().jason.profile, 3.4f);
+}
+
+TEST_F(Changes, UndoGoesBackToTheScoresAtLoad) {
+    start("backup=0\r\n");
+    game->press_key(vk_right);
+    game->run_for(500);
+    for (int i = 0; i < 6; ++i) game->press_key(vk_down); // row 7: undo
+    game->press_key(vk_enter);
+    game->run_for(500);
+    EXPECT_FLOAT_EQ(game->game().jason.profile, 3.4f);
+    game->press_key(vk_enter);
+    EXPECT_EQ(messages(), Names{"Nothing to undo: the scores are as they were at load."});
+}
+
+TEST_F(Changes, CharacterSwitchBeforeTheWriteDropsIt) {
+    start("backup=0\r\n");
+    game->press_key(vk_right);
+    ++game->game().character_token; // the next poll comes after the write is due, or before
+    game->run_for(1500);
+    EXPECT_EQ(game->game().writes, 0u);
+}
+
+TEST_F(Changes, IrredeemableProfileIsLeftAlone) {
+    options.game.jason.warnings = 3;
+    start("backup=0\r\n");
+    game->press_key(vk_right);
+    game->run_for(500);
+    EXPECT_EQ(messages(), Names{"This profile is Irredeemable. The mod leaves it as it is."});
+    EXPECT_EQ(game->game().writes, 0u);
+}
+
+} // namespace

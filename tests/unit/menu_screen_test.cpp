@@ -1,0 +1,207 @@
+#include "allocation_counter.h"
+#include "fake_host.h"
+#include "host/script.h"
+#include "menu/menu_screen.h"
+#include "menu/score_changes.h"
+#include "meters/draw.h"
+#include "meters/meter_animation.h"
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MenuScreenTest : ::testing::Test {
+    void SetUp() override {
+        bind_fake_host();
+        data_folder = "C:/Game/Varleck";
+        test_platform.folders[data_folder] = true;
+        screen_width = 1920.0f;
+        screen_height = 1080.0f;
+        settings = {};
+        reset_menu_input();
+        menu.open = true;
+        story = {};
+        story.loaded = true;
+        story.current = {{-30.0f, -50.0f, 40.0f}, {0, 0}, 0, false};
+        story.at_load = story.current;
+    }
+    bool command(MenuCommand which, bool repeat = false) {
+        set_menu_message("");
+        return handle_menu_command(which, repeat, 1000);
+    }
+};
+
+TEST_F(MenuScreenTest, SelectionWrapsOnlyOnAFreshPress) {
+    menu.selected_row = 13;
+    command(command_down, true);
+    EXPECT_EQ(menu.selected_row, 13);
+    command(command_down);
+    EXPECT_EQ(menu.selected_row, 0);
+    command(command_up, true);
+    EXPECT_EQ(menu.selected_row, 0);
+    command(command_up);
+    EXPECT_EQ(menu.selected_row, 13);
+}
+
+TEST_F(MenuScreenTest, CharacterRowFlipsOncePerPress) {
+    menu.selected_row = 0;
+    for (MenuCommand which : {command_left, command_right, command_accept}) {
+        int before = menu.shown_character;
+        EXPECT_FALSE(command(which));
+        EXPECT_EQ(menu.shown_character, 1 - before);
+    }
+    int before = menu.shown_character;
+    command(command_right, true);
+    EXPECT_EQ(menu.shown_character, before);
+}
+
+TEST_F(MenuScreenTest, SettingsRowsCycleAndReportAChange) {
+    struct Case {
+        int row;
+        MenuCommand which;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {12, command_left, "small", "huge"},
+        {11, command_right, "bottom right", "top left"},
+        {8, command_right, "dynamic", "off"},
+        {10, command_accept, "current character", "Jason and Lucia"},
+        {13, command_left, "on", "off"},
+    };
+    settings.size = size_small;
+    for (const Case& c : cases) {
+        menu.selected_row = c.row;
+        EXPECT_STREQ(row_value_text(c.row).text, c.before);
+        EXPECT_TRUE(command(c.which));
+        EXPECT_STREQ(row_value_text(c.row).text, c.after);
+        EXPECT_FALSE(command(c.which, true)); // never repeats
+        EXPECT_STREQ(row_value_text(c.row).text, c.after);
+    }
+}
+
+TEST_F(MenuScreenTest, RefusalsSayWhy) {
+    struct Case {
+        const char* name;
+        void (*prepare)();
+        int row;
+        MenuCommand which;
+        const char* message;
+    } cases[] = {
+        {"no story", [] { story.loaded = false; }, 1, command_right, "Load your story first."},
+        {"no story, undo", [] { story.loaded = false; }, 7, command_left, "Load your story first."},
+        {"Irredeemable", [] { story.current.warnings[0] = 3; }, 2, command_accept,
+         "This profile is Irredeemable. The mod leaves it as it is."},
+        {"story lock", [] { story.current.story_locked = true; }, 6, command_right,
+         "The story locked the relationship. The mod leaves it as it is."},
+        {"undo with nothing to undo", [] {}, 7, command_accept,
+         "Nothing to undo: the scores are as they were at load."},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.prepare();
+        menu.selected_row = c.row;
+        EXPECT_FALSE(command(c.which)) << c.name;
+        EXPECT_STREQ(menu.message, c.message) << c.name;
+        EXPECT_FALSE(story.pending[0] || story.pending[1] || story.pending[2]) << c.name;
+    }
+}
+
+TEST_F(MenuScreenTest, AcceptOnValueRowsDoesNothing) {
+    for (int row : {1, 2, 4, 5}) {
+        menu.selected_row = row;
+        EXPECT_FALSE(command(command_accept));
+        EXPECT_STREQ(menu.message, "");
+        EXPECT_FALSE(story.pending[0] || story.pending[2]);
+    }
+}
+
+TEST_F(MenuScreenTest, RequestsShowAtOnceAndAccumulate) {
+    story.current.score[0] = 3.4f;
+    menu.selected_row = 1;
+    for (int i = 0; i < 5; ++i) command(command_right);
+    EXPECT_STREQ(row_value_text(1).text, "8");
+    EXPECT_TRUE(story.pending[0]);
+    EXPECT_FLOAT_EQ(story.pending_value[0], 8.0f);
+    menu.selected_row = 2; // jumps do not repeat
+    command(command_left, true);
+    EXPECT_FLOAT_EQ(story.pending_value[0], 8.0f);
+    command(command_left);
+    EXPECT_FLOAT_EQ(story.pending_value[0], -25.0f);
+}
+
+TEST_F(MenuScreenTest, LockRowsToggleTheSettingAndHoldTheScore) {
+    menu.selected_row = 6;
+    EXPECT_TRUE(command(command_left));
+    EXPECT_EQ(settings.lock[2], 1);
+    EXPECT_EQ(story.held[2], 40.0f);
+    EXPECT_FALSE(command(command_left, true));
+    EXPECT_EQ(settings.lock[2], 1);
+}
+
+TEST_F(MenuScreenTest, ValueTexts) {
+    story.current.score[0] = -0.4f;
+    EXPECT_STREQ(row_value_text(1).text, "0");
+    story.current.score[0] = -0.6f;
+    EXPECT_STREQ(row_value_text(1).text, "\xE2\x88\x92"
+                                         "1");
+    story.current.story_locked = true;
+    EXPECT_STREQ(row_value_text(4).text, "locked by the story");
+    EXPECT_STREQ(row_value_text(5).text, "");
+    EXPECT_STREQ(row_value_text(6).text, "");
+    story.loaded = false;
+    for (int row = 1; row <= 7; ++row) EXPECT_STREQ(row_value_text(row).text, "") << row;
+    EXPECT_STREQ(row_value_text(0).text, "Jason");
+}
+
+TEST_F(MenuScreenTest, WrapText) {
+    auto lines = [](std::string_view text) {
+        std::vector<std::string> found;
+        WrappedText wrapped = wrap_text(text, 66);
+        for (int i = 0; i < wrapped.count; ++i) found.emplace_back(wrapped.lines[i]);
+        return found;
+    };
+    EXPECT_EQ(
+        lines("The copy of your saves failed, so nothing changed. See \"saves\" in the README."),
+        (std::vector<std::string>{
+            "The copy of your saves failed, so nothing changed. See \"saves\" in", "the README."}));
+    EXPECT_TRUE(lines("").empty());
+    EXPECT_EQ(lines(std::string(70, 'x')),
+              (std::vector<std::string>{std::string(66, 'x'), std::string(4, 'x')}));
+    // A space right at byte 66 breaks there.
+    EXPECT_EQ(lines(std::string(66, 'a') + " b"),
+              (std::vector<std::string>{std::string(66, 'a'), "b"}));
+    // A leading space alone is no break point.
+    EXPECT_EQ(lines(" " + std::string(70, 'c')).size(), 2u);
+}
+
+TEST_F(MenuScreenTest, PanelStandsAwayFromTheMeters) {
+    auto panel_x = [] {
+        fake_host.draws.clear();
+        draw_menu();
+        return fake_host.draws.at(0).x * virtual_width();
+    };
+    settings.position = position_top_left;
+    EXPECT_NEAR(panel_x(), 1920 - 736, 0.5);
+    settings.position = position_top_center;
+    EXPECT_NEAR(panel_x(), 96, 0.5);
+    settings.size = size_huge;
+    EXPECT_NEAR(panel_x(), 16, 0.5);
+    settings.position = position_bottom_right;
+    EXPECT_NEAR(panel_x(), 96, 0.5);
+}
+
+TEST_F(MenuScreenTest, DrawingTheMenuAllocatesNothing) {
+    set_menu_message(
+        "The copy of your saves failed, so nothing changed. See \"saves\" in the README.");
+    fake_host.draws.reserve(200);
+    fake_host.draws.clear();
+    draw_menu(); // warm
+    fake_host.draws.clear();
+    long before = allocations_so_far();
+    draw_menu();
+    EXPECT_EQ(allocations_so_far() - before, 0);
+    EXPECT_GT(fake_host.draws.size(), 30u);
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "backup/saves_folder.h"
+#include "fake_host.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Real folders in a temporary tree; the executable's path, the environment and saves= come
+// from the test platform.
+struct SavesFolderTest : ::testing::Test {
+    fs::path root;
+    void SetUp() override {
+        install_fake_host({});
+        root = fs::temp_directory_path() /
+               ("varleck-saves-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root);
+        fs::create_directories(root / "Game" / "bin");
+        test_platform.executable = root / "Game" / "bin" / "game.exe";
+        data_folder = root / "Game" / "bin" / "Varleck";
+    }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path make(const fs::path& folder) {
+        fs::create_directories(folder);
+        return folder;
+    }
+    static fs::path sub() { return fs::path("data") / "7952987A" / "saves"; }
+    void saves_setting(const fs::path& value) {
+        auto text = value.u16string();
+        test_platform.profile["varleck.saves"] = text;
+    }
+};
+
+TEST_F(SavesFolderTest, ParentOfTheExecutablesFolderComesFirst) {
+    fs::path beside = make(root / "Game" / "bin" / sub());
+    EXPECT_EQ(find_saves_folder(), beside);
+    fs::path parent = make(root / "Game" / sub());
+    EXPECT_EQ(find_saves_folder(), parent);
+}
+
+TEST_F(SavesFolderTest, LocalAppDataIsTheThirdPlace) {
+    test_platform.environment[L"LOCALAPPDATA"] = (root / "Local").wstring();
+    fs::path local = make(root / "Local" / "ViceGame" / sub());
+    EXPECT_EQ(find_saves_folder(), local);
+    test_platform.environment.clear();
+    EXPECT_EQ(find_saves_folder(), fs::path());
+}
+
+TEST_F(SavesFolderTest, VodkaExecutablesLookOnlyUnderAppData) {
+    make(root / "Game" / sub());
+    for (const char* name : {"vodka.exe", "VODKA_launcher.exe", "VoDkA"}) {
+        test_platform.executable = root / "Game" / "bin" / name;
+        test_platform.environment.clear();
+        EXPECT_EQ(find_saves_folder(), fs::path()) << name;
+        test_platform.environment[L"APPDATA"] = (root / "Roaming").wstring();
+        fs::path roaming = make(root / "Roaming" / "Vodka" / sub());
+        EXPECT_EQ(find_saves_folder(), roaming) << name;
+    }
+    test_platform.executable = root / "Game" / "bin" / "vodk.exe"; // too short to match
+    EXPECT_EQ(find_saves_folder(), root / "Game" / sub());
+}
+
+TEST_F(SavesFolderTest, SettingDecidesAlone) {
+    fs::path automatic = make(root / "Game" / sub());
+    fs::path mine = make(root / "My Saves");
+    saves_setting(mine);
+    EXPECT_EQ(find_saves_folder(), mine);
+    saves_setting(root / "Missing");
+    EXPECT_EQ(find_saves_folder(), fs::path());
+    std::ofstream(root / "a file") << "x";
+    saves_setting(root / "a file");
+    EXPECT_EQ(find_saves_folder(), fs::path());
+    (void)automatic;
+}
+
+TEST_F(SavesFolderTest, LinksAreFollowed) {
+    fs::path real = make(root / "Elsewhere");
+    std::error_code error;
+    fs::create_directory_symlink(real, root / "Link", error);
+    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+    saves_setting(root / "Link");
+    EXPECT_EQ(find_saves_folder(), root / "Link");
+}
+
+TEST_F(SavesFolderTest, CandidateThatIsAFileIsSkipped) {
+    fs::create_directories(root / "Game" / "data" / "7952987A");
+    std::ofstream(root / "Game" / sub()) << "a file, not a folder";
+    fs::path beside = make(root / "Game" / "bin" / sub());
+    EXPECT_EQ(find_saves_folder(), beside);
+}
+
+TEST_F(SavesFolderTest, PathsThatDoNotFitFindNothing) {
+    make(root / "Game" / sub());
+    test_platform.executable = root / std::string(300, 'x') / "game.exe";
+    EXPECT_EQ(find_saves_folder(), fs::path());
+    test_platform.executable = root / "Game" / "bin" / "game.exe";
+    saves_setting(root / std::string(280, 'y'));
+    EXPECT_EQ(find_saves_folder(), fs::path());
+}
+
+} // namespace
