@@ -116,12 +116,39 @@ void wide_and_sizes() {
     }
 }
 
+void the_menu() {
+    constexpr uint32_t f12 = 0x7B, down = 0x28, right = 0x27, left = 0x25;
+    Scenario game(options_for("menu", always_on + "backup=0\r\n"));
+    load_story(game);
+    game.press_key(f12);
+    picture(game, "11-menu-open", "F12 opens the menu over the meters");
+    game.press_key(right);
+    game.press_key(right);
+    game.run_for(500);
+    picture(game, "12-menu-change", "two steps right on Jason's profile, written after 400 ms");
+    for (int i = 0; i < 11; ++i) game.press_key(down);
+    game.press_key(right);
+    picture(game, "13-menu-size-large", "Size set to large");
+    game.press_key(0x26); // up, to Position
+    game.press_key(right);
+    picture(game, "14-menu-position", "Position set to top left: the panel moves to the right");
+    game.press_key(0x26);
+    game.press_key(0x26);
+    game.press_key(0x26);
+    game.press_key(0x26);
+    game.press_key(0x26);
+    game.press_key(left);
+    game.press_key(left);
+    picture(game, "15-menu-jump", "rows 2 and 1 aside, the undo row selected, Left on it");
+}
+
 void run_demo() {
     std::filesystem::create_directories(s_out);
     demo_story(play_story);
     dynamic_fade();
     positions();
     wide_and_sizes();
+    the_menu();
     std::printf("\npictures in %s\n", s_out.string().c_str());
 }
 
