@@ -48,6 +48,36 @@ std::filesystem::path host_path(const std::string& variant) {
     return binary_folder() / "hosts" / variant / "ViceHook.dll";
 }
 
+std::filesystem::path vise_menu_path() {
+    return binary_folder() / "vise-menu" / "vise-menu.asi";
+}
+
+void Scenario::load_vise_menu() {
+    if (vise_module) return;
+    auto copy = root / "vise-menu.asi";
+    // MinGW's copy_file does not overwrite, whatever the options say.
+    std::filesystem::remove(copy);
+    std::filesystem::copy_file(vise_menu_path(), copy);
+    vise_module = LoadLibraryW(copy.c_str());
+    if (!vise_module) fail("cannot load " + copy.string());
+    auto getter = reinterpret_cast<ViseMenuControlGetter>(reinterpret_cast<void*>(
+        GetProcAddress(static_cast<HMODULE>(vise_module), "vise_menu_sim_control")));
+    if (!getter) fail("VISE Menu has no control record");
+    vise_control = getter();
+}
+
+void Scenario::unload_vise_menu() {
+    if (!vise_module) return;
+    FreeLibrary(static_cast<HMODULE>(vise_module));
+    vise_module = nullptr;
+    vise_control = nullptr;
+}
+
+const ViseMenuControl& Scenario::vise_menu() const {
+    if (!vise_control) throw std::logic_error("scenario: VISE Menu is not loaded");
+    return *vise_control;
+}
+
 std::filesystem::path shipped_icons_folder() {
     return std::filesystem::path(VARLECK_ASSETS_DIR) / "icons-default";
 }
@@ -88,6 +118,7 @@ Scenario::Scenario(ScenarioOptions chosen) : options(std::move(chosen)) {
 Scenario::~Scenario() {
     s_scenario_alive = false;
     unload();
+    unload_vise_menu();
     if (host_module) FreeLibrary(static_cast<HMODULE>(host_module));
     if (!options.keep_folder) {
         std::error_code ignored;

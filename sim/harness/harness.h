@@ -9,6 +9,7 @@
 
 #include "harness/simulated_system.h"
 #include "host/host_control.h"
+#include "vise_menu/vise_menu_control.h"
 
 #include <filesystem>
 #include <string>
@@ -78,6 +79,11 @@ struct Scenario {
 
     bool plugin_loaded() const { return plugin != nullptr; }
 
+    // The stand-in VISE Menu, loaded into the game at any moment (by another mod, as it were).
+    void load_vise_menu();
+    void unload_vise_menu();
+    const ViseMenuControl& vise_menu() const;
+
     ScenarioOptions options;
 
   private:
@@ -85,6 +91,8 @@ struct Scenario {
     void* host_module = nullptr;
     void* plugin = nullptr;
     const SimHostControl* control = nullptr;
+    void* vise_module = nullptr;
+    const ViseMenuControl* vise_control = nullptr;
 };
 
 // Where the build put the programs, the plug-in and the host variants.
@@ -92,6 +100,7 @@ std::filesystem::path binary_folder();
 std::filesystem::path plugin_path();
 std::filesystem::path host_path(const std::string& variant);
 std::filesystem::path shipped_icons_folder();
+std::filesystem::path vise_menu_path();
 
 std::string read_file_bytes(const std::filesystem::path& path);
 // "YYYY-MM-DD hh:mm:ss  message\r\n" lines to their messages; a line of any other shape is kept

@@ -1,5 +1,6 @@
 #include "host/script.h"
 
+#include "extmenu/ext_page.h"
 #include "host/host_api.h"
 #include "host/log.h"
 #include "host/natives.h"
@@ -81,7 +82,7 @@ void read_screen_size() {
             next_room_step = now + room_interval_ms;
         }
 
-        // The external page's tick, then saving what it changed, comes here.
+        if (ext_page_tick(platform_tick_ms())) save_settings(settings_path(), settings);
         process_menu_input();
         if (menu.open) host_api.blockGameInput(3);
         read_screen_size();

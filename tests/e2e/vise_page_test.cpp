@@ -1,0 +1,384 @@
+// Our page in the stand-in VISE Menu, through the real plug-in: both directions, failures of
+// the menu, and a menu that misbehaves.
+
+#include "harness/harness.h"
+#include "menu_reading.h"
+#include "scenario_matchers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+Names vise_calls(const Scenario& game) {
+    Names names;
+    const ViseMenuControl& vise = game.vise_menu();
+    for (size_t i = 0; i < vise.call_count(); ++i) names.push_back(vise.call_name(i));
+    return names;
+}
+
+int count_of(const Names& names, const std::string& name) {
+    return static_cast<int>(std::count(names.begin(), names.end(), name));
+}
+
+// The menu's index of our item `number` (the user value it was given); -1 when absent.
+int index_of(const Scenario& game, int number) {
+    const VisePage& page = *game.vise_menu().page();
+    for (int i = 0; i < page.item_count; ++i)
+        if (page.items[i].kind != ViseItemKind::section &&
+            page.items[i].user == static_cast<uint64_t>(number))
+            return i;
+    return -1;
+}
+
+const ViseItem& item(const Scenario& game, int number) {
+    return game.vise_menu().page()->items[index_of(game, number)];
+}
+
+std::string status(const Scenario& game) {
+    return game.vise_menu().page()->items[0].text;
+}
+
+// The log's lines about the page.
+Names page_lines(const Scenario& game) {
+    Names lines;
+    for (const std::string& line : game.log_after_start())
+        if (line.find("VISE Menu") != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+struct VisePage_ : ::testing::Test {
+    ScenarioOptions options;
+    std::unique_ptr<Scenario> game;
+    void start(bool load = true, const std::string& ini = "backup=0\r\n") {
+        options.ini = "[Varleck]\r\n" + ini;
+        game = std::make_unique<Scenario>(options);
+        game->start();
+        game->run_frames(2);
+        game->load_vise_menu();
+        if (load) game->run_for(1000);
+        game->run_for(260);
+        ASSERT_TRUE(game->vise_menu().page()->present);
+    }
+    void change(int number, int32_t value, bool own_thread = false) {
+        game->vise_menu().change_item(index_of(*game, number), value, own_thread);
+    }
+};
+
+TEST_F(VisePage_, LoadedLateGetsThePageWithin250Ms) {
+    options.ini = "[Varleck]\r\n";
+    Scenario late(options);
+    late.start();
+    late.run_for(3000);
+    late.load_vise_menu();
+    uint64_t loaded_at = late.now();
+    while (!late.vise_menu().page()->present && late.now() < loaded_at + 1000) late.run_frames(1);
+    EXPECT_LE(late.now() - loaded_at, 250u);
+    EXPECT_EQ(late.log_after_start().back(), "page added to VISE Menu");
+}
+
+TEST_F(VisePage_, TheTwentyOneAddCallsInOrder) {
+    start();
+    Names calls = vise_calls(*game);
+    Names expected = {"add_page",    "add_text",    "add_section", "add_int",    "add_choice",
+                      "add_toggle",  "add_section", "add_int",     "add_choice", "add_toggle",
+                      "add_section", "add_int",     "add_choice",  "add_toggle", "add_button",
+                      "add_section", "add_choice",  "add_choice",  "add_choice", "add_choice",
+                      "add_choice",  "add_choice"};
+    ASSERT_GE(calls.size(), expected.size());
+    EXPECT_EQ(Names(calls.begin(), calls.begin() + 22), expected);
+
+    const VisePage& page = *game->vise_menu().page();
+    EXPECT_STREQ(page.id, "varleck");
+    EXPECT_STREQ(page.title, "Varleck");
+    EXPECT_STREQ(page.description,
+                 "The criminal profiles and the relationship: meters, scores and locks.");
+    ASSERT_EQ(page.item_count, 21);
+    struct Expected {
+        int index;
+        ViseItemKind kind;
+        const char* label;
+        const char* tooltip;
+        uint64_t user;
+    } items[] = {
+        {1, ViseItemKind::section, "Criminal profile: Jason", "", 0},
+        {2, ViseItemKind::integer, "Jason: profile", "The score. Your next save keeps a change.",
+         1},
+        {3, ViseItemKind::choice, "Jason: level", "Jump to a level.", 2},
+        {4, ViseItemKind::toggle, "Jason: lock",
+         "Hold this score, so that the game does not change it.", 3},
+        {5, ViseItemKind::section, "Criminal profile: Lucia", "", 0},
+        {9, ViseItemKind::section, "Jason and Lucia", "", 0},
+        {10, ViseItemKind::integer, "Relationship", "The score. Your next save keeps a change.", 7},
+        {11, ViseItemKind::choice, "Relationship level", "Jump to a level.", 8},
+        {12, ViseItemKind::toggle, "Relationship lock",
+         "Hold this score, so that the game does not change it.", 9},
+        {13, ViseItemKind::button, "Undo: back to the scores at load",
+         "Brings back the scores from the moment you loaded the save.", 10},
+        {14, ViseItemKind::section, "Meters on the screen", "", 0},
+        {15, ViseItemKind::choice, "Profile meter",
+         "Dynamic: only for a few seconds when the score changes.", 11},
+        {17, ViseItemKind::choice, "Show profile of", "Whose profile meter is on the screen.", 13},
+        {18, ViseItemKind::choice, "Position", "The place of the meters.", 14},
+        {19, ViseItemKind::choice, "Size", "The size of the meters.", 15},
+        {20, ViseItemKind::choice, "Flash on a change",
+         "The bar flashes green or red after a change.", 16},
+    };
+    for (const Expected& e : items) {
+        const ViseItem& got = page.items[e.index];
+        EXPECT_EQ(got.kind, e.kind) << e.label;
+        EXPECT_STREQ(got.label, e.label);
+        EXPECT_STREQ(got.tooltip, e.tooltip);
+        if (e.kind != ViseItemKind::section) {
+            EXPECT_EQ(got.user, e.user) << e.label;
+        }
+    }
+    EXPECT_STREQ(page.items[0].label, "Varleck");
+    EXPECT_EQ(page.items[2].min, -100);
+    EXPECT_EQ(page.items[2].max, 10);
+    EXPECT_EQ(page.items[2].step, 1);
+    EXPECT_EQ(page.items[2].value, -30);
+    EXPECT_EQ(page.items[10].min, 0);
+    EXPECT_EQ(page.items[10].max, 100);
+    EXPECT_EQ(page.items[3].option_count, 4);
+    EXPECT_STREQ(page.items[3].options[0], "Psychopathic");
+    EXPECT_STREQ(page.items[11].options[3], "Hot Together");
+    EXPECT_STREQ(page.items[17].options[1], "Jason and Lucia");
+    EXPECT_EQ(page.items[18].option_count, 5);
+    EXPECT_STREQ(page.items[18].options[4], "Bottom right");
+    EXPECT_EQ(page.items[18].value, 4);
+    EXPECT_EQ(page.items[19].value, 1);
+}
+
+TEST_F(VisePage_, StatusTexts) {
+    start(false);
+    EXPECT_EQ(status(*game), "Load your story first");
+    game->run_for(1000);
+    game->run_for(260);
+    EXPECT_EQ(status(*game), "Your next save keeps a change");
+    game->press_key(vk_f12);
+    for (int i = 0; i < 6; ++i) game->press_key(vk_down);
+    game->press_key(vk_enter); // undo with nothing to undo: a message
+    game->run_for(260);
+    EXPECT_EQ(status(*game), "Nothing to undo: the scores are as they were at load.");
+    game->press_key(vk_f12);
+    game->game().story_lock_a = true;
+    game->run_for(1300);
+    EXPECT_EQ(status(*game), "The story locked the relationship");
+}
+
+TEST_F(VisePage_, LargeOnThePageGrowsTheMetersAndSavesTheFile) {
+    start(true, "backup=0\r\nprofile=on\r\n");
+    change(15, 2);
+    game->run_frames(1);
+    std::string ini = read_file_bytes(game->data_folder() / "Varleck.ini");
+    EXPECT_NE(ini.find("size=large"), std::string::npos);
+    const HostCall& box = game->last_frame_drawing().at(0);
+    EXPECT_NEAR(box.width * 1920, 360 * 1.25, 0.6);
+}
+
+TEST_F(VisePage_, InGameChangesReachThePage) {
+    start();
+    game->press_key(vk_f12);
+    for (int i = 0; i < 10; ++i) game->press_key(vk_down); // row 11: position
+    game->press_key(vk_right);
+    game->run_for(250);
+    EXPECT_EQ(item(*game, 14).value, 0); // top left
+}
+
+TEST_F(VisePage_, ScoreFromThePageStaysWhilePendingThenShowsTheGame) {
+    start();
+    int sets = item(*game, 1).sets;
+    change(1, -50);
+    game->run_for(300);
+    EXPECT_EQ(item(*game, 1).value, -50);
+    EXPECT_EQ(item(*game, 1).sets, sets); // never told back what it reported
+    game->run_for(1500);
+    EXPECT_FLOAT_EQ(game->game().jason.profile, -50.0f);
+    EXPECT_EQ(item(*game, 1).value, -50);
+    EXPECT_EQ(item(*game, 2).value, 1); // the level followed: Ruthless
+}
+
+TEST_F(VisePage_, LevelChoicesAreClampedIntoTheLevels) {
+    struct Case {
+        int32_t choice;
+        float relationship;
+    } cases[] = {{3, 86.0f}, {7, 86.0f}, {-2, 0.0f}, {2, 61.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        game = nullptr;
+        start();
+        change(8, c.choice);
+        game->run_for(700);
+        EXPECT_FLOAT_EQ(game->game().relationship, c.relationship);
+    }
+}
+
+TEST_F(VisePage_, UndoDoesWhatTheMenusUndoDoes) {
+    start(false);
+    change(10, 1); // no story: nothing
+    game->run_for(1000);
+    game->run_for(300);
+    change(1, -70);
+    game->run_for(700);
+    ASSERT_FLOAT_EQ(game->game().jason.profile, -70.0f);
+    game->vise_menu().change_item(index_of(*game, 10), 0, false);
+    game->run_for(700);
+    EXPECT_FLOAT_EQ(game->game().jason.profile, -30.0f);
+    EXPECT_EQ(item(*game, 1).value, -30);
+}
+
+TEST_F(VisePage_, LockOnAnIrredeemableProfileFlipsBackAtOnce) {
+    options.game.lucia.warnings = 3;
+    start();
+    game->vise_menu().clear_calls();
+    change(6, 1);
+    game->run_frames(1);
+    EXPECT_EQ(status(*game), "This profile is Irredeemable. The mod leaves it as it is.");
+    EXPECT_EQ(item(*game, 6).value, 0);
+    EXPECT_EQ(count_of(vise_calls(*game), "set_toggle"), 1);
+    for (const std::string& line : game->log_after_start()) EXPECT_NE(line.rfind("lock:", 0), 0u);
+    EXPECT_EQ(game->game().writes, 0u);
+}
+
+TEST_F(VisePage_, RefusedPageIsTakenBackAndTriedAgainFiveSecondsLater) {
+    struct Case {
+        const char* refused;
+        int nth;
+    } cases[] = {{"add_page", 0}, {"add_choice", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        options.ini = "[Varleck]\r\n";
+        game = nullptr;
+        game = std::make_unique<Scenario>(options);
+        game->start();
+        game->run_frames(2);
+        game->load_vise_menu();
+        game->vise_menu().refuse(c.refused, c.nth);
+        game->run_for(4900);
+        Names calls = vise_calls(*game);
+        EXPECT_EQ(count_of(calls, "add_page"), 1);
+        EXPECT_EQ(count_of(calls, "remove_page"), std::string(c.refused) == "add_page" ? 0 : 1);
+        EXPECT_FALSE(game->vise_menu().page()->present);
+        EXPECT_EQ(page_lines(*game), Names{"VISE Menu did not take the page"});
+        game->vise_menu().refuse(nullptr, 0);
+        game->run_for(800); // looks come every 250 ms, on frame times
+        EXPECT_TRUE(game->vise_menu().page()->present);
+        EXPECT_EQ(page_lines(*game),
+                  (Names{"VISE Menu did not take the page", "page added to VISE Menu"}));
+    }
+}
+
+TEST_F(VisePage_, RefusedTextRemovesThePageUntilItsNextAttempt) {
+    options.ini = "[Varleck]\r\n";
+    game = std::make_unique<Scenario>(options);
+    game->start();
+    game->run_frames(2);
+    game->load_vise_menu();
+    while (!game->vise_menu().page()->present) game->run_frames(1);
+    uint64_t added_at = game->now();
+    game->vise_menu().refuse("set_text", 1);
+    game->run_for(1300); // the story loads: a new status, refused
+    EXPECT_FALSE(game->vise_menu().page()->present);
+    while (!game->vise_menu().page()->present && game->now() < added_at + 8000) game->run_frames(1);
+    EXPECT_GE(game->now(), added_at + 5000);
+    EXPECT_LE(game->now(), added_at + 5000 + 272); // the first look after the 5 s
+}
+
+TEST_F(VisePage_, RecordsWeDoNotUnderstandGetNoPage) {
+    struct Case {
+        uint16_t version;
+        uint32_t size;
+        bool null_record;
+    } cases[] = {{2, 136, false}, {1, 100, false}, {1, 136, true}};
+    for (const Case& c : cases) {
+        options.ini = "[Varleck]\r\n";
+        game = nullptr;
+        game = std::make_unique<Scenario>(options);
+        game->start();
+        game->run_frames(2);
+        game->load_vise_menu();
+        game->vise_menu().set_record(c.version, c.size, c.null_record);
+        game->run_for(6000);
+        EXPECT_TRUE(vise_calls(*game).empty());
+        EXPECT_TRUE(page_lines(*game).empty());
+    }
+}
+
+TEST_F(VisePage_, UnloadedMenuIsNeverCalledAgain) {
+    start();
+    game->set_pad(0x0008); // D-pad right: the room step asks whether VISE Menu is open
+    game->run_for(300);
+    game->unload_vise_menu();
+    game->run_for(2000); // a call into the unloaded module would crash the process
+    game->set_pad(0);
+    game->load_vise_menu();
+    game->run_for(5300);
+    EXPECT_TRUE(game->vise_menu().page()->present);
+}
+
+TEST_F(VisePage_, OpenMenuKeepsThePartnerShiftAwayAndAMissingIsOpenCountsAsClosed) {
+    start(true, "backup=0\r\nprofile=on\r\nrelationship=off\r\n");
+    auto top = [&] { return std::lround(game->last_frame_drawing().at(0).y * 1080); };
+    game->vise_menu().set_open(true);
+    game->set_pad(0x0008);
+    game->run_for(600);
+    EXPECT_EQ(top(), 857);
+    game->vise_menu().set_open(false);
+    game->run_for(600);
+    EXPECT_EQ(top(), 857 - 210);
+    game->set_pad(0);
+    game->run_for(600);
+    game->vise_menu().set_is_open_missing(true);
+    game->set_pad(0x0008);
+    game->run_for(600);
+    EXPECT_EQ(top(), 857 - 210);
+}
+
+TEST_F(VisePage_, UnloadingThePluginRemovesThePage) {
+    start();
+    game->unload();
+    EXPECT_FALSE(game->vise_menu().page()->present);
+    EXPECT_EQ(vise_calls(*game).back(), "remove_page");
+}
+
+TEST_F(VisePage_, UnloadingThePluginLeavesARecordItNoLongerGetsAlone) {
+    start();
+    game->vise_menu().set_record(1, 136, true);
+    game->vise_menu().clear_calls();
+    game->unload();
+    EXPECT_TRUE(vise_calls(*game).empty());
+}
+
+TEST_F(VisePage_, HostileUserValuesAndChoicesAreDropped) {
+    start();
+    int size = index_of(*game, 15);
+    game->vise_menu().change_with_user(size, 999, 1);
+    game->vise_menu().change_with_user(size, static_cast<uint64_t>(-1), 1);
+    game->vise_menu().change_with_user(size, 0x100000003ull, 1); // low 32 bits: Jason's lock
+    game->vise_menu().change_item(size, 9, false);               // no such option
+    game->vise_menu().change_item(size, -1, false);
+    game->run_frames(1);
+    std::string ini = read_file_bytes(game->data_folder() / "Varleck.ini");
+    EXPECT_NE(ini.find("lock jason=on"), std::string::npos);
+    EXPECT_NE(ini.find("size=medium"), std::string::npos);
+}
+
+TEST_F(VisePage_, BurstsKeepTheFirst256InOrder) {
+    start();
+    // One thread, 1000 changes of Jason's profile to 0, 1, 2, ...: 0 to 255 are applied in
+    // order, so the request is for 255.
+    game->vise_menu().storm(index_of(*game, 1), 1, 1000);
+    game->press_key(vk_f12);
+    EXPECT_EQ(row_value(game->last_frame_drawing(), 1), "255");
+    // Many threads at once while frames run: nothing breaks.
+    game->vise_menu().storm(index_of(*game, 15), 4, 5000);
+    game->run_for(1000);
+    EXPECT_TRUE(game->vise_menu().page()->present);
+}
+
+} // namespace
