@@ -142,6 +142,22 @@ void the_menu() {
     picture(game, "15-menu-jump", "rows 2 and 1 aside, the undo row selected, Left on it");
 }
 
+void vise_page() {
+    Scenario game(options_for("vise-menu", always_on + "backup=0\r\n"));
+    load_story(game);
+    game.load_vise_menu(); // loaded late, by another mod
+    game.run_for(300);
+    picture(game, "16-vise-page-added", "VISE Menu loaded late: our page beside the game");
+    const VisePage& page = *game.vise_menu().page();
+    for (int i = 0; i < page.item_count; ++i)
+        if (page.items[i].kind == ViseItemKind::integer && page.items[i].user == 7) {
+            game.vise_menu().change_item(i, 75, false); // the relationship from the page
+        }
+    game.run_for(1000);
+    game.press_key(0x7B);
+    picture(game, "17-vise-page-in-step", "relationship set to 75 on the page: meters, menu and page agree");
+}
+
 void run_demo() {
     std::filesystem::create_directories(s_out);
     demo_story(play_story);
@@ -149,6 +165,7 @@ void run_demo() {
     positions();
     wide_and_sizes();
     the_menu();
+    vise_page();
     std::printf("\npictures in %s\n", s_out.string().c_str());
 }
 

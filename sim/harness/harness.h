@@ -83,6 +83,7 @@ struct Scenario {
     void load_vise_menu();
     void unload_vise_menu();
     const ViseMenuControl& vise_menu() const;
+    bool has_vise_menu() const { return vise_control != nullptr; }
 
     ScenarioOptions options;
 

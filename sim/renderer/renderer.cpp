@@ -221,9 +221,58 @@ bool write_png(const RenderedFrame& frame, const std::filesystem::path& path) {
                           frame.width * 3) != 0;
 }
 
+std::vector<HostCall> vise_page_drawing(const VisePage& page) {
+    std::vector<HostCall> calls;
+    auto rect = [&](float x, float y, float w, float h, uint32_t colour) {
+        HostCall call{};
+        call.kind = HostCallKind::draw_rect;
+        call.x = x, call.y = y, call.width = w, call.height = h, call.colour = colour;
+        calls.push_back(call);
+    };
+    auto text = [&](const std::string& value, float x, float y, float size, uint32_t colour,
+                    int alignment) {
+        HostCall call{};
+        call.kind = HostCallKind::draw_text;
+        std::snprintf(call.text, sizeof call.text, "%s", value.c_str());
+        call.x = x, call.y = y, call.size = size, call.colour = colour, call.alignment = alignment;
+        calls.push_back(call);
+    };
+    // A plain grey panel at the top right, above the default place of the meters: a menu of
+    // its own, deliberately unlike ours.
+    const float left = 0.79f, width = 0.2f, line = 0.0215f;
+    float y = 0.05f;
+    rect(left, y - 0.01f, width, line * static_cast<float>(page.item_count + 2) + 0.02f, 0x202830E6);
+    text(std::string("VISE Menu  >  ") + page.title, left + 0.006f, y, 0.02f, 0xE0E6F0FF, 0);
+    y += line * 1.5f;
+    for (int i = 0; i < page.item_count; ++i) {
+        const ViseItem& item = page.items[i];
+        std::string value;
+        switch (item.kind) {
+        case ViseItemKind::text: value = item.text; break;
+        case ViseItemKind::integer: value = std::to_string(item.value); break;
+        case ViseItemKind::choice:
+            value = item.value >= 0 && item.value < item.option_count ? item.options[item.value] : "?";
+            break;
+        case ViseItemKind::toggle: value = item.value ? "[x]" : "[ ]"; break;
+        case ViseItemKind::button: value = "[press]"; break;
+        case ViseItemKind::section: break;
+        }
+        bool section = item.kind == ViseItemKind::section;
+        text(item.label, left + (section ? 0.006f : 0.012f), y, 0.0145f, section ? 0x7FD0FFFF : 0xE0E6F0FF, 0);
+        if (!section) text(value, left + width - 0.006f, y, 0.0145f, 0xFFFFFFFF, 2);
+        y += line;
+    }
+    return calls;
+}
+
 bool render_last_frame(const Scenario& scenario, const std::filesystem::path& path) {
     auto textures = scenario.textures();
-    return write_png(render_frame(scenario.last_frame_drawing(), simulated_system.window_width,
+    auto drawing = scenario.last_frame_drawing();
+    if (scenario.has_vise_menu() && scenario.vise_menu().page()->present) {
+        auto page = vise_page_drawing(*scenario.vise_menu().page());
+        drawing.insert(drawing.begin(), page.begin(), page.end());
+    }
+    return write_png(render_frame(drawing, simulated_system.window_width,
                                   simulated_system.window_height, textures.data(), textures.size()),
                      path);
 }

@@ -21,5 +21,10 @@ RenderedFrame render_frame(const std::vector<HostCall>& calls, int width, int he
 // Writes the frame as a PNG; false when the file cannot be written.
 bool write_png(const RenderedFrame& frame, const std::filesystem::path& path);
 
-// The scenario's last frame at its window size, written as a PNG.
+// The stand-in VISE Menu's page as that menu would show it, at the top right: drawing
+// calls to render with the frame.
+std::vector<HostCall> vise_page_drawing(const VisePage& page);
+
+// The scenario's last frame at its window size, written as a PNG; with VISE Menu's page
+// beside it when that menu is loaded and has the page.
 bool render_last_frame(const Scenario& scenario, const std::filesystem::path& path);
