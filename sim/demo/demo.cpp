@@ -155,7 +155,8 @@ void vise_page() {
         }
     game.run_for(1000);
     game.press_key(0x7B);
-    picture(game, "17-vise-page-in-step", "relationship set to 75 on the page: meters, menu and page agree");
+    picture(game, "17-vise-page-in-step",
+            "relationship set to 75 on the page: meters, menu and page agree");
 }
 
 void run_demo() {

@@ -156,8 +156,9 @@ void Scenario::start() {
 
 void Scenario::reload() {
     unload();
-    plugin = LoadLibraryW(plugin_path().c_str());
-    if (!plugin) fail("cannot load " + plugin_path().string());
+    auto path = options.plugin.empty() ? plugin_path() : options.plugin;
+    plugin = LoadLibraryW(path.c_str());
+    if (!plugin) fail("cannot load " + path.string());
     redirect_system_imports(plugin);
 }
 

@@ -25,6 +25,8 @@ struct ScenarioOptions {
     bool install_icons = true;
     // Varleck.ini's bytes before the start; empty for no file (the plug-in writes its template).
     std::string ini;
+    // The plug-in to load; empty for the one this build made.
+    std::filesystem::path plugin;
     // The game's folder; empty for a new one under the build's scenarios folder.
     std::filesystem::path folder;
     // Leaves the scenario's folder on disk afterwards (the demo shows it).

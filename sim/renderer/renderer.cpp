@@ -241,24 +241,36 @@ std::vector<HostCall> vise_page_drawing(const VisePage& page) {
     // its own, deliberately unlike ours.
     const float left = 0.79f, width = 0.2f, line = 0.0215f;
     float y = 0.05f;
-    rect(left, y - 0.01f, width, line * static_cast<float>(page.item_count + 2) + 0.02f, 0x202830E6);
+    rect(left, y - 0.01f, width, line * static_cast<float>(page.item_count + 2) + 0.02f,
+         0x202830E6);
     text(std::string("VISE Menu  >  ") + page.title, left + 0.006f, y, 0.02f, 0xE0E6F0FF, 0);
     y += line * 1.5f;
     for (int i = 0; i < page.item_count; ++i) {
         const ViseItem& item = page.items[i];
         std::string value;
         switch (item.kind) {
-        case ViseItemKind::text: value = item.text; break;
-        case ViseItemKind::integer: value = std::to_string(item.value); break;
-        case ViseItemKind::choice:
-            value = item.value >= 0 && item.value < item.option_count ? item.options[item.value] : "?";
+        case ViseItemKind::text:
+            value = item.text;
             break;
-        case ViseItemKind::toggle: value = item.value ? "[x]" : "[ ]"; break;
-        case ViseItemKind::button: value = "[press]"; break;
-        case ViseItemKind::section: break;
+        case ViseItemKind::integer:
+            value = std::to_string(item.value);
+            break;
+        case ViseItemKind::choice:
+            value =
+                item.value >= 0 && item.value < item.option_count ? item.options[item.value] : "?";
+            break;
+        case ViseItemKind::toggle:
+            value = item.value ? "[x]" : "[ ]";
+            break;
+        case ViseItemKind::button:
+            value = "[press]";
+            break;
+        case ViseItemKind::section:
+            break;
         }
         bool section = item.kind == ViseItemKind::section;
-        text(item.label, left + (section ? 0.006f : 0.012f), y, 0.0145f, section ? 0x7FD0FFFF : 0xE0E6F0FF, 0);
+        text(item.label, left + (section ? 0.006f : 0.012f), y, 0.0145f,
+             section ? 0x7FD0FFFF : 0xE0E6F0FF, 0);
         if (!section) text(value, left + width - 0.006f, y, 0.0145f, 0xFFFFFFFF, 2);
         y += line;
     }
