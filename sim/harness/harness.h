@@ -80,6 +80,7 @@ struct Scenario {
     std::vector<std::string> log_after_start() const;
 
     bool plugin_loaded() const { return plugin != nullptr; }
+    void* plugin_module() const { return plugin; }
 
     // The stand-in VISE Menu, loaded into the game at any moment (by another mod, as it were).
     void load_vise_menu();

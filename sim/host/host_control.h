@@ -72,11 +72,20 @@ struct SimHostControl {
 
     const SimTexture* (*textures)(size_t* count);
 
+    // Off: calls are only counted by kind, not kept (for long runs and timing).
+    void (*set_recording)(bool on);
+    // Calls by kind (indexed by HostCallKind) since the last clear, kept or not.
+    const uint64_t* (*call_counts)();
+    // How long the scripts ran in the last frame, in nanoseconds.
+    uint64_t (*last_script_ns)();
+
     // When set, every host call also appends its kind's name and a line end to this file, so a
     // test can see what happened in a process that has exited.
     void (*set_journal)(const wchar_t* path);
 };
 
 using SimHostControlGetter = const SimHostControl* (*)();
+
+constexpr int host_call_kind_count = static_cast<int>(HostCallKind::create_texture) + 1;
 
 const char* host_call_kind_name(HostCallKind kind);

@@ -54,6 +54,11 @@ struct Host {
     std::vector<KeyboardHandler> keyboard_handlers;
 
     std::vector<HostCall> calls;
+    bool recording = true;
+    uint64_t counts[host_call_kind_count] = {};
+    HostCall scratch;
+    uint64_t last_script_ns = 0;
+    LARGE_INTEGER frequency{};
 
     uint64_t native_hash = 0;
     uint64_t native_arguments[16] = {};
@@ -80,6 +85,9 @@ void copy_text(char (&to)[264], const char* from) {
 }
 
 HostCall& record(HostCallKind kind) {
+    ++s_vicehook->counts[static_cast<int>(kind)];
+    // Not recording: the caller fills a scratch record nobody reads.
+    if (!s_vicehook->recording) return s_vicehook->scratch;
     HostCall call{};
     call.frame = s_vicehook->frame;
     call.kind = kind;
@@ -142,6 +150,8 @@ void run_frame(uint64_t now_ms) {
     // The harness's thread becomes a fiber for as long as this host is loaded.
     if (!host.main_fiber) host.main_fiber = ConvertThreadToFiber(nullptr);
     if (!host.main_fiber) return;
+    LARGE_INTEGER begin, end;
+    QueryPerformanceCounter(&begin);
     for (size_t i = 0; i < host.scripts.size(); ++i) {
         Script& script = *host.scripts[i];
         if (script.finished || !script.fiber || now_ms < script.wake_at) continue;
@@ -149,6 +159,10 @@ void run_frame(uint64_t now_ms) {
         SwitchToFiber(script.fiber);
         host.running = nullptr;
     }
+    QueryPerformanceCounter(&end);
+    if (!host.frequency.QuadPart) QueryPerformanceFrequency(&host.frequency);
+    host.last_script_ns = static_cast<uint64_t>((end.QuadPart - begin.QuadPart) * 1'000'000'000 /
+                                                host.frequency.QuadPart);
 }
 
 uint64_t current_frame() {
@@ -170,6 +184,16 @@ const HostCall* calls(size_t* count) {
 }
 void clear_calls() {
     s_vicehook->calls.clear();
+    std::fill(std::begin(s_vicehook->counts), std::end(s_vicehook->counts), 0);
+}
+void set_recording(bool on) {
+    s_vicehook->recording = on;
+}
+const uint64_t* call_counts() {
+    return s_vicehook->counts;
+}
+uint64_t last_script_ns() {
+    return s_vicehook->last_script_ns;
 }
 
 struct KeyDelivery {
@@ -257,6 +281,9 @@ const SimHostControl s_control = {
     .wait_key_storm = wait_key_storm,
     .set_pad = set_pad,
     .textures = textures,
+    .set_recording = set_recording,
+    .call_counts = call_counts,
+    .last_script_ns = last_script_ns,
     .set_journal = set_journal,
 };
 

@@ -13,10 +13,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The saves tree into `destination`, like a recursive std::filesystem::copy (every folder made,
+// every file copied whole, links followed, an existing file an error) but each file copied
+// by the system's own file copy, which is several times faster than the library's.
+void copy_tree(const fs::path& from, const fs::path& to) {
+    fs::create_directory(to);
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        fs::path target = to / entry.path().filename();
+        fs::file_status status = fs::status(entry.path());
+        if (fs::is_directory(status)) {
+            copy_tree(entry.path(), target);
+        } else if (fs::is_regular_file(status)) {
+            std::error_code error;
+            if (!platform_copy_file(entry.path(), target, error))
+                throw fs::filesystem_error("cannot copy file", entry.path(), target, error);
+        } else {
+            throw fs::filesystem_error("cannot copy: not a file or folder", entry.path(),
+                                       std::make_error_code(std::errc::not_supported));
+        }
+    }
+}
+
 // Every regular file of the saves has a copy of the same size; false also for no file at all.
 bool copy_matches(const fs::path& saves, const fs::path& destination) {
     int files = 0;
-    const fs::path canonical_saves = fs::weakly_canonical(saves);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(saves)) {
         std::error_code status_error;
         fs::file_status status = fs::status(entry.path(), status_error);
@@ -27,7 +47,9 @@ bool copy_matches(const fs::path& saves, const fs::path& destination) {
         }
         if (!fs::is_regular_file(status)) continue;
         ++files;
-        fs::path relative = fs::relative(fs::weakly_canonical(entry.path()), canonical_saves);
+        // The walk does not follow folder links, so every entry lies under the saves folder as
+        // written and its relative path is lexical.
+        fs::path relative = entry.path().lexically_relative(saves);
         uintmax_t copy_size = fs::file_size(destination / relative);
         if (copy_size != entry.file_size()) return false;
     }
@@ -53,7 +75,7 @@ bool backup_saves(std::string& name) {
 
         fs::path destination = data_folder / "backups" / name / "saves";
         fs::create_directories(destination.parent_path());
-        fs::copy(saves, destination, fs::copy_options::recursive);
+        copy_tree(saves, destination);
         return copy_matches(saves, destination);
     } catch (const std::exception& error) {
         log_message("backup: %s", error.what());

@@ -25,7 +25,13 @@ void log_message(const char* format, ...) {
     line[size++] = '\r';
     line[size++] = '\n';
     try {
-        platform_append_file(data_folder / "Varleck.log", line, size);
+        // Joining paths allocates; the folder is fixed once attached, so join once.
+        static std::filesystem::path folder, file;
+        if (folder.native() != data_folder.native()) {
+            file = data_folder / "Varleck.log";
+            folder = data_folder;
+        }
+        platform_append_file(file, line, size);
     } catch (...) {
         // The path could not be built (out of memory): the line is lost, like any failed open.
     }

@@ -21,6 +21,14 @@ float screen_height = 1080.0f;
 
 namespace {
 
+// What the frame loop keeps between frames.
+struct ScriptLoop {
+    bool can_query_hidden; // native_meters_hidden exists
+    bool meters_hidden;    // the game hides the meters, as of the last poll
+    uint64_t next_poll;
+    uint64_t next_room_step;
+};
+
 constexpr char version[] = "1.0.3";
 constexpr uint32_t idle_wait_ms = 60000;
 constexpr uint64_t poll_interval_ms = 1000;
@@ -48,7 +56,20 @@ void read_screen_size() {
     screen_height = static_cast<float>(height);
 }
 
+ScriptLoop s_loop;
+
 [[noreturn]] void run_script() {
+    if (!script_start()) idle_forever();
+    for (;;) {
+        host_api.scriptWait(0);
+        script_frame();
+    }
+}
+
+} // namespace
+
+bool script_start() {
+    s_loop = {};
     settings = load_settings(settings_path());
     host_api.keyboardHandlerRegister(on_keyboard_event);
     log_message("loaded, version %s, in %s", version, host_is_vise ? "VISE" : "ViceHook");
@@ -58,40 +79,34 @@ void read_screen_size() {
     can_set_profile = native_exists(native_profile_set);
     can_set_relationship =
         native_exists(native_relationship_set) && native_exists(native_relationship_level_set);
-    bool can_query_hidden = native_exists(native_meters_hidden);
+    s_loop.can_query_hidden = native_exists(native_meters_hidden);
     host_api.showNotification(natives_ok ? "Varleck on"
                                          : "Varleck: this game version is not supported");
-    if (!natives_ok) idle_forever();
-
-    bool meters_hidden = false;
-    uint64_t next_poll = 0;
-    uint64_t next_room_step = 0;
-    for (;;) {
-        host_api.scriptWait(0);
-
-        uint64_t now = platform_tick_ms();
-        if (now >= next_poll) {
-            poll_story();
-            meters_hidden = can_query_hidden && result_yes(call_native(native_meters_hidden));
-            next_poll = now + poll_interval_ms;
-        }
-
-        now = platform_tick_ms();
-        if (now >= next_room_step) {
-            room_step(now);
-            next_room_step = now + room_interval_ms;
-        }
-
-        if (ext_page_tick(platform_tick_ms())) save_settings(settings_path(), settings);
-        process_menu_input();
-        if (menu.open) host_api.blockGameInput(3);
-        read_screen_size();
-        if (!meters_hidden) draw_meters(platform_tick_ms());
-        if (menu.open) draw_menu();
-    }
+    return natives_ok;
 }
 
-} // namespace
+void script_frame() {
+    uint64_t now = platform_tick_ms();
+    if (now >= s_loop.next_poll) {
+        poll_story();
+        s_loop.meters_hidden =
+            s_loop.can_query_hidden && result_yes(call_native(native_meters_hidden));
+        s_loop.next_poll = now + poll_interval_ms;
+    }
+
+    now = platform_tick_ms();
+    if (now >= s_loop.next_room_step) {
+        room_step(now);
+        s_loop.next_room_step = now + room_interval_ms;
+    }
+
+    if (ext_page_tick(platform_tick_ms())) save_settings(settings_path(), settings);
+    process_menu_input();
+    if (menu.open) host_api.blockGameInput(3);
+    read_screen_size();
+    if (!s_loop.meters_hidden) draw_meters(platform_tick_ms());
+    if (menu.open) draw_menu();
+}
 
 void script_main() {
     try {

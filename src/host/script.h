@@ -5,6 +5,13 @@
 // returns. Nothing thrown inside leaves it.
 void script_main();
 
+// The start: settings, keyboard handler, start line, icons, the game's natives and the
+// notification. False when the game lacks a required native (the script then only idles).
+bool script_start();
+// One frame's work, between two yields: the poll, the room step, the external page, input,
+// the window size, the meters and the menu.
+void script_frame();
+
 // Set at start from the natives the game offers.
 extern bool can_set_profile;
 extern bool can_set_relationship;

@@ -15,8 +15,12 @@ namespace {
 constexpr float virtual_height = 1080.0f;
 
 // Halves away from zero.
+// A truncating conversion is one instruction where std::round is a library call, and a frame
+// snaps over a thousand edges; screen coordinates fit easily.
 double nearest(double value) {
-    return std::round(value);
+    if (!(std::fabs(value) < 1e15)) return std::round(value);
+    return value >= 0 ? static_cast<double>(static_cast<long long>(value + 0.5))
+                      : -static_cast<double>(static_cast<long long>(-value + 0.5));
 }
 
 } // namespace

@@ -150,17 +150,24 @@ void draw_meter_bar(const ScoreScale& scale, float v, const MeterAnim& anim, boo
     }
 
     float pixel = 1080.0f / screen_height;
-    bool dense = width / range >= 2.9f * pixel;
-    for (int n = static_cast<int>(std::trunc(scale.min)) + 1;
-         n <= static_cast<int>(std::trunc(scale.max)) - 1; ++n) {
+    float point = width / range; // units per score point
+    bool dense = point >= 2.9f * pixel;
+    // Whole numbers less than 1.5 from a level start get no tick: at most three per start.
+    int gap_first[4], gap_last[4];
+    for (int i = 0; i < 4; ++i) {
+        gap_first[i] = static_cast<int>(std::floor(scale.level_start[i] - 1.5f)) + 1;
+        gap_last[i] = static_cast<int>(std::ceil(scale.level_start[i] + 1.5f)) - 1;
+    }
+    int first = static_cast<int>(std::trunc(scale.min)) + 1;
+    int last = static_cast<int>(std::trunc(scale.max)) - 1;
+    for (int n = first; n <= last; ++n) {
         if (n % 5 != 0 && !dense) continue;
-        bool near_level_start = std::any_of(
-            std::begin(scale.level_start), std::end(scale.level_start),
-            [n](float start) { return std::fabs(start - static_cast<float>(n)) < 1.5f; });
+        bool near_level_start = false;
+        for (int i = 0; i < 4; ++i) near_level_start |= n >= gap_first[i] && n <= gap_last[i];
         if (near_level_start) continue;
         float f = n % 10 == 0 ? 1.0f : n % 5 == 0 ? 0.65f : 0.35f;
-        draw_box(map(static_cast<float>(n)), top + (1.0f - f) * bar_height, pixel, f * bar_height,
-                 tick_colour);
+        float x = left + (static_cast<float>(n) - scale.min) * point;
+        draw_box(x, top + (1.0f - f) * bar_height, pixel, f * bar_height, tick_colour);
     }
 
     if (texture >= 0 && host_api.drawImage) {

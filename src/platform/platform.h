@@ -33,6 +33,11 @@ bool platform_executable_path(size_t limit, std::filesystem::path& path);
 // An environment variable of the process; false when it is not set.
 bool platform_environment(const wchar_t* name, std::wstring& value);
 
+// Copies one file whole, following links, the way the system copies files fastest; never
+// replaces an existing file. False with the system's error code on any failure.
+bool platform_copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                        std::error_code& error);
+
 // Creates one folder level; true when it exists afterwards.
 bool platform_create_folder(const std::filesystem::path& folder);
 // Appends bytes to a file, creating the file (not its folder) when missing. Opens and closes

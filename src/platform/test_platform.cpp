@@ -121,3 +121,8 @@ bool platform_environment(const wchar_t* name, std::wstring& value) {
     value = found->second;
     return true;
 }
+
+bool platform_copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                        std::error_code& error) {
+    return std::filesystem::copy_file(from, to, error);
+}

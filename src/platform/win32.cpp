@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <algorithm>
 
@@ -17,7 +19,23 @@ LocalTime platform_local_time() {
 }
 
 ModuleHandle platform_find_loaded_module(const wchar_t* file_name) {
-    return GetModuleHandleW(file_name);
+    // The same answer as GetModuleHandleW for a file name, from the process's module list:
+    // under Wine, GetModuleHandleW searches the disk for a module that is not loaded, which
+    // takes most of a millisecond, and this runs four times a second.
+    HMODULE modules[1024];
+    DWORD needed = 0;
+    if (!K32EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &needed))
+        return nullptr;
+    DWORD count = std::min<DWORD>(needed / sizeof(HMODULE), 1024);
+    wchar_t path[MAX_PATH * 2];
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD length = GetModuleFileNameW(modules[i], path, MAX_PATH * 2);
+        if (length == 0 || length >= MAX_PATH * 2) continue;
+        const wchar_t* name = path + length;
+        while (name > path && name[-1] != L'\\' && name[-1] != L'/') --name;
+        if (lstrcmpiW(name, file_name) == 0) return modules[i];
+    }
+    return nullptr;
 }
 
 void* platform_find_export(ModuleHandle module, const char* name) {
@@ -46,6 +64,13 @@ bool platform_environment(const wchar_t* name, std::wstring& value) {
     length = GetEnvironmentVariableW(name, value.data(), length);
     value.resize(length);
     return length > 0;
+}
+
+bool platform_copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                        std::error_code& error) {
+    if (CopyFileW(from.c_str(), to.c_str(), TRUE)) return true;
+    error.assign(static_cast<int>(GetLastError()), std::system_category());
+    return false;
 }
 
 bool platform_create_folder(const std::filesystem::path& folder) {
