@@ -122,9 +122,20 @@ bool sim_game_has(const SimGame& game, uint64_t hash) {
     }
 }
 
-SimFault sim_game_fault(const SimGame& game, uint64_t hash) {
+SimFault sim_game_fault(SimGame& game, uint64_t hash) {
     for (uint32_t i = 0; i < game.fault_count; ++i)
-        if (game.faults[i].hash == hash) return game.faults[i].fault;
+        if (game.faults[i].hash == hash) {
+            ++game.faults_raised;
+            return game.faults[i].fault;
+        }
+    if (game.random_fault_percent) {
+        game.random_state = game.random_state * 1103515245u + 12345u;
+        if ((game.random_state >> 16) % 100 < game.random_fault_percent) {
+            ++game.faults_raised;
+            return (game.random_state >> 8) & 1 ? SimFault::null_dereference
+                                                : SimFault::null_result;
+        }
+    }
     return SimFault::none;
 }
 

@@ -45,6 +45,10 @@ struct SimGame {
     uint32_t missing_count;
     SimNativeFault faults[8];
     uint32_t fault_count;
+    // Besides those: this share of all native calls, in percent, faults (a broken game).
+    uint32_t random_fault_percent;
+    uint32_t random_state;
+    uint32_t faults_raised;
 
     // What the plug-in did to the game.
     uint32_t writes;        // natives that changed a score
@@ -57,6 +61,6 @@ SimGame sim_game_started();
 SimGame sim_game_main_menu();
 
 bool sim_game_has(const SimGame& game, uint64_t hash);
-SimFault sim_game_fault(const SimGame& game, uint64_t hash);
+SimFault sim_game_fault(SimGame& game, uint64_t hash);
 // Runs one native against the game; answers its 64-bit result, 0 for an unknown native.
 uint64_t sim_game_call(SimGame& game, uint64_t hash, const uint64_t* arguments, uint32_t count);
