@@ -124,5 +124,6 @@ bool platform_environment(const wchar_t* name, std::wstring& value) {
 
 bool platform_copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
                         std::error_code& error) {
+    if (test_platform.before_copy) test_platform.before_copy(from);
     return std::filesystem::copy_file(from, to, error);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct TestPlatform {
 
     std::filesystem::path executable = "C:/Game/game.exe";
     std::map<std::wstring, std::wstring> environment;
+
+    // Called before each file copy with the source; a test changes the saves under the copy.
+    std::function<void(const std::filesystem::path&)> before_copy;
 
     bool has_foreground_window = true;
     int window_width = 1920, window_height = 1080;
