@@ -1,5 +1,6 @@
 #include "bench_host.h"
 
+#include "fake_host.h"
 #include "game/game.h"
 #include "host/host_api.h"
 #include "platform/test_platform.h"
@@ -50,10 +51,6 @@ void drawImage(int, float, float, float, float, float) {
     s_drawn = s_drawn + 1;
 }
 
-template <typename Function> void* address(Function function) {
-    return reinterpret_cast<void*>(function);
-}
-
 } // namespace
 
 SimGame& bench_game() {
@@ -65,20 +62,8 @@ void install_bench_host(const SimGame& game) {
     test_platform = {};
     test_platform.modules[L"ViceHook.dll"] = {
         "/game/ViceHook.dll",
-        {{"scriptRegister", address(scriptRegister)},
-         {"scriptUnregister", address(scriptUnregister)},
-         {"scriptWait", address(scriptWait)},
-         {"nativeInit", address(nativeInit)},
-         {"nativePush64", address(nativePush64)},
-         {"nativeCall", address(nativeCall)},
-         {"nativeExists", address(nativeExists)},
-         {"keyboardHandlerRegister", address(keyboardHandlerRegister)},
-         {"keyboardHandlerUnregister", address(keyboardHandlerUnregister)},
-         {"showNotification", address(showNotification)},
-         {"blockGameInput", address(blockGameInput)},
-         {"drawRect", address(drawRect)},
-         {"drawText", address(drawText)},
-         {"getPadState", address(getPadState)},
-         {"createTexture", address(createTexture)},
-         {"drawImage", address(drawImage)}}};
+        exports_of({scriptRegister, scriptUnregister, scriptWait, nativeInit, nativePush64,
+                    nativeCall, nativeExists, keyboardHandlerRegister, keyboardHandlerUnregister,
+                    showNotification, blockGameInput, drawRect, drawText, getPadState,
+                    createTexture, drawImage})};
 }

@@ -94,25 +94,32 @@ template <typename Function> void* address(Function function) {
 
 } // namespace
 
-std::map<std::string, void*> fake_host_exports(bool vise) {
-    std::map<std::string, void*> exports = {
-        {"scriptRegister", address(scriptRegister)},
-        {"scriptUnregister", address(scriptUnregister)},
-        {"scriptWait", address(scriptWait)},
-        {"nativeInit", address(nativeInit)},
-        {"nativePush64", address(nativePush64)},
-        {"nativeCall", address(nativeCall)},
-        {"nativeExists", address(nativeExists)},
-        {"keyboardHandlerRegister", address(keyboardHandlerRegister)},
-        {"keyboardHandlerUnregister", address(keyboardHandlerUnregister)},
-        {"showNotification", address(showNotification)},
-        {"blockGameInput", address(blockGameInput)},
-        {"drawRect", address(drawRect)},
-        {"drawText", address(drawText)},
-        {"getPadState", address(getPadState)},
-        {"createTexture", address(createTexture)},
-        {"drawImage", address(drawImage)},
+std::map<std::string, void*> exports_of(const HostApi& api) {
+    return {
+        {"scriptRegister", address(api.scriptRegister)},
+        {"scriptUnregister", address(api.scriptUnregister)},
+        {"scriptWait", address(api.scriptWait)},
+        {"nativeInit", address(api.nativeInit)},
+        {"nativePush64", address(api.nativePush64)},
+        {"nativeCall", address(api.nativeCall)},
+        {"nativeExists", address(api.nativeExists)},
+        {"keyboardHandlerRegister", address(api.keyboardHandlerRegister)},
+        {"keyboardHandlerUnregister", address(api.keyboardHandlerUnregister)},
+        {"showNotification", address(api.showNotification)},
+        {"blockGameInput", address(api.blockGameInput)},
+        {"drawRect", address(api.drawRect)},
+        {"drawText", address(api.drawText)},
+        {"getPadState", address(api.getPadState)},
+        {"createTexture", address(api.createTexture)},
+        {"drawImage", address(api.drawImage)},
     };
+}
+
+std::map<std::string, void*> fake_host_exports(bool vise) {
+    auto exports = exports_of({scriptRegister, scriptUnregister, scriptWait, nativeInit,
+                               nativePush64, nativeCall, nativeExists, keyboardHandlerRegister,
+                               keyboardHandlerUnregister, showNotification, blockGameInput,
+                               drawRect, drawText, getPadState, createTexture, drawImage});
     if (vise) exports["vise_compat_vicehook_get_stats"] = address(vise_marker);
     return exports;
 }

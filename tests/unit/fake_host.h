@@ -30,6 +30,9 @@ struct FakeHost {
 };
 extern FakeHost fake_host;
 
+// A host's sixteen exports by name, as a module would offer them.
+std::map<std::string, void*> exports_of(const HostApi& api);
+
 // The sixteen exports by name, plus the VISE marker when `vise` is set.
 std::map<std::string, void*> fake_host_exports(bool vise = false);
 
