@@ -132,14 +132,12 @@ void the_menu() {
     game.press_key(0x26); // up, to Position
     game.press_key(right);
     picture(game, "14-menu-position", "Position set to top left: the panel moves to the right");
-    game.press_key(0x26);
-    game.press_key(0x26);
-    game.press_key(0x26);
-    game.press_key(0x26);
-    game.press_key(0x26);
+    for (int i = 0; i < 6; ++i) game.press_key(0x26); // up to the relationship's level
+    game.press_key(right);
+    game.run_for(500);
+    picture(game, "15-menu-jump",
+            "the relationship jumped a level from the menu, written after 400 ms");
     game.press_key(left);
-    game.press_key(left);
-    picture(game, "15-menu-jump", "rows 2 and 1 aside, the undo row selected, Left on it");
 }
 
 void vise_page() {
