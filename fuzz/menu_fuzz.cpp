@@ -30,8 +30,6 @@ void check() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bind_fake_host();
-    data_folder = "/game/Varleck";
-    test_platform.folders[data_folder] = true;
     settings = {};
     settings.backup = false;
     reset_menu_input();

@@ -12,8 +12,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bind_fake_host();
-    data_folder = "/game/Varleck";
-    test_platform.folders[data_folder] = true;
     story = {};
     const uint64_t hashes[] = {
         native_not_ready,    native_story_present,  native_character_id, native_character_token,

@@ -32,18 +32,11 @@ ScenarioOptions options_for(const std::string& name, const std::string& ini) {
     return options;
 }
 
-// Started, and through the two polls that confirm the story.
-void load_story(Scenario& game) {
-    game.start();
-    game.run_frames(2);
-    game.run_for(1000);
-}
-
 const std::string always_on = "[Varleck]\r\nprofile=on\r\nrelationship=on\r\ncharacters=both\r\n";
 
 void demo_story(const std::function<void(Scenario&)>& after) {
     Scenario game(options_for("story", always_on));
-    load_story(game);
+    game.start_story();
     after(game);
 }
 
@@ -73,7 +66,7 @@ void play_story(Scenario& game) {
 
 void dynamic_fade() {
     Scenario game(options_for("dynamic", ""));
-    load_story(game);
+    game.start_story();
     game.game().relationship = 58.0f;
     game.run_for(1000);
     game.run_for(60);
@@ -91,7 +84,7 @@ void positions() {
         std::string file =
             "08-position-" + std::to_string(i) + "-" + name.replace(name.find(' '), 1, "-");
         Scenario game(options_for(file, always_on + "position=" + names[i] + "\r\n"));
-        load_story(game);
+        game.start_story();
         picture(game, file, names[i]);
     }
 }
@@ -102,14 +95,14 @@ void wide_and_sizes() {
         options.window_width = 3440;
         options.window_height = 1440;
         Scenario game(options);
-        load_story(game);
+        game.start_story();
         picture(game, "09-ultrawide-3440x1440", "3440x1440, large meters at the bottom right");
     }
     {
         auto options = options_for("vise", always_on + "size=small\r\nposition=top left\r\n");
         options.host = "vise";
         Scenario game(options);
-        load_story(game);
+        game.start_story();
         game.game().lucia.profile = -61.5f;
         game.run_for(1000);
         picture(game, "10-vise-small", "under VISE: needles instead of icons, ASCII minus signs");
@@ -119,7 +112,7 @@ void wide_and_sizes() {
 void the_menu() {
     constexpr uint32_t f12 = 0x7B, down = 0x28, right = 0x27, left = 0x25;
     Scenario game(options_for("menu", always_on + "backup=0\r\n"));
-    load_story(game);
+    game.start_story();
     game.press_key(f12);
     picture(game, "11-menu-open", "F12 opens the menu over the meters");
     game.press_key(right);
@@ -142,7 +135,7 @@ void the_menu() {
 
 void vise_page() {
     Scenario game(options_for("vise-menu", always_on + "backup=0\r\n"));
-    load_story(game);
+    game.start_story();
     game.load_vise_menu(); // loaded late, by another mod
     game.run_for(300);
     picture(game, "16-vise-page-added", "VISE Menu loaded late: our page beside the game");

@@ -154,6 +154,12 @@ void Scenario::start() {
     reload();
 }
 
+void Scenario::start_story() {
+    start();
+    run_frames(2);
+    run_for(1000);
+}
+
 void Scenario::reload() {
     unload();
     auto path = options.plugin.empty() ? plugin_path() : options.plugin;

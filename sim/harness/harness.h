@@ -44,6 +44,8 @@ struct Scenario {
     void start();
     // Explicit unload of the plug-in (FreeLibrary); the host stays loaded until destruction.
     void unload();
+    // start(), then through the two polls, a second apart, that confirm the game's story.
+    void start_story();
     // Loads the plug-in again beside the same host, as a plug-in manager would.
     void reload();
 

@@ -79,9 +79,7 @@ TEST(Icons, ABrokenIconGivesTheNeedleForItsStateOnly) {
     std::filesystem::create_directories(game.data_folder() / "icons");
     std::ofstream(game.data_folder() / "icons" / "profile-0.png", std::ios::binary)
         << "\x89PNG not really";
-    game.start();
-    game.run_frames(2);
-    game.run_for(1000);
+    game.start_story();
     EXPECT_EQ(icon_line(game), "10 of 11 icons");
     auto drawing = game.last_frame_drawing();
     EXPECT_EQ(count_calls(drawing, HostCallKind::draw_image), 1); // the relationship's

@@ -17,19 +17,13 @@ ScenarioOptions with_ini(const std::string& lines) {
     return options;
 }
 
-void load_story(Scenario& game) {
-    game.start();
-    game.run_frames(2);
-    game.run_for(1000);
-}
-
 int block_calls(const Scenario& game) {
     return count_calls(game.last_frame_calls(), HostCallKind::block_game_input);
 }
 
 TEST(Menu, F12OpensAndClosesAndBlocksTheGameMeanwhile) {
     Scenario game(with_ini(""));
-    load_story(game);
+    game.start_story();
     EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
     game.press_key(vk_f12);
     EXPECT_TRUE(menu_is_drawn(game.last_frame_drawing()));
@@ -60,7 +54,7 @@ TEST(Menu, BeforeAStoryTheScoreRowsAreDimmedAndRefuse) {
 
 TEST(Menu, AnArrowAsTheMenuKeyTogglesAndNeverNavigates) {
     Scenario game(with_ini("key=0x27\r\n"));
-    load_story(game);
+    game.start_story();
     game.press_key(vk_right);
     ASSERT_TRUE(menu_is_drawn(game.last_frame_drawing()));
     game.press_key(vk_down); // to row 2, Jump to level
@@ -75,7 +69,7 @@ TEST(Menu, AnArrowAsTheMenuKeyTogglesAndNeverNavigates) {
 
 TEST(Menu, NoKeyAndNoChordLeaveNoWayToOpen) {
     Scenario game(with_ini("key=none\r\npad=none\r\n"));
-    load_story(game);
+    game.start_story();
     game.press_key(vk_f12);
     game.set_pad(0x0240);
     game.run_frames(2);
@@ -86,7 +80,7 @@ TEST(Menu, NoKeyAndNoChordLeaveNoWayToOpen) {
 
 TEST(Menu, KeyboardRepeatsNeverReachTheMenu) {
     Scenario game(with_ini(""));
-    load_story(game);
+    game.start_story();
     game.press_key(vk_f12);
     game.send_key(vk_down, false);
     game.run_frames(1);
@@ -106,7 +100,7 @@ TEST(Menu, KeyboardRepeatsNeverReachTheMenu) {
 
 TEST(Menu, SixtyFifthEventOfAFrameIsDropped) {
     Scenario game(with_ini(""));
-    load_story(game);
+    game.start_story();
     game.press_key(vk_f12);
     for (int i = 0; i < 65; ++i) game.send_key(vk_down, false);
     game.run_frames(1);
@@ -115,7 +109,7 @@ TEST(Menu, SixtyFifthEventOfAFrameIsDropped) {
 
 TEST(Menu, KeysFromTheHostsOwnThread) {
     Scenario game(with_ini(""));
-    load_story(game);
+    game.start_story();
     game.send_key(vk_f12, false, false, true);
     game.send_key(vk_f12, true, false, true);
     game.run_frames(1);
@@ -126,7 +120,7 @@ TEST(Menu, KeysFromTheHostsOwnThread) {
 
 TEST(Menu, ControllerChordTogglesOncePerPress) {
     Scenario game(with_ini(""));
-    load_story(game);
+    game.start_story();
     game.set_pad(0x0200); // RB
     game.run_frames(2);
     game.set_pad(0x0240); // then LS
@@ -143,7 +137,7 @@ TEST(Menu, ControllerChordTogglesOncePerPress) {
 
 TEST(Menu, ControllerNavigatesAndAllButtonsAtOnceStayConsistent) {
     Scenario game(with_ini(""));
-    load_story(game);
+    game.start_story();
     game.press_key(vk_f12);
     game.set_pad(0x0002); // D-pad down
     game.run_frames(1);
@@ -161,7 +155,7 @@ TEST(Menu, ControllerNavigatesAndAllButtonsAtOnceStayConsistent) {
 
 TEST(Menu, SettingsRowsSaveTheFileOncePerPress) {
     Scenario game(with_ini("size=small\r\n"));
-    load_story(game);
+    game.start_story();
     game.press_key(vk_f12);
     for (int i = 0; i < 11; ++i) game.press_key(vk_down); // row 12, Size
     game.press_key(vk_left);
@@ -176,7 +170,7 @@ TEST(Menu, ALoadedStoryShowsItsScoresAndTheDefaultHint) {
     auto options = with_ini("");
     options.game.jason.profile = -0.6f;
     Scenario game(options);
-    load_story(game);
+    game.start_story();
     game.press_key(vk_f12);
     auto drawing = game.last_frame_drawing();
     EXPECT_EQ(row_value(drawing, 0), "Jason");
@@ -192,7 +186,7 @@ TEST(Menu, ALoadedStoryShowsItsScoresAndTheDefaultHint) {
 
 TEST(Menu, KeyStormFromManyThreadsWhileTheScriptRuns) {
     Scenario game(with_ini(""));
-    load_story(game);
+    game.start_story();
     game.host().start_key_storm(0x51, 4, 20'000); // Q: no command
     game.run_for(2000);
     game.host().wait_key_storm();

@@ -22,13 +22,6 @@ ScenarioOptions with_ini(const std::string& lines) {
     return options;
 }
 
-// Started and through the two polls that confirm the story.
-void load_story(Scenario& game) {
-    game.start();
-    game.run_frames(2);
-    game.run_for(1000);
-}
-
 std::vector<int> box_tops(const std::vector<HostCall>& drawing) {
     std::vector<int> tops;
     for (const HostCall& call : drawing)
@@ -60,7 +53,7 @@ TEST(Meters, NothingIsDrawnBeforeAStoryIsLoaded) {
 
 TEST(Meters, OneMediumMeterAtTheBottomRight) {
     Scenario game(with_ini("profile=on\r\nrelationship=off\r\n"));
-    load_story(game);
+    game.start_story();
     auto drawing = game.last_frame_drawing();
     ASSERT_FALSE(drawing.empty());
     const HostCall& box = drawing[0];
@@ -83,7 +76,7 @@ TEST(Meters, OneMediumMeterAtTheBottomRight) {
 TEST(Meters, ThreeMediumMetersAtTheBottomLeft) {
     Scenario game(
         with_ini("profile=on\r\nrelationship=on\r\ncharacters=both\r\nposition=bottom left\r\n"));
-    load_story(game);
+    game.start_story();
     EXPECT_EQ(box_tops(game.last_frame_drawing()), (std::vector<int>{490, 596, 702}));
 }
 
@@ -96,7 +89,7 @@ TEST(Meters, TicksFollowTheSize) {
         SCOPED_TRACE(c.size);
         Scenario game(
             with_ini(std::string("profile=on\r\nrelationship=off\r\nsize=") + c.size + "\r\n"));
-        load_story(game);
+        game.start_story();
         EXPECT_EQ(count_colour(game.last_frame_drawing(), tick_colour), c.ticks);
     }
 }
@@ -105,7 +98,7 @@ TEST(Meters, IrredeemableJasonShowsTheThirdWarningIcon) {
     auto options = with_ini("profile=on\r\nrelationship=off\r\nlock jason=on\r\n");
     options.game.jason.warnings = 3;
     Scenario game(options);
-    load_story(game);
+    game.start_story();
     auto drawing = game.last_frame_drawing();
     EXPECT_EQ(texts(drawing), (Names{"CRIMINAL PROFILE", "Jason", "Irredeemable", minus + "30"}));
     ASSERT_EQ(drawing.back().kind, HostCallKind::draw_image);
@@ -122,7 +115,7 @@ TEST(Meters, ViseDrawsNeedlesAndAsciiMinusSigns) {
     auto options = with_ini("profile=on\r\nrelationship=on\r\n");
     options.host = "vise";
     Scenario game(options);
-    load_story(game);
+    game.start_story();
     auto drawing = game.last_frame_drawing();
     EXPECT_EQ(count_calls(drawing, HostCallKind::draw_image), 0);
     EXPECT_EQ(count_colour(drawing, needle_outline), 2);
@@ -135,7 +128,7 @@ TEST(Meters, UltrawideWindowMovesTheStackToItsRightEdge) {
     options.window_width = 3440;
     options.window_height = 1440;
     Scenario game(options);
-    load_story(game);
+    game.start_story();
     const HostCall& box = game.last_frame_drawing().at(0);
     EXPECT_NEAR(box.x * 2580, 2580 - 29 - 360, 0.75); // virtual units, snapped to pixels
     EXPECT_NEAR(box.y * 1080, 857, 0.75);
@@ -143,7 +136,7 @@ TEST(Meters, UltrawideWindowMovesTheStackToItsRightEdge) {
 
 TEST(Meters, ChangeGlidesFlashesAndFadesInTheDynamicMode) {
     Scenario game; // the template: dynamic meters
-    load_story(game);
+    game.start_story();
     EXPECT_TRUE(game.last_frame_drawing().empty()); // nothing changed yet
     game.game().relationship = 58.0f;
     game.run_for(1000);
@@ -159,7 +152,7 @@ TEST(Meters, ChangeGlidesFlashesAndFadesInTheDynamicMode) {
 
 TEST(Meters, HiddenByTheGameUntilAPollSaysOtherwise) {
     Scenario game(with_ini("profile=on\r\n"));
-    load_story(game);
+    game.start_story();
     game.game().meters_hidden = true;
     game.run_for(1000);
     EXPECT_TRUE(game.last_frame_drawing().empty());
@@ -178,7 +171,7 @@ TEST(Meters, AbsurdWindowsNeitherCrashNorDrawNonsense) {
         options.window_width = c.width;
         options.window_height = c.height;
         Scenario game(options);
-        load_story(game);
+        game.start_story();
         auto drawing = game.last_frame_drawing();
         EXPECT_FALSE(drawing.empty());
         for (const HostCall& call : drawing) {

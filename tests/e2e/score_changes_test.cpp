@@ -30,9 +30,7 @@ struct Changes : ::testing::Test {
         std::ofstream(game->data_folder() / "Varleck.ini", std::ios::binary)
             << "[Varleck]\r\nsaves=" << saves().string() << "\r\n"
             << ini;
-        game->start();
-        game->run_frames(2);
-        game->run_for(1000); // loaded
+        game->start_story();
         game->press_key(vk_f12);
     }
     Names messages() { return message_lines(game->last_frame_drawing()); }

@@ -82,9 +82,7 @@ TEST(StoryLevelStarts, GameLevelStartsAreLoggedAndInvalidOnesRefused) {
         options.game.relationship_level_starts[1] = c.e;
         options.game.relationship_level_starts[2] = c.f;
         Scenario other(options);
-        other.start();
-        other.run_frames(2);
-        other.run_for(1000);
+        other.start_story();
         EXPECT_EQ(other.log_after_start().at(1), c.line);
     }
 }

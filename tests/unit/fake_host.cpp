@@ -149,4 +149,6 @@ void bind_fake_host() {
     bind("drawRect", host_api.drawRect);
     bind("drawText", host_api.drawText);
     bind("drawImage", host_api.drawImage);
+    data_folder = "C:/Game/Varleck";
+    test_platform.folders[data_folder] = true;
 }

@@ -42,5 +42,5 @@ void install_fake_host(std::map<std::string, void*> exports,
                        const std::filesystem::path& path = "C:/Game/ViceHook.dll");
 
 // install_fake_host, then binds the exports into host_api as attach would, without
-// registering anything.
+// registering anything, with the data folder C:/Game/Varleck in place.
 void bind_fake_host();

@@ -14,8 +14,6 @@ namespace {
 struct MenuScreenTest : ::testing::Test {
     void SetUp() override {
         bind_fake_host();
-        data_folder = "C:/Game/Varleck";
-        test_platform.folders[data_folder] = true;
         screen_width = 1920.0f;
         screen_height = 1080.0f;
         settings = {};

@@ -11,8 +11,6 @@ struct MeterAnimationTest : ::testing::Test {
     ScoreReading reading{{-30.0f, -50.0f, 40.0f}, {0, 0}, 0, false};
     void SetUp() override {
         bind_fake_host();
-        data_folder = "C:/Game/Varleck";
-        test_platform.folders[data_folder] = true;
         story = {};
         settings = {};
         reset_menu_input();

@@ -19,8 +19,6 @@ namespace {
 struct MeterDrawingTest : ::testing::Test {
     void SetUp() override {
         bind_fake_host();
-        data_folder = "C:/Game/Varleck";
-        test_platform.folders[data_folder] = true;
         screen_width = 1920.0f;
         screen_height = 1080.0f;
         settings = {};

@@ -17,8 +17,6 @@ uint64_t float_bits(float value) {
 struct PollTest : ::testing::Test {
     void SetUp() override {
         bind_fake_host();
-        data_folder = "C:/Game/Varleck";
-        test_platform.folders[data_folder] = true;
         story = {};
         auto& results = fake_host.native_results;
         results[native_story_present] = 1;

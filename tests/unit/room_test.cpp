@@ -15,8 +15,6 @@ constexpr uint64_t no = 0x5A5A5A5A5A5A5A00;
 struct RoomTest : ::testing::Test {
     void SetUp() override {
         bind_fake_host();
-        data_folder = "C:/Game/Varleck";
-        test_platform.folders[data_folder] = true;
         reset_room();
         story = {};
         story.loaded = true;
