@@ -3,10 +3,10 @@
 // meters_animating, menu_open). Run it under callgrind with --toggle-collect=script_frame*
 // at two frame counts: the difference over the frames between them is the steady cost.
 
+#include "app/plugin.h"
+#include "app/script.h"
 #include "bench_host.h"
-#include "host/binding.h"
 #include "host/host_api.h"
-#include "host/script.h"
 #include "menu/input.h"
 #include "platform/test_platform.h"
 

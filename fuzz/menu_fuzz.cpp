@@ -3,10 +3,10 @@
 
 #include "extmenu/ext_page.h"
 #include "fake_host.h"
-#include "host/script.h"
 #include "menu/menu_screen.h"
 #include "menu/score_changes.h"
 #include "settings/settings.h"
+#include "story/poll.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -30,13 +30,15 @@ void check() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bind_fake_host();
-    settings = {};
-    settings.backup = false;
-    reset_menu_input();
+    Settings values{};
+    values.backup = false;
+    use_settings(values);
+    reset_menu();
     reset_ext_page();
-    story = {};
-    can_set_profile = can_set_relationship = true;
-    menu.open = true;
+    reset_story();
+    reset_score_changes();
+    constexpr ScoreWriters writers = {true, true};
+    toggle_menu(score_jason);
     uint64_t now = 1000;
     for (size_t at = 0; at + 3 <= size; at += 3) {
         uint8_t op = data[at], a = data[at + 1], b = data[at + 2];
@@ -51,21 +53,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           static_cast<int8_t>(b));
             ext_page_tick(now);
             break;
-        case 2:
-            story.loaded = a & 1;
-            story.current.score[a % 3] = static_cast<float>(static_cast<int8_t>(b));
-            story.current.warnings[a & 1] = b % 5;
-            story.current.story_locked = b & 0x80;
+        case 2: {
+            // The game's scores move, or the story goes.
+            ScoreReading reading = story.current;
+            reading.score[a % 3] = static_cast<float>(static_cast<int8_t>(b));
+            reading.warnings[a & 1] = b % 5;
+            reading.story_locked = b & 0x80;
+            if (!(a & 1))
+                reset_story();
+            else if (story.loaded)
+                keep_reading(reading);
+            else
+                load_story(reading);
             break;
+        }
         case 3:
-            story.at_load = story.current;
+            load_story(story.current);
             break;
         case 4:
-            if (story.pending[0] || story.pending[1] || story.pending[2]) apply_pending_changes();
+            if (ChangeOutcome outcome = apply_due_changes(now + 400, writers); outcome.applied)
+                set_menu_message(outcome.message);
             break;
         case 5: {
             ScoreReading reading = story.current;
-            enforce_locks(reading);
+            if (const char* message = enforce_locks(reading, writers)) set_menu_message(message);
             break;
         }
         }

@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bind_fake_host();
-    story = {};
+    reset_story();
     const uint64_t hashes[] = {
         native_not_ready,    native_story_present,  native_character_id, native_character_token,
         native_profile_get,  native_profile_status, native_warnings_get, native_relationship_get,

@@ -13,8 +13,6 @@ namespace {
 constexpr wchar_t appdata_folder_name[] = L"Vodka";
 constexpr wchar_t local_appdata_folder_name[] = L"ViceGame";
 
-constexpr size_t path_limit = 260;
-
 std::filesystem::path saves_sub_path() {
     return std::filesystem::path(L"data") / L"7952987A" / L"saves";
 }
@@ -35,9 +33,10 @@ bool starts_with_vodka(const std::wstring& file_name) {
 
 // The saves= value, as the profile reader gives it; empty when missing.
 std::filesystem::path configured_folder() {
-    std::u16string value = platform_read_profile(settings_path(), "Varleck", "saves", path_limit);
+    std::u16string value =
+        platform_read_profile(settings_path(), "Varleck", "saves", path_buffer_limit);
     // A value that fills the buffer may have been cut, and a cut path names another folder.
-    if (value.size() >= path_limit - 1) return L"?";
+    if (value.size() >= path_buffer_limit - 1) return L"?";
     return std::filesystem::path(std::wstring(value.begin(), value.end()));
 }
 
@@ -50,7 +49,7 @@ std::filesystem::path find_saves_folder() {
             return is_folder(configured) ? configured : std::filesystem::path();
 
         std::filesystem::path executable;
-        if (!platform_executable_path(path_limit, executable)) return {};
+        if (!platform_executable_path(path_buffer_limit, executable)) return {};
         std::wstring appdata, local_appdata;
         bool has_appdata = platform_environment(L"APPDATA", appdata);
         bool has_local_appdata = platform_environment(L"LOCALAPPDATA", local_appdata);

@@ -1,9 +1,9 @@
 #include "extmenu/ext_page.h"
 
 #include "host/log.h"
-#include "menu/input.h"
 #include "menu/menu_screen.h"
 #include "menu/score_changes.h"
+#include "platform/locked_queue.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "story/score_model.h"
@@ -13,80 +13,43 @@
 #include <cstdio>
 #include <cstring>
 
-const ExtMenuApi* ext_api;
-
 namespace {
 
-constexpr int item_count = 17;
 constexpr int change_capacity = 256;
 constexpr uint64_t look_interval_ms = 250;
 constexpr uint64_t add_interval_ms = 5000;
 constexpr uint32_t minimum_record_size = 136;
-constexpr int undo_item = 10;
-constexpr int first_setting_item = 11;
-constexpr int undo_row = 7;
 
 constexpr char page_id[] = "varleck";
 constexpr char score_tooltip[] = "The score. Your next save keeps a change.";
 constexpr char level_tooltip[] = "Jump to a level.";
 constexpr char lock_tooltip[] = "Hold this score, so that the game does not change it.";
-constexpr char meter_tooltip[] = "Dynamic: only for a few seconds when the score changes.";
-constexpr const char* display_options[] = {"Off", "On", "Dynamic"};
-constexpr const char* characters_options[] = {"Current character", "Jason and Lucia"};
-constexpr const char* position_options[] = {"Top left", "Top center", "Top right", "Bottom left",
-                                            "Bottom right"};
-constexpr const char* size_options[] = {"Small", "Medium", "Large", "Huge"};
-constexpr const char* flash_options[] = {"Off", "On"};
-
-struct SettingItem {
-    const char* label;
-    const char* tooltip;
-    const char* const* options;
-    int32_t count;
-};
-constexpr SettingItem setting_items[] = {
-    {"Profile meter", meter_tooltip, display_options, 3},
-    {"Relationship meter", meter_tooltip, display_options, 3},
-    {"Show profile of", "Whose profile meter is on the screen.", characters_options, 2},
-    {"Position", "The place of the meters.", position_options, 5},
-    {"Size", "The size of the meters.", size_options, 4},
-    {"Flash on a change", "The bar flashes green or red after a change.", flash_options, 2},
-};
 
 struct ExtChange {
     int32_t item;
     int32_t value;
 };
 
-// Shared with VISE Menu's threads, under its lock.
-ExclusiveLock s_changes_lock;
-ExtChange s_changes[change_capacity];
-int s_change_count;
+// Shared with VISE Menu's threads.
+LockedQueue<ExtChange, change_capacity> s_changes;
 
-void* s_page;
-void* s_items[item_count];
-int32_t s_sent[item_count];
-char s_text[128];
-uint64_t s_next_check;
-uint64_t s_next_add;
+// The page as VISE Menu holds it; script thread only.
+struct PageState {
+    const ExtMenuApi* api; // the record the page was added to, or null
+    void* page;
+    void* items[page_item_count];
+    int32_t sent[page_item_count]; // each item's value as last handed over
+    char text[128];                // the status as last handed over
+    uint64_t next_check;
+    uint64_t next_add;
+};
+PageState s_state;
 
-int32_t* setting_field(int item) {
-    switch (item) {
-    case 11:
-        return reinterpret_cast<int32_t*>(&settings.profile);
-    case 12:
-        return reinterpret_cast<int32_t*>(&settings.relationship);
-    case 13:
-        return reinterpret_cast<int32_t*>(&settings.characters);
-    case 14:
-        return reinterpret_cast<int32_t*>(&settings.position);
-    case 15:
-        return reinterpret_cast<int32_t*>(&settings.size);
-    case 16:
-        return &settings.flash;
-    default:
-        return nullptr;
-    }
+// The display setting of an item, or -1.
+int setting_of(int item) {
+    return item >= item_profile_meter && item < item_profile_meter + display_setting_count
+               ? item - item_profile_meter
+               : -1;
 }
 
 void* user_of(int item) {
@@ -96,31 +59,25 @@ void* user_of(int item) {
 // Applies one change from the page; answers whether a setting changed.
 bool apply_change(const ExtChange& change, uint64_t now) {
     set_menu_message("");
-    if (change.item >= first_setting_item) {
+    if (int which = setting_of(change.item); which >= 0) {
         // VISE Menu only offers the listed options; anything else is not ours to store.
-        const SettingItem& item = setting_items[change.item - first_setting_item];
-        if (change.value < 0 || change.value >= item.count) return false;
-        *setting_field(change.item) = change.value;
+        if (change.value < 0 || change.value >= display_settings[which].option_count) return false;
+        set_display_setting(which, change.value);
         return true;
     }
-    if (!story.loaded || change.item == 0) return false;
-    if (change.item == undo_item) {
-        int selected = menu.selected_row;
-        menu.selected_row = undo_row;
-        handle_menu_command(command_accept, false, now);
-        menu.selected_row = selected;
+    if (!story.loaded || change.item == item_status) return false;
+    if (change.item == item_undo) {
+        if (!request_undo(now))
+            set_menu_message("Nothing to undo: the scores are as they were at load.");
         return false;
     }
-    int id = (change.item - 1) / 3, kind = (change.item - 1) % 3;
+    int id = (change.item - item_jason) / 3, kind = (change.item - item_jason) % 3;
     if (score_is_frozen(story.current, id)) {
-        set_menu_message(id == score_relationship
-                             ? "The story locked the relationship. The mod leaves it as it is."
-                             : "This profile is Irredeemable. The mod leaves it as it is.");
+        set_menu_message(frozen_message(id));
         return false;
     }
     if (kind == 2) {
-        settings.lock[id] = change.value != 0 ? 1 : 0;
-        story.held[id] = story.current.score[id];
+        set_lock(id, change.value != 0);
         return true;
     }
     float target = kind == 0 ? static_cast<float>(change.value)
@@ -134,17 +91,19 @@ bool apply_change(const ExtChange& change, uint64_t now) {
 bool add_page(const ExtMenuApi* api) {
     if (api->add_page(page_id, "Varleck",
                       "The criminal profiles and the relationship: meters, scores and locks.",
-                      &s_page) != 0)
+                      &s_state.page) != 0)
         return false;
-    ext_api = api;
-    for (int item = 0; item < item_count; ++item) {
-        s_items[item] = nullptr;
-        s_sent[item] = ext_page_value(item);
+    s_state.api = api;
+    void** items = s_state.items;
+    int32_t* sent = s_state.sent;
+    for (int item = 0; item < page_item_count; ++item) {
+        items[item] = nullptr;
+        sent[item] = ext_page_value(item);
     }
-    std::snprintf(s_text, sizeof s_text, "%s", ext_page_status());
+    std::snprintf(s_state.text, sizeof s_state.text, "%s", ext_page_status());
 
     void* heading = nullptr;
-    bool ok = api->add_text(page_id, "Varleck", s_text, &s_items[0]) == 0;
+    bool ok = api->add_text(page_id, "Varleck", s_state.text, &items[item_status]) == 0;
     const char* sections[] = {"Criminal profile: Jason", "Criminal profile: Lucia",
                               "Jason and Lucia"};
     const char* number_labels[] = {"Jason: profile", "Lucia: profile", "Relationship"};
@@ -152,26 +111,27 @@ bool add_page(const ExtMenuApi* api) {
     const char* lock_labels[] = {"Jason: lock", "Lucia: lock", "Relationship lock"};
     for (int id = 0; id < score_count && ok; ++id) {
         const ScoreScale& scale = scale_of(id);
-        int first = 1 + 3 * id;
+        int first = score_item(id);
         ok = ok && api->add_section(page_id, sections[id], &heading) == 0;
-        ok = ok && api->add_int(page_id, number_labels[id], score_tooltip, s_sent[first],
+        ok = ok && api->add_int(page_id, number_labels[id], score_tooltip, sent[first],
                                 static_cast<int32_t>(scale.min), static_cast<int32_t>(scale.max), 1,
-                                ext_on_change, user_of(first), &s_items[first]) == 0;
+                                ext_on_change, user_of(first), &items[first]) == 0;
         ok = ok && api->add_choice(page_id, level_labels[id], level_tooltip, scale.level_name, 4,
-                                   s_sent[first + 1], ext_on_change, user_of(first + 1),
-                                   &s_items[first + 1]) == 0;
-        ok = ok && api->add_toggle(page_id, lock_labels[id], lock_tooltip, s_sent[first + 2],
-                                   ext_on_change, user_of(first + 2), &s_items[first + 2]) == 0;
+                                   sent[first + 1], ext_on_change, user_of(first + 1),
+                                   &items[first + 1]) == 0;
+        ok = ok && api->add_toggle(page_id, lock_labels[id], lock_tooltip, sent[first + 2],
+                                   ext_on_change, user_of(first + 2), &items[first + 2]) == 0;
     }
     ok = ok && api->add_button(page_id, "Undo: back to the scores at load",
                                "Brings back the scores from the moment you loaded the save.",
-                               ext_on_press, user_of(undo_item), &s_items[undo_item]) == 0;
+                               ext_on_press, user_of(item_undo), &items[item_undo]) == 0;
     ok = ok && api->add_section(page_id, "Meters on the screen", &heading) == 0;
-    for (int i = 0; i < 6 && ok; ++i) {
-        const SettingItem& item = setting_items[i];
-        int number = first_setting_item + i;
-        ok = api->add_choice(page_id, item.label, item.tooltip, item.options, item.count,
-                             s_sent[number], ext_on_change, user_of(number), &s_items[number]) == 0;
+    for (int which = 0; which < display_setting_count && ok; ++which) {
+        const DisplaySettingInfo& setting = display_settings[which];
+        int number = item_profile_meter + which;
+        ok = api->add_choice(page_id, setting.label, setting.tooltip, setting.option_labels,
+                             setting.option_count, sent[number], ext_on_change, user_of(number),
+                             &items[number]) == 0;
     }
     if (!ok) ext_page_remove();
     return ok;
@@ -180,25 +140,28 @@ bool add_page(const ExtMenuApi* api) {
 // Pushes every value and the status that changed since they were last handed over; false
 // when VISE Menu refused any of it.
 bool bring_page_up_to_date() {
+    const ExtMenuApi* api = s_state.api;
     bool ok = true;
-    for (int item = 1; item < item_count; ++item) {
-        if (item == undo_item) continue;
+    for (int item = item_jason; item < page_item_count; ++item) {
+        if (item == item_undo) continue;
         int32_t value = ext_page_value(item);
-        if (value == s_sent[item]) continue;
+        if (value == s_state.sent[item]) continue;
+        void* handle = s_state.items[item];
+        bool score = item <= item_relationship_lock;
         int32_t result;
-        if (item == 1 || item == 4 || item == 7)
-            result = ext_api->set_int(s_items[item], value);
-        else if (item == 3 || item == 6 || item == 9)
-            result = ext_api->set_toggle(s_items[item], value);
+        if (score && (item - item_jason) % 3 == 0)
+            result = api->set_int(handle, value);
+        else if (score && (item - item_jason) % 3 == 2)
+            result = api->set_toggle(handle, value);
         else
-            result = ext_api->set_choice(s_items[item], value);
-        s_sent[item] = value;
+            result = api->set_choice(handle, value);
+        s_state.sent[item] = value;
         ok = ok && result == 0;
     }
     const char* status = ext_page_status();
-    if (std::strcmp(status, s_text) != 0) {
-        int32_t result = ext_api->set_text(s_items[0], status);
-        std::snprintf(s_text, sizeof s_text, "%s", status);
+    if (std::strcmp(status, s_state.text) != 0) {
+        int32_t result = api->set_text(s_state.items[item_status], status);
+        std::snprintf(s_state.text, sizeof s_state.text, "%s", status);
         ok = ok && result == 0;
     }
     return ok;
@@ -219,9 +182,7 @@ const ExtMenuApi* find_ext_menu() {
 
 void ext_on_change(void* user, int32_t value) {
     auto item = static_cast<int32_t>(reinterpret_cast<uintptr_t>(user) & 0xFFFFFFFF);
-    platform_lock(s_changes_lock);
-    if (s_change_count < change_capacity) s_changes[s_change_count++] = {item, value};
-    platform_unlock(s_changes_lock);
+    s_changes.push({item, value});
 }
 
 void ext_on_press(void* user) {
@@ -230,28 +191,24 @@ void ext_on_press(void* user) {
 
 bool ext_page_tick(uint64_t now) {
     ExtChange changes[change_capacity];
-    platform_lock(s_changes_lock);
-    int count = s_change_count;
-    std::memcpy(changes, s_changes, sizeof(ExtChange) * static_cast<size_t>(count));
-    s_change_count = 0;
-    platform_unlock(s_changes_lock);
+    int count = s_changes.take_all(changes);
 
     bool settings_changed = false;
     for (int i = 0; i < count; ++i) {
         // The item number comes back from VISE Menu: one we never handed out is no index.
-        if (changes[i].item < 0 || changes[i].item >= item_count) continue;
-        s_sent[changes[i].item] = changes[i].item == undo_item ? 0 : changes[i].value;
+        if (changes[i].item < 0 || changes[i].item >= page_item_count) continue;
+        s_state.sent[changes[i].item] = changes[i].item == item_undo ? 0 : changes[i].value;
         settings_changed |= apply_change(changes[i], now);
     }
 
-    if (now < s_next_check && count == 0) return settings_changed;
-    s_next_check = now + look_interval_ms;
+    if (now < s_state.next_check && count == 0) return settings_changed;
+    s_state.next_check = now + look_interval_ms;
     const ExtMenuApi* api = find_ext_menu();
-    if (api != ext_api) {
+    if (api != s_state.api) {
         // A record that has gone or changed is forgotten without a call into it.
-        ext_api = nullptr;
-        if (api && now >= s_next_add) {
-            s_next_add = now + add_interval_ms;
+        s_state.api = nullptr;
+        if (api && now >= s_state.next_add) {
+            s_state.next_add = now + add_interval_ms;
             if (add_page(api))
                 log_message("page added to VISE Menu");
             else
@@ -264,22 +221,27 @@ bool ext_page_tick(uint64_t now) {
 }
 
 void ext_page_remove() {
-    if (!ext_api) return;
-    if (find_ext_menu() == ext_api) ext_api->remove_page(s_page);
-    ext_api = nullptr;
+    if (!s_state.api) return;
+    if (find_ext_menu() == s_state.api) s_state.api->remove_page(s_state.page);
+    s_state.api = nullptr;
+}
+
+const ExtMenuApi* ext_page_api() {
+    return s_state.api;
 }
 
 bool ext_menu_is_open() {
     // VISE Menu may have been unloaded since the last look: not even the record's fields may
     // be read before it is known to be the one still handed out.
-    if (!ext_api || find_ext_menu() != ext_api) return false;
-    return ext_api->is_open && ext_api->is_open() != 0;
+    const ExtMenuApi* api = s_state.api;
+    if (!api || find_ext_menu() != api) return false;
+    return api->is_open && api->is_open() != 0;
 }
 
 int32_t ext_page_value(int item) {
-    if (int32_t* field = setting_field(item)) return *field;
-    if (item < 1 || item > 9) return 0;
-    int id = (item - 1) / 3, kind = (item - 1) % 3;
+    if (int which = setting_of(item); which >= 0) return display_settings[which].get(settings);
+    if (item < item_jason || item > item_relationship_lock) return 0;
+    int id = (item - item_jason) / 3, kind = (item - item_jason) % 3;
     float value = shown_score(id);
     if (kind == 0) return static_cast<int32_t>(std::lround(value));
     if (kind == 1) return level_of(scale_of(id), value);
@@ -301,13 +263,6 @@ const char* ext_page_status() {
 }
 
 void reset_ext_page() {
-    ext_api = nullptr;
-    platform_lock(s_changes_lock);
-    s_change_count = 0;
-    platform_unlock(s_changes_lock);
-    s_page = nullptr;
-    std::fill(std::begin(s_items), std::end(s_items), nullptr);
-    std::fill(std::begin(s_sent), std::end(s_sent), 0);
-    s_text[0] = '\0';
-    s_next_check = s_next_add = 0;
+    s_changes.clear();
+    s_state = {};
 }

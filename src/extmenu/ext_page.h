@@ -7,8 +7,35 @@
 
 #include <cstdint>
 
+// The page's items, by the number each is added with and handed back in its callbacks.
+enum PageItem : int32_t {
+    item_status = 0,
+    item_jason = 1, // per score three items: the score, its level and its lock
+    item_jason_level = 2,
+    item_jason_lock = 3,
+    item_lucia = 4,
+    item_lucia_level = 5,
+    item_lucia_lock = 6,
+    item_relationship = 7,
+    item_relationship_level = 8,
+    item_relationship_lock = 9,
+    item_undo = 10,
+    item_profile_meter = 11, // the first of the six display settings, in their order
+    item_relationship_meter = 12,
+    item_characters = 13,
+    item_position = 14,
+    item_size = 15,
+    item_flash = 16,
+};
+constexpr int page_item_count = 17;
+
+// The score item of `id` (a ScoreId); its level and lock items follow it.
+constexpr int32_t score_item(int id) {
+    return item_jason + 3 * id;
+}
+
 // The record the page was added to, or null. Script thread only.
-extern const ExtMenuApi* ext_api;
+const ExtMenuApi* ext_page_api();
 
 // VISE Menu's record when the module is loaded and hands out a record we understand (size at
 // least 136, version 1); null otherwise. Never loads the module.
@@ -36,5 +63,5 @@ int32_t ext_page_value(int item);
 // The page's status line.
 const char* ext_page_status();
 
-// Forgets the page and the queue; for a new script.
+// Forgets the page and the queue; at script start and in tests.
 void reset_ext_page();

@@ -1,10 +1,6 @@
 #include "host/binding.h"
 
-#include "extmenu/ext_page.h"
 #include "host/host_api.h"
-#include "host/log.h"
-#include "host/script.h"
-#include "menu/input.h"
 
 HostApi host_api;
 bool host_is_vise;
@@ -13,15 +9,19 @@ std::filesystem::path data_folder;
 namespace {
 
 constexpr wchar_t host_file_name[] = L"ViceHook.dll";
-constexpr size_t module_path_limit = 260;
 
 template <typename Function> bool bind(ModuleHandle host, const char* name, Function& slot) {
     slot = reinterpret_cast<Function>(platform_find_export(host, name));
     return slot != nullptr;
 }
 
-// Binds in the documented order; answers whether every required export was found.
-bool bind_exports(ModuleHandle host) {
+} // namespace
+
+ModuleHandle find_host_module() {
+    return platform_find_loaded_module(host_file_name);
+}
+
+bool bind_host(ModuleHandle host) {
     HostApi& api = host_api;
     bool complete = true;
     complete &= bind(host, "scriptRegister", api.scriptRegister);
@@ -49,36 +49,14 @@ bool bind_exports(ModuleHandle host) {
     return complete;
 }
 
-} // namespace
-
-void attach_to_host(ModuleHandle own_module) noexcept {
+void locate_data_folder(ModuleHandle host) noexcept {
     try {
-        ModuleHandle host = platform_find_loaded_module(host_file_name);
-        if (!host) return;
-        bool complete = bind_exports(host);
-
         std::filesystem::path host_path;
-        if (platform_module_path(host, module_path_limit, host_path)) {
-            data_folder = host_path.parent_path() / "Varleck";
-            platform_create_folder(data_folder);
-        }
-
-        if (complete)
-            host_api.scriptRegister(own_module, script_main);
-        else
-            log_message("ViceHook 0.6.0 or later is needed");
+        if (!platform_module_path(host, path_buffer_limit, host_path)) return;
+        data_folder = host_path.parent_path() / "Varleck";
+        platform_create_folder(data_folder);
     } catch (...) {
-        // Only allocation can throw here; staying inert is all that is left to do.
+        // Only allocation can throw here; without a data folder nothing is written.
+        data_folder.clear();
     }
-}
-
-void detach_from_host(ModuleHandle own_module) noexcept {
-    if (!host_api.scriptUnregister) return;
-    try {
-        ext_page_remove();
-    } catch (...) {
-    }
-    if (host_api.keyboardHandlerUnregister) host_api.keyboardHandlerUnregister(on_keyboard_event);
-    host_api.scriptUnregister(own_module);
-    platform_release();
 }

@@ -1,12 +1,16 @@
 #pragma once
-// Attach and detach, called by the DLL entry point under the loader lock. Neither throws.
+// Binding the host: its exports into host_api, and the data folder beside it. Called at attach,
+// under the loader lock.
 
 #include "platform/platform.h"
 
-// Finds the host among the loaded modules, binds it, makes the data folder and registers the
-// script. Without a host nothing happens at all.
-void attach_to_host(ModuleHandle own_module) noexcept;
+// The host module when it is loaded in the process; null otherwise. Never loads it.
+ModuleHandle find_host_module();
 
-// Explicit unload only (never at process exit): takes back the external page, the keyboard
-// handler and the script, in that order.
-void detach_from_host(ModuleHandle own_module) noexcept;
+// Binds the host's exports into host_api in the documented order and notes whether it is
+// VISE. Answers whether every required export was found.
+bool bind_host(ModuleHandle host);
+
+// Sets data_folder to "Varleck" beside the host module and creates it; leaves data_folder
+// empty when the module's path cannot be read.
+void locate_data_folder(ModuleHandle host) noexcept;

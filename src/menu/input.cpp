@@ -1,17 +1,10 @@
 #include "menu/input.h"
 
 #include "host/host_api.h"
-#include "menu/menu_screen.h"
-#include "menu/score_changes.h"
-#include "platform/platform.h"
+#include "platform/locked_queue.h"
 #include "settings/settings.h"
-#include "story/score_model.h"
 
-#include <cstdio>
 #include <cstring>
-
-MenuState menu = {false, 1, 0, {}};
-uint64_t pad_right_since;
 
 namespace {
 
@@ -20,7 +13,6 @@ constexpr uint64_t first_repeat_ms = 350;
 constexpr uint64_t slow_repeat_ms = 90;
 constexpr uint64_t fast_repeat_ms = 35;
 constexpr uint64_t fast_repeat_after_ms = 1200;
-constexpr uint64_t change_delay_ms = 400;
 
 constexpr uint16_t pad_right = 0x0008;
 constexpr uint16_t pad_shoulders = 0x0100 | 0x0200; // LB, RB
@@ -43,10 +35,8 @@ constexpr PadMapping pad_commands[] = {
     {0x0008, command_right}, {0x1000, command_accept}, {0x2000, command_back},
 };
 
-// Shared with the host's keyboard thread, under its lock.
-ExclusiveLock s_key_queue_lock;
-KeyEvent s_key_queue[key_queue_capacity];
-int s_key_queue_count;
+// Shared with the host's keyboard thread.
+LockedQueue<KeyEvent, key_queue_capacity> s_key_queue;
 
 struct MenuAction {
     MenuCommand command;
@@ -62,8 +52,13 @@ struct RepeatState {
     uint64_t pressed_at;
     uint64_t next_at;
 };
-RepeatState s_repeat;
-uint16_t s_previous_buttons;
+// What is held down, as far as the menu cares; script thread only.
+struct InputState {
+    RepeatState repeat;
+    uint16_t previous_buttons;
+    uint64_t pad_right_since;
+};
+InputState s_input;
 
 MenuCommand command_for_key(uint32_t key_code) {
     // The menu key comes first, so it wins over the fixed keys.
@@ -77,20 +72,28 @@ void append_action(MenuCommand command, bool repeat) {
     if (s_action_count < action_capacity) s_actions[s_action_count++] = {command, repeat};
 }
 
-void read_keys() {
-    KeyEvent events[key_queue_capacity];
-    platform_lock(s_key_queue_lock);
-    int count = s_key_queue_count;
-    std::memcpy(events, s_key_queue, sizeof(KeyEvent) * static_cast<size_t>(count));
-    s_key_queue_count = 0;
-    platform_unlock(s_key_queue_lock);
+// Queues a command of a fresh key or button press, starting auto-repeat for directions.
+void queue_command(MenuCommand command, uint64_t now) {
+    if (command == command_none) return;
+    if (command != command_toggle && !menu.open) return;
+    append_action(command, false);
+    if (command == command_up || command == command_down || command == command_left ||
+        command == command_right) {
+        s_input.repeat.held_command = command;
+        s_input.repeat.pressed_at = now;
+        s_input.repeat.next_at = now + first_repeat_ms;
+    }
+}
 
+void read_keys(uint64_t now) {
+    KeyEvent events[key_queue_capacity];
+    int count = s_key_queue.take_all(events);
     for (int i = 0; i < count; ++i) {
         MenuCommand command = command_for_key(events[i].key_code);
         if (!events[i].released)
-            queue_command(command);
-        else if (command == s_repeat.held_command)
-            s_repeat.held_command = command_none;
+            queue_command(command, now);
+        else if (command == s_input.repeat.held_command)
+            s_input.repeat.held_command = command_none;
     }
 }
 
@@ -100,14 +103,14 @@ void read_controller(uint64_t now) {
     if (!host_api.getPadState(state)) return;
     uint16_t buttons;
     std::memcpy(&buttons, state, sizeof buttons);
-    auto pressed = static_cast<uint16_t>(buttons & ~s_previous_buttons);
-    auto lifted = static_cast<uint16_t>(s_previous_buttons & ~buttons);
-    s_previous_buttons = buttons;
+    auto pressed = static_cast<uint16_t>(buttons & ~s_input.previous_buttons);
+    auto lifted = static_cast<uint16_t>(s_input.previous_buttons & ~buttons);
+    s_input.previous_buttons = buttons;
 
     if (!(buttons & pad_right))
-        pad_right_since = 0;
+        s_input.pad_right_since = 0;
     else if ((pressed & pad_right) && !(buttons & pad_shoulders))
-        pad_right_since = now;
+        s_input.pad_right_since = now;
 
     auto chord = static_cast<uint16_t>(settings.pad);
     if (chord != 0 && (buttons & chord) == chord && (pressed & chord)) {
@@ -116,52 +119,48 @@ void read_controller(uint64_t now) {
         return;
     }
     for (const PadMapping& mapping : pad_commands) {
-        if (pressed & mapping.bit) queue_command(mapping.command);
-        if ((lifted & mapping.bit) && s_repeat.held_command == mapping.command)
-            s_repeat.held_command = command_none;
+        if (pressed & mapping.bit) queue_command(mapping.command, now);
+        if ((lifted & mapping.bit) && s_input.repeat.held_command == mapping.command)
+            s_input.repeat.held_command = command_none;
     }
 }
 
 void repeat_held_direction(uint64_t now) {
     if (!menu.open) {
-        s_repeat.held_command = command_none;
+        s_input.repeat.held_command = command_none;
         return;
     }
-    if (s_repeat.held_command == command_none || now < s_repeat.next_at) return;
-    append_action(s_repeat.held_command, true);
-    s_repeat.next_at =
-        now + (now - s_repeat.pressed_at < fast_repeat_after_ms ? slow_repeat_ms : fast_repeat_ms);
+    if (s_input.repeat.held_command == command_none || now < s_input.repeat.next_at) return;
+    append_action(s_input.repeat.held_command, true);
+    s_input.repeat.next_at =
+        now +
+        (now - s_input.repeat.pressed_at < fast_repeat_after_ms ? slow_repeat_ms : fast_repeat_ms);
 }
 
-void handle_actions(uint64_t now) {
+// Answers whether a command changed a setting.
+bool handle_actions(uint64_t now, int current_character) {
     MenuAction actions[action_capacity];
     int count = s_action_count;
     std::memcpy(actions, s_actions, sizeof(MenuAction) * static_cast<size_t>(count));
     s_action_count = 0;
 
+    bool settings_changed = false;
     for (int i = 0; i < count; ++i) {
         const MenuAction& action = actions[i];
         if (action.command == command_toggle) {
-            menu.open = !menu.open;
-            if (menu.open) menu.shown_character = story.current.character;
-            set_menu_message("");
+            toggle_menu(current_character);
         } else if (action.command == command_back) {
-            menu.open = false;
-            set_menu_message("");
+            close_menu();
         } else if (menu.open) {
             set_menu_message("");
-            if (handle_menu_command(action.command, action.repeat, now))
-                save_settings(settings_path(), settings);
+            settings_changed |= handle_menu_command(action.command, action.repeat, now);
         }
         // Anything else was queued before a toggle closed the menu in this batch.
     }
+    return settings_changed;
 }
 
 } // namespace
-
-void set_menu_message(const char* text) {
-    std::snprintf(menu.message, sizeof menu.message, "%s", text);
-}
 
 void on_keyboard_event(uint32_t key, uint32_t, uint32_t, uint32_t, uint32_t,
                        uint32_t was_down_before, uint32_t is_up_now) {
@@ -169,42 +168,23 @@ void on_keyboard_event(uint32_t key, uint32_t, uint32_t, uint32_t, uint32_t,
     if (key >= 0xC3 && key <= 0xDA) return;
     // The keyboard's repeat of a held key; our own auto-repeat takes its place.
     if (was_down_before && !is_up_now) return;
-    platform_lock(s_key_queue_lock);
-    if (s_key_queue_count < key_queue_capacity)
-        s_key_queue[s_key_queue_count++] = {key, is_up_now != 0};
-    platform_unlock(s_key_queue_lock);
+    s_key_queue.push({key, is_up_now != 0});
 }
 
-void queue_command(MenuCommand command) {
-    if (command == command_none) return;
-    if (command != command_toggle && !menu.open) return;
-    append_action(command, false);
-    if (command == command_up || command == command_down || command == command_left ||
-        command == command_right) {
-        s_repeat.held_command = command;
-        s_repeat.pressed_at = platform_tick_ms();
-        s_repeat.next_at = s_repeat.pressed_at + first_repeat_ms;
-    }
+uint64_t pad_right_since() {
+    return s_input.pad_right_since;
 }
 
-void process_menu_input() {
-    read_keys();
-    read_controller(platform_tick_ms());
-    uint64_t now = platform_tick_ms();
+bool process_menu_input(uint64_t now, int current_character) {
+    read_keys(now);
+    read_controller(now);
     repeat_held_direction(now);
-    handle_actions(now);
-
-    bool any_pending = story.pending[0] || story.pending[1] || story.pending[2];
-    if (any_pending && now >= story.pending_since + change_delay_ms) apply_pending_changes();
+    return handle_actions(now, current_character);
 }
 
 void reset_menu_input() {
-    menu = {false, 1, 0, {}};
-    pad_right_since = 0;
-    platform_lock(s_key_queue_lock);
-    s_key_queue_count = 0;
-    platform_unlock(s_key_queue_lock);
+    reset_menu();
+    s_key_queue.clear();
     s_action_count = 0;
-    s_repeat = {};
-    s_previous_buttons = 0;
+    s_input = {};
 }

@@ -11,46 +11,29 @@
 #include <cstring>
 
 namespace {
+constexpr MenuState closed_menu = {false, row_profile, score_jason, {}};
+MenuState s_menu = closed_menu;
+} // namespace
+const MenuState& menu = s_menu;
 
-enum Row : int {
-    row_character = 0,
-    row_profile = 1,
-    row_profile_level = 2,
-    row_profile_lock = 3,
-    row_relationship = 4,
-    row_relationship_level = 5,
-    row_relationship_lock = 6,
-    row_undo = 7,
-    row_profile_meter = 8,
-    row_relationship_meter = 9,
-    row_characters = 10,
-    row_position = 11,
-    row_size = 12,
-    row_flash = 13,
-};
+namespace {
 
 struct RowInfo {
     const char* label;
     bool indented;
 };
-constexpr RowInfo rows[menu_row_count] = {
-    {"Character", false},
-    {"Criminal profile", false},
-    {"Jump to level", true},
-    {"Lock", true},
-    {"Relationship", false},
-    {"Jump to level", true},
-    {"Lock", true},
-    {"Undo: back to the scores at load", false},
-    {"Profile meter", false},
-    {"Relationship meter", false},
-    {"Show profile of", false},
-    {"Position", false},
-    {"Size", false},
-    {"Flash on a change", false},
+// The score rows; the display settings' rows take their labels from the settings' table.
+constexpr RowInfo score_rows[row_profile_meter] = {
+    {"Character", false},    {"Criminal profile", false},
+    {"Jump to level", true}, {"Lock", true},
+    {"Relationship", false}, {"Jump to level", true},
+    {"Lock", true},          {"Undo: back to the scores at load", false},
 };
 
-constexpr const char* characters_row_names[] = {"current character", "Jason and Lucia"};
+RowInfo row_info(int row) {
+    if (row < row_profile_meter) return score_rows[row];
+    return {display_settings[row - row_profile_meter].label, false};
+}
 
 constexpr uint32_t white = 0xFFFFFFFF;
 constexpr uint32_t grey = 0xC8C8D2FF;
@@ -72,33 +55,12 @@ bool row_disabled(int row) {
 }
 
 // The row's setting moves one place, wrapping round its list.
-template <typename Field> void cycle(Field& field, int count, int step) {
-    field = static_cast<Field>((static_cast<int>(field) + count + step) % count);
-}
-
 bool change_setting(int row, int step) {
-    switch (row) {
-    case row_profile_meter:
-        cycle(settings.profile, 3, step);
-        break;
-    case row_relationship_meter:
-        cycle(settings.relationship, 3, step);
-        break;
-    case row_characters:
-        cycle(settings.characters, 2, step);
-        break;
-    case row_position:
-        cycle(settings.position, 5, step);
-        break;
-    case row_size:
-        cycle(settings.size, 4, step);
-        break;
-    case row_flash:
-        settings.flash = (settings.flash + 2 + step) % 2;
-        break;
-    default:
-        return false;
-    }
+    if (row < row_profile_meter || row >= menu_row_count) return false;
+    int which = row - row_profile_meter;
+    const DisplaySettingInfo& setting = display_settings[which];
+    int count = setting.option_count;
+    set_display_setting(which, (setting.get(settings) + count + step) % count);
     return true;
 }
 
@@ -106,14 +68,13 @@ void copy(RowText& row, const char* text) {
     std::snprintf(row.text, sizeof row.text, "%s", text);
 }
 
-float panel_left(float width) {
+float panel_left(float width, float meters_width) {
     switch (settings.position) {
     case position_top_left:
     case position_bottom_left:
         return width - 96.0f - 640.0f;
     case position_top_center:
-        return std::min(
-            (width - 360.0f * meter_scale_factor(settings.size)) * 0.5f - 640.0f - 16.0f, 96.0f);
+        return std::min((width - meters_width) * 0.5f - 640.0f - 16.0f, 96.0f);
     default:
         return 96.0f;
     }
@@ -121,8 +82,27 @@ float panel_left(float width) {
 
 } // namespace
 
+void set_menu_message(const char* text) {
+    std::snprintf(s_menu.message, sizeof s_menu.message, "%s", text);
+}
+
+void toggle_menu(int current_character) {
+    s_menu.open = !s_menu.open;
+    if (s_menu.open) s_menu.shown_character = current_character;
+    set_menu_message("");
+}
+
+void close_menu() {
+    s_menu.open = false;
+    set_menu_message("");
+}
+
+void reset_menu() {
+    s_menu = closed_menu;
+}
+
 bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now) {
-    int& row = menu.selected_row;
+    int& row = s_menu.selected_row;
     if (command == command_up || command == command_down) {
         int next = row + (command == command_up ? -1 : 1);
         if (next >= 0 && next < menu_row_count)
@@ -143,7 +123,7 @@ bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now) {
     if (row == row_character || row >= row_profile_meter) {
         if (repeat) return false;
         if (row == row_character) {
-            menu.shown_character = 1 - menu.shown_character;
+            s_menu.shown_character = 1 - s_menu.shown_character;
             return false;
         }
         return change_setting(row, step);
@@ -153,18 +133,17 @@ bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now) {
         return false;
     }
     if (row == row_undo) {
-        if (command == command_accept && !repeat) request_undo(now);
+        if (command == command_accept && !repeat && !request_undo(now))
+            set_menu_message("Nothing to undo: the scores are as they were at load.");
         return false;
     }
     if (score_is_frozen(story.current, id)) {
-        set_menu_message(id == score_relationship
-                             ? "The story locked the relationship. The mod leaves it as it is."
-                             : "This profile is Irredeemable. The mod leaves it as it is.");
+        set_menu_message(frozen_message(id));
         return false;
     }
     if (row == row_profile_lock || row == row_relationship_lock) {
         if (repeat) return false;
-        toggle_lock(id);
+        set_lock(id, settings.lock[id] == 0);
         return true;
     }
     if (command == command_accept) return false;
@@ -204,24 +183,12 @@ RowText row_value_text(int row) {
         break;
     case row_undo:
         break;
-    case row_profile_meter:
-        copy(value, display_mode_names[settings.profile]);
+    default: {
+        const DisplaySettingInfo& setting = display_settings[row - row_profile_meter];
+        int32_t option = std::clamp(setting.get(settings), 0, setting.option_count - 1);
+        copy(value, setting.menu_values[option]);
         break;
-    case row_relationship_meter:
-        copy(value, display_mode_names[settings.relationship]);
-        break;
-    case row_characters:
-        copy(value, characters_row_names[settings.characters]);
-        break;
-    case row_position:
-        copy(value, meter_position_names[settings.position]);
-        break;
-    case row_size:
-        copy(value, meter_size_names[settings.size]);
-        break;
-    case row_flash:
-        copy(value, off_on_names[settings.flash != 0]);
-        break;
+    }
     }
     return value;
 }
@@ -240,9 +207,9 @@ WrappedText wrap_text(std::string_view text, size_t width) {
     return wrapped;
 }
 
-void draw_menu() {
+void draw_menu(float meters_width) {
     float width = virtual_width();
-    float x0 = panel_left(width);
+    float x0 = panel_left(width, meters_width);
     float left = x0 + 22.0f, right = x0 + 640.0f - 22.0f;
     draw_box(x0, 152.0f, 640.0f, 740.0f, 0x14101EEB);
     draw_box(x0, 152.0f, 640.0f, 4.0f, pink);
@@ -259,7 +226,8 @@ void draw_menu() {
         bool selected = row == menu.selected_row;
         bool disabled = row_disabled(row);
         if (selected) draw_box(x0, y, 640.0f, 36.0f, 0xFF3C9660);
-        draw_label(rows[row].label, rows[row].indented ? left + 20.0f : left, y + 3.0f, 22.0f,
+        RowInfo info = row_info(row);
+        draw_label(info.label, info.indented ? left + 20.0f : left, y + 3.0f, 22.0f,
                    disabled ? dimmed : white, 0);
 
         RowText value = row_value_text(row);

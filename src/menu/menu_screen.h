@@ -2,12 +2,55 @@
 // The in-game menu: fourteen rows to change the scores and the meters' settings.
 // Script thread only.
 
-#include "menu/input.h"
-
 #include <cstdint>
 #include <string_view>
 
+enum MenuCommand : int32_t {
+    command_none = 0,
+    command_toggle = 1, // open the menu if closed, close it if open
+    command_up = 2,
+    command_down = 3,
+    command_left = 4,  // change the selected row's value one step back
+    command_right = 5, // and one step forward
+    command_accept = 6,
+    command_back = 7, // close the menu
+};
+
+enum MenuRow : int {
+    row_character = 0,
+    row_profile = 1,
+    row_profile_level = 2,
+    row_profile_lock = 3,
+    row_relationship = 4,
+    row_relationship_level = 5,
+    row_relationship_lock = 6,
+    row_undo = 7,
+    row_profile_meter = 8, // the first of the six display settings, in their order
+    row_relationship_meter = 9,
+    row_characters = 10,
+    row_position = 11,
+    row_size = 12,
+    row_flash = 13,
+};
 constexpr int menu_row_count = 14;
+
+struct MenuState {
+    bool open;               // the menu is shown and takes the navigation keys
+    int32_t selected_row;    // a MenuRow
+    int32_t shown_character; // ScoreId 0 or 1: whose profile the menu shows and changes
+    char message[128];       // the message line; empty shows the default hint
+};
+
+// Owned by menu_screen.cpp. Script thread only.
+extern const MenuState& menu;
+
+// Sets the message line (cut to fit); an empty text clears it.
+void set_menu_message(const char* text);
+
+// Opens the menu on the profile of `current_character` (a ScoreId), or closes it; either
+// clears the message line.
+void toggle_menu(int current_character);
+void close_menu();
 
 // Runs a command other than open and close while the menu is open; `repeat` marks
 // auto-repeat. Answers whether a setting changed (the caller then saves the file).
@@ -27,5 +70,10 @@ struct WrappedText {
 };
 WrappedText wrap_text(std::string_view text, size_t width);
 
-// Draws the panel; once per frame while the menu is open, after the meters.
-void draw_menu();
+// Draws the panel; once per frame while the menu is open, after the meters. The panel stands
+// beside the meters: `meters_width` is their width in units.
+void draw_menu(float meters_width);
+
+// Closes the menu and puts its selection back on the first score; at script start and in
+// tests.
+void reset_menu();

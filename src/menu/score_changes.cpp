@@ -3,10 +3,7 @@
 #include "backup/backup.h"
 #include "host/log.h"
 #include "host/natives.h"
-#include "host/script.h"
-#include "menu/input.h"
 #include "meters/draw.h"
-#include "meters/meter_animation.h"
 #include "settings/settings.h"
 #include "story/poll.h"
 
@@ -16,24 +13,38 @@
 #include <string>
 
 namespace {
+ChangeState s_changes;
+} // namespace
+const ChangeState& change_state = s_changes;
+
+namespace {
 
 constexpr const char* score_names[] = {"Jason", "Lucia", "relationship"};
 constexpr float relationship_off_by = 0.6f; // more than rounding to a whole number can move it
+constexpr uint64_t change_delay_ms = 400;
 
-bool can_write(int id) {
-    return id == score_relationship ? can_set_relationship : can_set_profile;
+bool can_write(int id, ScoreWriters writers) {
+    return id == score_relationship ? writers.relationship : writers.profile;
+}
+
+void clear_requests() {
+    for (int id = 0; id < score_count; ++id) {
+        s_changes.pending[id] = false;
+        s_changes.pending_value[id] = 0.0f;
+    }
+    s_changes.pending_since = 0;
 }
 
 // The saves are copied once per loaded story, before its first write; answers whether the
 // write may go ahead. `made` tells whether this call made the copy.
 bool backup_before_first_write(bool& made, std::string& name) {
     made = false;
-    if (!settings.backup || story.backup_done) return true;
+    if (!settings.backup || s_changes.backup_done) return true;
     if (!backup_saves(name)) {
         log_message("backup failed: no change");
         return false;
     }
-    story.backup_done = true;
+    s_changes.backup_done = true;
     made = true;
     log_message("saves copied to backups\\%s", name.c_str());
     return true;
@@ -42,21 +53,27 @@ bool backup_before_first_write(bool& made, std::string& name) {
 } // namespace
 
 float shown_score(int id) {
-    return story.pending[id] ? story.pending_value[id] : story.current.score[id];
+    return s_changes.pending[id] ? s_changes.pending_value[id] : story.current.score[id];
 }
 
 bool score_is_frozen(const ScoreReading& reading, int id) {
     return id == score_relationship ? reading.story_locked : is_irredeemable(reading, id);
 }
 
+const char* frozen_message(int id) {
+    return id == score_relationship
+               ? "The story locked the relationship. The mod leaves it as it is."
+               : "This profile is Irredeemable. The mod leaves it as it is.";
+}
+
 void request_target(int id, float value, uint64_t now) {
     if (same_score(value, story.current.score[id])) {
-        story.pending[id] = false;
+        s_changes.pending[id] = false;
     } else {
-        story.pending[id] = true;
-        story.pending_value[id] = value;
+        s_changes.pending[id] = true;
+        s_changes.pending_value[id] = value;
     }
-    story.pending_since = now;
+    s_changes.pending_since = now;
 }
 
 void request_step(int id, int step, uint64_t now) {
@@ -67,53 +84,62 @@ void request_jump(int id, int step, uint64_t now) {
     request_target(id, jump_level(scale_of(id), shown_score(id), step), now);
 }
 
-void toggle_lock(int id) {
-    story.held[id] = story.current.score[id];
-    settings.lock[id] = settings.lock[id] ? 0 : 1;
+void set_lock(int id, bool on) {
+    s_changes.held[id] = story.current.score[id];
+    set_lock_setting(id, on);
 }
 
-void request_undo(uint64_t now) {
+bool request_undo(uint64_t now) {
     bool any = false;
     for (int id = 0; id < score_count; ++id) {
         if (score_is_frozen(story.current, id)) continue;
         if (same_score(story.at_load.score[id], story.current.score[id])) {
-            story.pending[id] = false;
+            s_changes.pending[id] = false;
         } else {
-            story.pending[id] = true;
-            story.pending_value[id] = story.at_load.score[id];
+            s_changes.pending[id] = true;
+            s_changes.pending_value[id] = story.at_load.score[id];
             any = true;
         }
-        story.pending_since = now;
+        s_changes.pending_since = now;
     }
-    set_menu_message(any ? "" : "Nothing to undo: the scores are as they were at load.");
+    return any;
 }
 
-void apply_pending_changes() {
+void hold_scores(const ScoreReading& reading) {
+    for (int id = 0; id < score_count; ++id) s_changes.held[id] = reading.score[id];
+}
+
+ChangeOutcome apply_due_changes(uint64_t now, ScoreWriters writers) {
+    ChangeOutcome outcome{};
+    bool any_pending = s_changes.pending[0] || s_changes.pending[1] || s_changes.pending[2];
+    if (!any_pending || now < s_changes.pending_since + change_delay_ms) return outcome;
+    outcome.applied = true;
+
     bool requested[score_count];
     float values[score_count];
     for (int id = 0; id < score_count; ++id) {
-        requested[id] = story.pending[id];
-        values[id] = story.pending_value[id];
-        story.pending[id] = false;
-        story.pending_value[id] = 0.0f;
+        requested[id] = s_changes.pending[id];
+        values[id] = s_changes.pending_value[id];
     }
-    story.pending_since = 0;
+    clear_requests();
 
     ScoreReading reading{};
     bool same_story = story.loaded &&
                       result_int(call_native(native_character_token)) == story.character_token &&
                       read_scores(reading);
     if (!same_story) {
-        set_menu_message("The game is loading. Nothing changed.");
-        return;
+        std::snprintf(outcome.message, sizeof outcome.message,
+                      "The game is loading. Nothing changed.");
+        return outcome;
     }
 
     bool backup_made = false;
     std::string backup_name;
     if (!backup_before_first_write(backup_made, backup_name)) {
-        set_menu_message("The copy of your saves failed, so nothing changed. See \"saves\" in "
-                         "the README.");
-        return;
+        std::snprintf(outcome.message, sizeof outcome.message,
+                      "The copy of your saves failed, so nothing changed. See \"saves\" in "
+                      "the README.");
+        return outcome;
     }
 
     char note[128] = "";
@@ -121,12 +147,12 @@ void apply_pending_changes() {
         if (!requested[id] || score_is_frozen(reading, id)) continue;
         const ScoreScale& scale = scale_of(id);
         float value = std::clamp(values[id], scale.min, scale.max);
-        if (!can_write(id)) {
+        if (!can_write(id, writers)) {
             std::snprintf(note, sizeof note, "This game version has no function for this change.");
             continue;
         }
         float written = write_score(id, value);
-        story.held[id] = written;
+        s_changes.held[id] = written;
         if (std::fabs(written - value) > relationship_off_by)
             std::snprintf(note, sizeof note, "The story keeps the relationship at %s for now.",
                           format_score(written, false).text);
@@ -134,35 +160,43 @@ void apply_pending_changes() {
     }
 
     if (note[0])
-        set_menu_message(note);
+        std::snprintf(outcome.message, sizeof outcome.message, "%s", note);
     else if (backup_made)
-        set_menu_message(
-            ("Changed. Your saves were copied first: backup " + backup_name + ".").c_str());
-    else
-        set_menu_message("");
-
-    ScoreReading after{};
-    if (read_scores(after)) update_meters(after);
+        std::snprintf(outcome.message, sizeof outcome.message,
+                      "Changed. Your saves were copied first: backup %s.", backup_name.c_str());
+    outcome.has_reading = read_scores(outcome.reading);
+    return outcome;
 }
 
-void enforce_locks(ScoreReading& reading) {
+const char* enforce_locks(ScoreReading& reading, ScoreWriters writers) {
+    const char* message = nullptr;
     for (int id = 0; id < score_count; ++id) {
-        if (!settings.lock[id] || story.pending[id] || !can_write(id)) continue;
-        if (score_is_frozen(reading, id) || same_score(reading.score[id], story.held[id])) continue;
+        if (!settings.lock[id] || s_changes.pending[id] || !can_write(id, writers)) continue;
+        if (score_is_frozen(reading, id) || same_score(reading.score[id], s_changes.held[id]))
+            continue;
         bool backup_made = false;
         std::string backup_name;
         if (!backup_before_first_write(backup_made, backup_name)) {
             // Off in memory only; the file shows it on until the settings are next saved.
-            settings.lock[id] = 0;
-            set_menu_message("The copy of your saves failed, so the lock is off. See \"saves\" in "
-                             "the README.");
+            set_lock_setting(id, false);
+            message = "The copy of your saves failed, so the lock is off. See \"saves\" in the "
+                      "README.";
             continue;
         }
-        float written = write_score(id, story.held[id]);
+        float written = write_score(id, s_changes.held[id]);
         log_message("lock: %s was %.1f, set to %.1f", score_names[id], reading.score[id], written);
-        story.held[id] = written;
+        s_changes.held[id] = written;
         reading.score[id] = written;
     }
+    return message;
+}
+
+void reset_score_changes() {
+    // What the locks hold stays: the next load sets it anew before any lock reads it.
+    float held[score_count];
+    std::copy(std::begin(s_changes.held), std::end(s_changes.held), held);
+    s_changes = {};
+    std::copy(std::begin(held), std::end(held), s_changes.held);
 }
 
 float write_score(int id, float value) {

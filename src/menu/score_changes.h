@@ -7,29 +7,65 @@
 
 #include <cstdint>
 
+// What belongs to the loaded story's changes; owned by score_changes.cpp.
+struct ChangeState {
+    float held[score_count]; // what a lock holds
+    bool pending[score_count];
+    float pending_value[score_count];
+    uint64_t pending_since; // tick of the latest change request
+    bool backup_done;       // the saves were copied for this story
+};
+extern const ChangeState& change_state;
+
+// Which scores the game lets us write; learnt once at start from the natives it offers.
+struct ScoreWriters {
+    bool profile;
+    bool relationship;
+};
+
 // Records a request for score `id` to become `value`; one equal to the score withdraws it.
 void request_target(int id, float value, uint64_t now);
 // A step to the next whole number (step -1 or +1) from the shown value.
 void request_step(int id, int step, uint64_t now);
 // A jump to the neighbouring level's target from the shown value.
 void request_jump(int id, int step, uint64_t now);
-// Switches the lock of `id`, holding the current score. The caller saves the settings.
-void toggle_lock(int id);
-// Requests the scores at load for every score that is not frozen. While a story is loaded.
-void request_undo(uint64_t now);
+// Switches the lock of `id` on or off, holding the current score. The caller saves the
+// settings.
+void set_lock(int id, bool on);
+// Requests the scores at load for every score that is not frozen, while a story is loaded.
+// False when nothing differed from them: there was nothing to undo.
+bool request_undo(uint64_t now);
 
 // The value a score shows: its request while one waits, else the current score.
 float shown_score(int id);
 // A profile of 3 or more warnings, or the relationship while the story locks it.
 bool score_is_frozen(const ScoreReading& reading, int id);
+// What the menus say when a frozen score is asked to change.
+const char* frozen_message(int id);
 
-// Applies the waiting requests (all of them are used up, whatever happens) and reports the
-// outcome on the menu's message line.
-void apply_pending_changes();
+// A load was confirmed with these scores: every lock holds them from now on.
+void hold_scores(const ScoreReading& reading);
+
+// What applying the requests came to: the message line's new text, and the scores read after
+// the writes when they could be read.
+struct ChangeOutcome {
+    bool applied; // the requests were due and are used up; the rest is meaningless otherwise
+    char message[128];
+    bool has_reading;
+    ScoreReading reading;
+};
+// Once per frame: applies the waiting requests once 400 ms have passed since the latest (all
+// of them are used up, whatever happens).
+ChangeOutcome apply_due_changes(uint64_t now, ScoreWriters writers);
 
 // Puts locked scores back where their lock holds them and writes into `reading` what it set.
-// Called by the poll with each good reading while a story is loaded.
-void enforce_locks(ScoreReading& reading);
+// Called by the frame with each good reading while a story is loaded. Answers the message
+// line's new text, or null to leave it.
+const char* enforce_locks(ScoreReading& reading, ScoreWriters writers);
 
 // Writes one score to the game; answers the value the game holds afterwards.
 float write_score(int id, float value);
+
+// Forgets the requests and the backup of the story; with the story's reset, at script start
+// and in tests.
+void reset_score_changes();

@@ -1,7 +1,7 @@
 #include "meters/draw.h"
 
 #include "host/host_api.h"
-#include "host/script.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,13 @@
 float draw_alpha = 1.0f;
 
 namespace {
+float s_screen_width = 1920.0f;
+float s_screen_height = 1080.0f;
+} // namespace
+const float& screen_width = s_screen_width;
+const float& screen_height = s_screen_height;
 
-constexpr float virtual_height = 1080.0f;
+namespace {
 
 // Halves away from zero.
 // A truncating conversion is one instruction where std::round is a library call, and a frame
@@ -24,6 +29,18 @@ double nearest(double value) {
 }
 
 } // namespace
+
+void read_screen_size() {
+    int width = 0, height = 0;
+    if (!platform_foreground_client_size(width, height) || width <= 0 || height <= 0) return;
+    set_screen_size(static_cast<float>(width), static_cast<float>(height));
+}
+
+void set_screen_size(float width, float height) {
+    if (!(width > 0.0f && height > 0.0f)) return;
+    s_screen_width = width;
+    s_screen_height = height;
+}
 
 float virtual_width() {
     return virtual_height * screen_width / screen_height;

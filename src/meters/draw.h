@@ -9,6 +9,18 @@
 #include <cstddef>
 #include <cstdint>
 
+constexpr float virtual_height = 1080.0f;
+
+// The client size of the foreground window in pixels, 1920 by 1080 until first read; owned by
+// draw.cpp.
+extern const float& screen_width;
+extern const float& screen_height;
+// Reads the foreground window's client size once per frame; the last good size stays when
+// the read fails or gives an empty window.
+void read_screen_size();
+// Takes a size in pixels; both above 0. For the demo's screens and the tests.
+void set_screen_size(float width, float height);
+
 // Opacity of everything drawn; 1 except while the meter pass draws a fading meter.
 extern float draw_alpha;
 

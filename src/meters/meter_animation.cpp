@@ -1,15 +1,15 @@
 #include "meters/meter_animation.h"
 
-#include "host/log.h"
-#include "menu/input.h"
-#include "platform/platform.h"
 #include "settings/settings.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-MeterAnim meter_anim[score_count];
+namespace {
+MeterAnim s_meter_anim[score_count];
+} // namespace
+const MeterAnim (&meter_anim)[score_count] = s_meter_anim;
 
 namespace {
 
@@ -22,21 +22,13 @@ constexpr double flash_pulse_ms = 600.0;
 constexpr uint32_t flash_rise = 0x1FD65FFF;
 constexpr uint32_t flash_fall = 0xF0202EFF;
 
-void log_reading(const ScoreReading& reading) {
-    log_message("Jason %.1f, warning %d   Lucia %.1f, warning %d   relationship %.0f%s",
-                reading.score[score_jason], reading.warnings[0], reading.score[score_lucia],
-                reading.warnings[1], reading.score[score_relationship],
-                reading.story_locked ? ", locked" : "");
-}
-
 } // namespace
 
-void update_meters(const ScoreReading& reading) {
-    uint64_t now = platform_tick_ms();
+void update_meters(const ScoreReading& reading, uint64_t now) {
     uint64_t until = now + static_cast<uint64_t>(settings.seconds) * 1000;
     for (int id = 0; id < score_count; ++id) {
         float value = reading.score[id];
-        MeterAnim& anim = meter_anim[id];
+        MeterAnim& anim = s_meter_anim[id];
         if (!anim.has_value) {
             anim = {};
             anim.has_value = true;
@@ -52,12 +44,10 @@ void update_meters(const ScoreReading& reading) {
         anim.changed_at = now;
         anim.latest = value;
     }
-    if (!same_reading(reading, story.current)) log_reading(reading);
-    story.current = reading;
 }
 
 void reset_meter_animation() {
-    for (MeterAnim& anim : meter_anim) anim = {};
+    for (MeterAnim& anim : s_meter_anim) anim = {};
 }
 
 float shown_value(const MeterAnim& anim, uint64_t now) {
@@ -89,7 +79,7 @@ uint32_t bar_colour(const MeterAnim& anim, uint32_t level_colour, uint64_t now) 
     return colour;
 }
 
-VisibleMeters visible_meters(uint64_t now) {
+VisibleMeters visible_meters(uint64_t now, MenuView menu) {
     VisibleMeters visible{};
     int on_show = menu.open ? menu.shown_character : story.current.character;
     for (int id = 0; id < score_count; ++id) {

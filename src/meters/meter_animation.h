@@ -17,14 +17,15 @@ struct MeterAnim {
     uint64_t visible_until; // end of the dynamic showing, and of the change on show
 };
 
-extern MeterAnim meter_anim[score_count];
+// Owned by meter_animation.cpp.
+extern const MeterAnim (&meter_anim)[score_count];
 
-// Takes a reading over: starts glides and showings for the scores that changed by 0.05 or
-// more, logs the reading when it differs in any field, and stores it as the story's current.
-// Called by the poll while a story is loaded and right after a change was written.
-void update_meters(const ScoreReading& reading);
+// Takes a reading over at `now`: starts glides and showings for the scores that changed by
+// 0.05 or more. Called by the frame with each good reading while a story is loaded and right
+// after a change was written.
+void update_meters(const ScoreReading& reading, uint64_t now);
 
-// Forgets the meters' animation; part of forgetting the story.
+// Forgets the meters' animation; with the story's reset, and in tests.
 void reset_meter_animation();
 
 // The value a meter shows at `now`: gliding to `latest` over 700 ms, cubic ease-out.
@@ -42,4 +43,10 @@ struct VisibleMeters {
     int count;
     VisibleMeter meters[score_count]; // Jason, Lucia, relationship, each only when on screen
 };
-VisibleMeters visible_meters(uint64_t now);
+// What the meters need to know of the in-game menu: while it is open, every meter on its
+// setting shows in full, and the profile on show is the menu's.
+struct MenuView {
+    bool open;
+    int shown_character; // a ScoreId, 0 or 1
+};
+VisibleMeters visible_meters(uint64_t now, MenuView menu);

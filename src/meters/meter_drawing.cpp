@@ -1,9 +1,8 @@
 #include "meters/meter_drawing.h"
 
 #include "host/host_api.h"
-#include "host/room.h"
-#include "host/script.h"
 #include "meters/draw.h"
+#include "meters/room.h"
 #include "settings/settings.h"
 
 #include <algorithm>
@@ -14,7 +13,6 @@ int32_t icon_textures[icon_count] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}
 
 namespace {
 
-constexpr float meter_width = 360.0f;
 constexpr float meter_height = 98.0f;
 constexpr float meter_pitch = 106.0f; // a gap of 8 between meters
 constexpr float edge_margin = 29.0f;
@@ -63,9 +61,9 @@ int icon_for(int id, int level, const ScoreReading& reading) {
     return level;
 }
 
-void draw_meters(uint64_t now) {
+void draw_meters(uint64_t now, MenuView menu) {
     if (!story.loaded) return;
-    VisibleMeters visible = visible_meters(now);
+    VisibleMeters visible = visible_meters(now, menu);
     if (visible.count == 0) return;
 
     float s = meter_scale_factor(settings.size);
@@ -149,7 +147,7 @@ void draw_meter_bar(const ScoreScale& scale, float v, const MeterAnim& anim, boo
         }
     }
 
-    float pixel = 1080.0f / screen_height;
+    float pixel = virtual_height / screen_height;
     float point = width / range; // units per score point
     bool dense = point >= 2.9f * pixel;
     // Whole numbers less than 1.5 from a level start get no tick: at most three per start.
@@ -175,8 +173,8 @@ void draw_meter_bar(const ScoreScale& scale, float v, const MeterAnim& anim, boo
         float icon_left =
             std::clamp(map(v) - 17.0f * s, left - 11.0f * s, left + width + 11.0f * s - size);
         float icon_top = top + bar_height / 2.0f - 17.0f * s;
-        host_api.drawImage(texture, icon_left / virtual_width(), icon_top / 1080.0f,
-                           size / virtual_width(), size / 1080.0f, draw_alpha);
+        host_api.drawImage(texture, icon_left / virtual_width(), icon_top / virtual_height,
+                           size / virtual_width(), size / virtual_height, draw_alpha);
         return;
     }
     float needle = std::clamp(map(v), left + 2.0f * s, left + width - 2.0f * s);

@@ -8,12 +8,15 @@
 
 #include <cstdint>
 
+// A meter at size factor 1, in units.
+constexpr float meter_width = 360.0f;
+
 constexpr int icon_count = 11;
 // The host texture of each icon, -1 while it is not loaded; filled once at start.
 extern int32_t icon_textures[icon_count];
 
 // The per-frame meter pass; nothing unless a story is loaded.
-void draw_meters(uint64_t now);
+void draw_meters(uint64_t now, MenuView menu);
 
 // One meter with its top left corner at (x, y) and size factor s.
 void draw_meter(int id, float x, float y, float s, uint64_t now);

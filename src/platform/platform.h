@@ -10,6 +10,10 @@
 
 using ModuleHandle = void*;
 
+// The classic path buffer, in wide characters with the terminator: what the module, profile
+// and executable reads are sized for.
+constexpr size_t path_buffer_limit = 260;
+
 // Milliseconds since boot, 64-bit, never wraps in practice.
 uint64_t platform_tick_ms();
 

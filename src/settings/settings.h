@@ -30,9 +30,17 @@ struct Settings {
     bool backup = true;          // copy the saves before the first change of a story
 };
 
-// The one instance: loaded at start by the script, then changed in place by the menus.
-// Script thread only.
-extern Settings settings;
+// The one instance, owned by settings_file.cpp: taken over at start by the script, then
+// changed by the menus through the functions below. Script thread only.
+extern const Settings& settings;
+
+// Replaces every setting; at script start with what load_settings read, and in tests.
+void use_settings(const Settings& values);
+// The six display settings, by DisplaySetting; a value outside the setting's options is
+// ignored.
+void set_display_setting(int which, int32_t value);
+// The lock of score `id` (a ScoreId) on or off, in memory; saving is the caller's.
+void set_lock_setting(int id, bool on);
 
 // data_folder joined with Varleck.ini.
 std::filesystem::path settings_path();
@@ -48,13 +56,51 @@ void save_settings(const std::filesystem::path& path, const Settings& values);
 // The text written when the file is missing; lines end in CR LF.
 extern const char ini_template[];
 
-// The names of each setting's values, in the order of their numbers.
+// The names of each setting's values in the file, in the order of their numbers.
 constexpr const char* display_mode_names[] = {"off", "on", "dynamic"};
 constexpr const char* character_choice_names[] = {"current", "both"};
 constexpr const char* meter_position_names[] = {"top left", "top center", "top right",
                                                 "bottom left", "bottom right"};
 constexpr const char* meter_size_names[] = {"small", "medium", "large", "huge"};
 constexpr const char* off_on_names[] = {"off", "on"};
+
+// The six settings of the meters on the screen, which both menus show and the file keeps, in
+// the order of the menu's rows and the page's items.
+enum DisplaySetting : int {
+    setting_profile = 0,
+    setting_relationship = 1,
+    setting_characters = 2,
+    setting_position = 3,
+    setting_size = 4,
+    setting_flash = 5,
+};
+constexpr int display_setting_count = 6;
+
+struct DisplaySettingInfo {
+    const char* key;                  // in Varleck.ini
+    const char* label;                // the menu's row and the page's item
+    const char* tooltip;              // the page's item
+    const char* const* names;         // the values in the file, by number
+    const char* const* menu_values;   // the in-game menu's, before it raises the first letter
+    const char* const* option_labels; // the page's, by number
+    int32_t option_count;
+    int32_t (*get)(const Settings& values);
+    void (*set)(Settings& values, int32_t value); // a value within the options
+};
+
+namespace display_setting_options {
+constexpr const char* display[] = {"Off", "On", "Dynamic"};
+constexpr const char* characters[] = {"Current character", "Jason and Lucia"};
+constexpr const char* characters_in_menu[] = {"current character", "Jason and Lucia"};
+constexpr const char* position[] = {"Top left", "Top center", "Top right", "Bottom left",
+                                    "Bottom right"};
+constexpr const char* size[] = {"Small", "Medium", "Large", "Huge"};
+constexpr const char* off_on[] = {"Off", "On"};
+constexpr char meter_tooltip[] = "Dynamic: only for a few seconds when the score changes.";
+} // namespace display_setting_options
+
+// By DisplaySetting.
+extern const DisplaySettingInfo display_settings[display_setting_count];
 
 // The value of `key` in [Varleck], at most 127 characters, as 8-bit text: every UTF-16 unit
 // above ASCII becomes "?". Empty when the key or the file is missing.

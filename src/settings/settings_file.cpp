@@ -3,9 +3,14 @@
 #include "host/host_api.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <iterator>
+#include <type_traits>
 
-Settings settings;
+namespace {
+Settings s_settings;
+} // namespace
+const Settings& settings = s_settings;
 
 const char ini_template[] =
     "; Varleck. The menu of the mod writes these settings, except seconds, key, pad, backup and "
@@ -47,6 +52,13 @@ constexpr char section[] = "Varleck";
 constexpr size_t value_limit = 128; // 127 characters and the terminator
 constexpr const char* lock_keys[] = {"lock jason", "lock lucia", "lock relationship"};
 
+template <auto field> int32_t get_field(const Settings& values) {
+    return static_cast<int32_t>(values.*field);
+}
+template <auto field> void set_field(Settings& values, int32_t value) {
+    values.*field = static_cast<std::remove_reference_t<decltype(values.*field)>>(value);
+}
+
 template <typename Field, size_t count>
 Field choice(const std::filesystem::path& path, const char* key, const char* const (&names)[count],
              Field fallback) {
@@ -55,6 +67,39 @@ Field choice(const std::filesystem::path& path, const char* key, const char* con
 }
 
 } // namespace
+
+namespace options = display_setting_options;
+const DisplaySettingInfo display_settings[display_setting_count] = {
+    {"profile", "Profile meter", options::meter_tooltip, display_mode_names, display_mode_names,
+     options::display, 3, get_field<&Settings::profile>, set_field<&Settings::profile>},
+    {"relationship", "Relationship meter", options::meter_tooltip, display_mode_names,
+     display_mode_names, options::display, 3, get_field<&Settings::relationship>,
+     set_field<&Settings::relationship>},
+    {"characters", "Show profile of", "Whose profile meter is on the screen.",
+     character_choice_names, options::characters_in_menu, options::characters, 2,
+     get_field<&Settings::characters>, set_field<&Settings::characters>},
+    {"position", "Position", "The place of the meters.", meter_position_names, meter_position_names,
+     options::position, 5, get_field<&Settings::position>, set_field<&Settings::position>},
+    {"size", "Size", "The size of the meters.", meter_size_names, meter_size_names, options::size,
+     4, get_field<&Settings::size>, set_field<&Settings::size>},
+    {"flash", "Flash on a change", "The bar flashes green or red after a change.", off_on_names,
+     off_on_names, options::off_on, 2, get_field<&Settings::flash>, set_field<&Settings::flash>},
+};
+
+void use_settings(const Settings& values) {
+    s_settings = values;
+}
+
+void set_display_setting(int which, int32_t value) {
+    if (which < 0 || which >= display_setting_count) return;
+    const DisplaySettingInfo& setting = display_settings[which];
+    if (value < 0 || value >= setting.option_count) return;
+    setting.set(s_settings, value);
+}
+
+void set_lock_setting(int id, bool on) {
+    if (id >= 0 && id < 3) s_settings.lock[id] = on ? 1 : 0;
+}
 
 std::filesystem::path settings_path() {
     return data_folder / "Varleck.ini";
@@ -72,13 +117,10 @@ Settings load_settings(const std::filesystem::path& path) {
         platform_create_file(path, ini_template, sizeof ini_template - 1);
 
     Settings loaded;
-    loaded.profile = choice(path, "profile", display_mode_names, loaded.profile);
-    loaded.relationship = choice(path, "relationship", display_mode_names, loaded.relationship);
-    loaded.characters = choice(path, "characters", character_choice_names, loaded.characters);
-    loaded.position = choice(path, "position", meter_position_names, loaded.position);
-    loaded.size = choice(path, "size", meter_size_names, loaded.size);
+    for (const DisplaySettingInfo& setting : display_settings)
+        setting.set(loaded, parse_choice(read_ini_value(path, setting.key), setting.names,
+                                         setting.option_count, setting.get(loaded)));
     for (int id = 0; id < 3; ++id) loaded.lock[id] = choice(path, lock_keys[id], off_on_names, 0);
-    loaded.flash = choice(path, "flash", off_on_names, 1);
     loaded.seconds = parse_seconds(read_ini_value(path, "seconds"));
     loaded.key = parse_key(read_ini_value(path, "key"), 0x7B);
     loaded.pad = parse_pad(read_ini_value(path, "pad"), 0x240);
@@ -87,19 +129,10 @@ Settings load_settings(const std::filesystem::path& path) {
 }
 
 void save_settings(const std::filesystem::path& path, const Settings& values) {
-    const struct {
-        const char* key;
-        const char* value;
-    } writes[] = {
-        {"profile", display_mode_names[values.profile]},
-        {"relationship", display_mode_names[values.relationship]},
-        {"characters", character_choice_names[values.characters]},
-        {"position", meter_position_names[values.position]},
-        {"size", meter_size_names[values.size]},
-        {"flash", off_on_names[values.flash != 0]},
-        {"lock jason", off_on_names[values.lock[0] != 0]},
-        {"lock lucia", off_on_names[values.lock[1] != 0]},
-        {"lock relationship", off_on_names[values.lock[2] != 0]},
-    };
-    for (const auto& write : writes) platform_write_profile(path, section, write.key, write.value);
+    for (const DisplaySettingInfo& setting : display_settings) {
+        int32_t value = std::clamp(setting.get(values), 0, setting.option_count - 1);
+        platform_write_profile(path, section, setting.key, setting.names[value]);
+    }
+    for (int id = 0; id < 3; ++id)
+        platform_write_profile(path, section, lock_keys[id], off_on_names[values.lock[id] != 0]);
 }

@@ -2,12 +2,13 @@
 
 #include "host/log.h"
 #include "host/natives.h"
-#include "menu/score_changes.h"
-#include "meters/meter_animation.h"
 
 #include <cmath>
 
-StoryState story;
+namespace {
+StoryState s_story;
+} // namespace
+const StoryState& story = s_story;
 
 namespace {
 
@@ -70,48 +71,53 @@ bool read_scores(ScoreReading& reading) {
     return true;
 }
 
-void poll_story() {
+StoryPoll poll_story() {
+    StoryPoll poll{};
     int32_t token = result_int(call_native(native_character_token));
-    if (token != story.character_token) {
+    if (token != s_story.character_token) {
         reset_story();
-        story.character_token = token;
+        poll.story_reset = true;
+        s_story.character_token = token;
     }
 
-    ScoreReading reading{};
-    if (!read_scores(reading)) {
-        if (story.loaded) log_message("no story loaded");
+    if (!read_scores(poll.reading)) {
+        if (s_story.loaded) log_message("no story loaded");
         reset_story();
-        return;
+        poll.story_reset = true;
+        return poll;
     }
 
-    if (story.loaded) {
-        enforce_locks(reading);
-        update_meters(reading);
-        return;
+    if (s_story.loaded) {
+        poll.has_reading = true;
+        return poll;
     }
 
-    if (story.candidate_valid && same_reading(story.candidate, reading)) {
-        story.at_load = reading;
-        for (int id = 0; id < score_count; ++id) story.held[id] = reading.score[id];
-        story.loaded = true;
+    if (s_story.candidate_valid && same_reading(s_story.candidate, poll.reading)) {
+        s_story.at_load = poll.reading;
+        s_story.loaded = true;
         log_message("story loaded");
         read_relationship_levels();
-        update_meters(reading);
-        return;
+        poll.just_loaded = poll.has_reading = true;
+        return poll;
     }
 
-    story.candidate = reading;
-    story.candidate_valid = true;
+    s_story.candidate = poll.reading;
+    s_story.candidate_valid = true;
+    return poll;
+}
+
+void keep_reading(const ScoreReading& reading) {
+    if (!same_reading(reading, s_story.current)) {
+        log_message("Jason %.1f, warning %d   Lucia %.1f, warning %d   relationship %.0f%s",
+                    reading.score[score_jason], reading.warnings[0], reading.score[score_lucia],
+                    reading.warnings[1], reading.score[score_relationship],
+                    reading.story_locked ? ", locked" : "");
+    }
+    s_story.current = reading;
 }
 
 void reset_story() {
-    story.loaded = false;
-    story.candidate_valid = false;
-    story.backup_done = false;
-    for (int id = 0; id < score_count; ++id) {
-        story.pending[id] = false;
-        story.pending_value[id] = 0.0f;
-    }
-    story.pending_since = 0;
-    reset_meter_animation();
+    // The last reading stays: the meters and menus keep showing it until the next one.
+    s_story.loaded = false;
+    s_story.candidate_valid = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Finding out, once a second, whether a story is loaded and what its scores are. The game
-// sends no events, so everything here is polling. Script thread only.
+// sends no events, so everything here is polling. The poll only reports what it read; the
+// frame hands a good reading on to the locks and the meters. Script thread only.
 
 #include "story/score_model.h"
 
@@ -8,9 +9,21 @@
 // meaningless). Every answer is checked: a faulting native reads as 0 and is judged like any.
 bool read_scores(ScoreReading& reading);
 
-// Called by the main loop once a second: notices loads, character switches and the end of a
-// story, and hands every good reading on to the locks and the meters.
-void poll_story();
+// What one poll found.
+struct StoryPoll {
+    bool story_reset; // the story was forgotten: whatever belonged to it must go too
+    bool just_loaded; // this poll confirmed a load; `reading` holds its scores
+    bool has_reading; // a story is loaded and `reading` is good
+    ScoreReading reading;
+};
 
-// Forgets the loaded story, its requests and its meters' animation.
+// Called by the frame once a second: notices loads, character switches and the end of a
+// story. A good reading is not yet the story's current one: see keep_reading.
+StoryPoll poll_story();
+
+// Takes a good reading as the story's current one, logging it when it differs in any field.
+// Called by the frame after the locks had their say, and after a change was written.
+void keep_reading(const ScoreReading& reading);
+
+// Forgets the loaded story; at script start, at a reset of the poll, and in tests.
 void reset_story();

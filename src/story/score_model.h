@@ -21,22 +21,18 @@ struct ScoreReading {
 // Every field equal; scores and counts compared bit for bit (so -0 differs from 0).
 bool same_reading(const ScoreReading& a, const ScoreReading& b);
 
-// The loaded story. Script thread only.
+// The loaded story, as the poll last found it. Script thread only.
 struct StoryState {
-    bool loaded;             // a story is loaded and its scores were confirmed
-    ScoreReading current;    // the latest reading
-    ScoreReading at_load;    // the scores when the load was confirmed: what undo returns to
-    float held[score_count]; // what a lock holds
-    bool pending[score_count];
-    float pending_value[score_count];
-    uint64_t pending_since; // tick of the latest change request
-    bool backup_done;       // the saves were copied for this story
+    bool loaded;            // a story is loaded and its scores were confirmed
+    ScoreReading current;   // the latest reading
+    ScoreReading at_load;   // the scores when the load was confirmed: what undo returns to
     ScoreReading candidate; // the first of two reads that must agree before a load counts
     bool candidate_valid;
     int32_t character_token; // native_character_token at the last poll
 };
 
-extern StoryState story;
+// Owned by poll.cpp.
+extern const StoryState& story;
 
 struct ScoreScale {
     const char* title;

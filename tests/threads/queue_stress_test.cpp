@@ -5,7 +5,7 @@
 #include "extmenu/ext_page.h"
 #include "menu/input.h"
 #include "settings/settings.h"
-#include "story/score_model.h"
+#include "story/poll.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@ namespace {
 struct QueueStress : ::testing::Test {
     void SetUp() override {
         bind_fake_host();
-        settings = {};
-        story = {};
+        use_settings({});
+        reset_story();
         reset_menu_input();
         reset_ext_page();
     }
@@ -38,7 +38,7 @@ TEST_F(QueueStress, KeyboardEventsFromManyThreads) {
     std::thread script([&] {
         while (!done) {
             test_platform.tick_ms += 16;
-            process_menu_input();
+            process_menu_input(test_platform.tick_ms, score_jason);
         }
     });
     for (auto& sender : senders) sender.join();
@@ -46,7 +46,7 @@ TEST_F(QueueStress, KeyboardEventsFromManyThreads) {
     script.join();
     // The queue still works, and kept nothing of the storm beyond its cap.
     on_keyboard_event(0x7B, 1, 0, 0, 0, 0, 0);
-    process_menu_input();
+    process_menu_input(test_platform.tick_ms, score_jason);
     EXPECT_TRUE(menu.open);
 }
 

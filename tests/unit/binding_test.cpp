@@ -1,5 +1,5 @@
+#include "app/plugin.h"
 #include "fake_host.h"
-#include "host/binding.h"
 
 #include <gtest/gtest.h>
 

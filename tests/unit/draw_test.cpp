@@ -1,5 +1,4 @@
 #include "fake_host.h"
-#include "host/script.h"
 #include "meters/draw.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +12,7 @@ const std::string minus = "\xE2\x88\x92";
 struct DrawTest : ::testing::Test {
     void SetUp() override {
         bind_fake_host();
-        screen_width = 1920.0f;
-        screen_height = 1080.0f;
+        set_screen_size(1920.0f, 1080.0f);
         draw_alpha = 1.0f;
     }
     // The last rectangle in window pixels.
@@ -98,13 +96,12 @@ TEST_F(DrawTest, AlphaIsScaledByDrawAlpha) {
 }
 
 TEST_F(DrawTest, BigWindowsScaleAndWideOnesWiden) {
-    screen_width = 2560.0f;
-    screen_height = 1440.0f;
+    set_screen_size(2560.0f, 1440.0f);
     EXPECT_FLOAT_EQ(virtual_width(), 1920.0f);
     draw_box(100.0f, 200.0f, 30.0f, 9.0f, 0xFFFFFFFF);
     expect_pixels(133, 267, 40, 12); // 4/3 of each
 
-    screen_width = 3440.0f;
+    set_screen_size(3440.0f, screen_height);
     EXPECT_FLOAT_EQ(virtual_width(), 2580.0f);
     draw_label("a", 1290.0f, 540.0f, 27.0f, 0xFFFFFFFF, 1);
     EXPECT_FLOAT_EQ(fake_host.draws.back().x, 0.5f);

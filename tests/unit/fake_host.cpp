@@ -1,7 +1,13 @@
 #include "fake_host.h"
 
+#include "host/binding.h"
+#include "host/natives.h"
+#include "menu/score_changes.h"
+#include "story/poll.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <type_traits>
 
 FakeHost fake_host;
@@ -135,20 +141,39 @@ void install_fake_host(std::map<std::string, void*> exports, const std::filesyst
 
 void bind_fake_host() {
     install_fake_host(fake_host_exports());
-    auto& exports = test_platform.modules[L"ViceHook.dll"].exports;
-    auto bind = [&](const char* name, auto& slot) {
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(exports[name]);
-    };
-    bind("scriptWait", host_api.scriptWait);
-    bind("nativeInit", host_api.nativeInit);
-    bind("nativePush64", host_api.nativePush64);
-    bind("nativeCall", host_api.nativeCall);
-    bind("nativeExists", host_api.nativeExists);
-    bind("showNotification", host_api.showNotification);
-    bind("blockGameInput", host_api.blockGameInput);
-    bind("drawRect", host_api.drawRect);
-    bind("drawText", host_api.drawText);
-    bind("drawImage", host_api.drawImage);
+    bind_host(find_host_module());
+    // Binding asks only for exports; the calls list starts empty for every test.
+    fake_host.calls.clear();
     data_folder = "C:/Game/Varleck";
     test_platform.folders[data_folder] = true;
+}
+
+void load_story(const ScoreReading& reading) {
+    auto bits = [](float value) {
+        uint32_t word;
+        std::memcpy(&word, &value, sizeof word);
+        return static_cast<uint64_t>(word);
+    };
+    auto& results = fake_host.native_results;
+    results[native_story_present] = 1;
+    results[native_not_ready] = 0;
+    results[native_character_id] = reading.character == score_lucia ? lucia_id : jason_id;
+    results[native_profile_status] = 7;
+    results[native_relationship_get] = bits(reading.score[score_relationship]);
+    results[native_story_lock_a] = reading.story_locked ? 1 : 0;
+    auto& by_argument = fake_host.native_results_by_argument;
+    const uint32_t ids[2] = {jason_id, lucia_id};
+    for (int who = 0; who < 2; ++who) {
+        by_argument[{native_profile_get, ids[who]}] = bits(reading.score[who]);
+        by_argument[{native_warnings_get, ids[who]}] = static_cast<uint32_t>(reading.warnings[who]);
+    }
+    reset_story();
+    reset_score_changes();
+    poll_story();
+    StoryPoll poll = poll_story();
+    hold_scores(poll.reading);
+    keep_reading(poll.reading);
+    fake_host.calls.clear();
+    fake_host.native_calls.clear();
+    test_platform.files.erase(data_folder / "Varleck.log");
 }

@@ -4,6 +4,8 @@
 
 #include "host/host_api.h"
 #include "platform/test_platform.h"
+#include "settings/settings.h"
+#include "story/score_model.h"
 
 #include <string>
 #include <vector>
@@ -41,6 +43,17 @@ std::map<std::string, void*> fake_host_exports(bool vise = false);
 void install_fake_host(std::map<std::string, void*> exports,
                        const std::filesystem::path& path = "C:/Game/ViceHook.dll");
 
-// install_fake_host, then binds the exports into host_api as attach would, without
-// registering anything, with the data folder C:/Game/Varleck in place.
+// install_fake_host, then binds the exports into host_api with the plug-in's own binding,
+// without registering anything, with the data folder C:/Game/Varleck in place.
 void bind_fake_host();
+
+// Lets the fake game answer with `reading` and polls until the story counts as loaded, as the
+// frame would; then forgets the calls and the log lines this made.
+void load_story(const ScoreReading& reading);
+
+// Changes the settings as the menus would, through their owner.
+template <typename Change> void change_settings(Change change) {
+    Settings values = settings;
+    change(values);
+    use_settings(values);
+}

@@ -1,11 +1,11 @@
 #include "allocation_counter.h"
 #include "fake_host.h"
-#include "host/script.h"
 #include "menu/menu_screen.h"
 #include "menu/score_changes.h"
 #include "meters/draw.h"
-#include "meters/meter_animation.h"
+#include "meters/meter_drawing.h"
 #include "settings/settings.h"
+#include "story/poll.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,11 @@ namespace {
 struct MenuScreenTest : ::testing::Test {
     void SetUp() override {
         bind_fake_host();
-        screen_width = 1920.0f;
-        screen_height = 1080.0f;
-        settings = {};
-        reset_menu_input();
-        menu.open = true;
-        story = {};
-        story.loaded = true;
-        story.current = {{-30.0f, -50.0f, 40.0f}, {0, 0}, 0, false};
-        story.at_load = story.current;
+        set_screen_size(1920.0f, 1080.0f);
+        use_settings({});
+        reset_menu();
+        toggle_menu(score_jason);
+        load_story({{-30.0f, -50.0f, 40.0f}, {0, 0}, 0, false});
     }
     bool command(MenuCommand which, bool repeat = false) {
         set_menu_message("");
@@ -30,8 +26,28 @@ struct MenuScreenTest : ::testing::Test {
     }
 };
 
+// Moves the selection to `row` as fresh presses of Down would.
+void select_row(int row) {
+    while (menu.selected_row != row) handle_menu_command(command_down, false, 1000);
+}
+
+// The story's scores as the poll would take them after the game changed them.
+template <typename Change> void game_changes(Change change) {
+    ScoreReading reading = story.current;
+    change(reading);
+    keep_reading(reading);
+}
+
+bool any_pending() {
+    return change_state.pending[0] || change_state.pending[1] || change_state.pending[2];
+}
+
+void draw_menu() {
+    ::draw_menu(meter_width * meter_scale_factor(settings.size));
+}
+
 TEST_F(MenuScreenTest, SelectionWrapsOnlyOnAFreshPress) {
-    menu.selected_row = 13;
+    select_row(13);
     command(command_down, true);
     EXPECT_EQ(menu.selected_row, 13);
     command(command_down);
@@ -43,7 +59,7 @@ TEST_F(MenuScreenTest, SelectionWrapsOnlyOnAFreshPress) {
 }
 
 TEST_F(MenuScreenTest, CharacterRowFlipsOncePerPress) {
-    menu.selected_row = 0;
+    select_row(0);
     for (MenuCommand which : {command_left, command_right, command_accept}) {
         int before = menu.shown_character;
         EXPECT_FALSE(command(which));
@@ -67,9 +83,9 @@ TEST_F(MenuScreenTest, SettingsRowsCycleAndReportAChange) {
         {10, command_accept, "current character", "Jason and Lucia"},
         {13, command_left, "on", "off"},
     };
-    settings.size = size_small;
+    change_settings([&](Settings& s) { s.size = size_small; });
     for (const Case& c : cases) {
-        menu.selected_row = c.row;
+        select_row(c.row);
         EXPECT_STREQ(row_value_text(c.row).text, c.before);
         EXPECT_TRUE(command(c.which));
         EXPECT_STREQ(row_value_text(c.row).text, c.after);
@@ -86,68 +102,68 @@ TEST_F(MenuScreenTest, RefusalsSayWhy) {
         MenuCommand which;
         const char* message;
     } cases[] = {
-        {"no story", [] { story.loaded = false; }, 1, command_right, "Load your story first."},
-        {"no story, undo", [] { story.loaded = false; }, 7, command_left, "Load your story first."},
-        {"Irredeemable", [] { story.current.warnings[0] = 3; }, 2, command_accept,
-         "This profile is Irredeemable. The mod leaves it as it is."},
-        {"story lock", [] { story.current.story_locked = true; }, 6, command_right,
-         "The story locked the relationship. The mod leaves it as it is."},
+        {"no story", [] { reset_story(); }, 1, command_right, "Load your story first."},
+        {"no story, undo", [] { reset_story(); }, 7, command_left, "Load your story first."},
+        {"Irredeemable", [] { game_changes([](ScoreReading& r) { r.warnings[0] = 3; }); }, 2,
+         command_accept, "This profile is Irredeemable. The mod leaves it as it is."},
+        {"story lock", [] { game_changes([](ScoreReading& r) { r.story_locked = true; }); }, 6,
+         command_right, "The story locked the relationship. The mod leaves it as it is."},
         {"undo with nothing to undo", [] {}, 7, command_accept,
          "Nothing to undo: the scores are as they were at load."},
     };
     for (const Case& c : cases) {
         SetUp();
         c.prepare();
-        menu.selected_row = c.row;
+        select_row(c.row);
         EXPECT_FALSE(command(c.which)) << c.name;
         EXPECT_STREQ(menu.message, c.message) << c.name;
-        EXPECT_FALSE(story.pending[0] || story.pending[1] || story.pending[2]) << c.name;
+        EXPECT_FALSE(any_pending()) << c.name;
     }
 }
 
 TEST_F(MenuScreenTest, AcceptOnValueRowsDoesNothing) {
     for (int row : {1, 2, 4, 5}) {
-        menu.selected_row = row;
+        select_row(row);
         EXPECT_FALSE(command(command_accept));
         EXPECT_STREQ(menu.message, "");
-        EXPECT_FALSE(story.pending[0] || story.pending[2]);
+        EXPECT_FALSE(change_state.pending[0] || change_state.pending[2]);
     }
 }
 
 TEST_F(MenuScreenTest, RequestsShowAtOnceAndAccumulate) {
-    story.current.score[0] = 3.4f;
-    menu.selected_row = 1;
+    game_changes([](ScoreReading& r) { r.score[0] = 3.4f; });
+    select_row(1);
     for (int i = 0; i < 5; ++i) command(command_right);
     EXPECT_STREQ(row_value_text(1).text, "8");
-    EXPECT_TRUE(story.pending[0]);
-    EXPECT_FLOAT_EQ(story.pending_value[0], 8.0f);
-    menu.selected_row = 2; // jumps do not repeat
+    EXPECT_TRUE(change_state.pending[0]);
+    EXPECT_FLOAT_EQ(change_state.pending_value[0], 8.0f);
+    select_row(2); // jumps do not repeat
     command(command_left, true);
-    EXPECT_FLOAT_EQ(story.pending_value[0], 8.0f);
+    EXPECT_FLOAT_EQ(change_state.pending_value[0], 8.0f);
     command(command_left);
-    EXPECT_FLOAT_EQ(story.pending_value[0], -25.0f);
+    EXPECT_FLOAT_EQ(change_state.pending_value[0], -25.0f);
 }
 
 TEST_F(MenuScreenTest, LockRowsToggleTheSettingAndHoldTheScore) {
-    menu.selected_row = 6;
+    select_row(6);
     EXPECT_TRUE(command(command_left));
     EXPECT_EQ(settings.lock[2], 1);
-    EXPECT_EQ(story.held[2], 40.0f);
+    EXPECT_EQ(change_state.held[2], 40.0f);
     EXPECT_FALSE(command(command_left, true));
     EXPECT_EQ(settings.lock[2], 1);
 }
 
 TEST_F(MenuScreenTest, ValueTexts) {
-    story.current.score[0] = -0.4f;
+    game_changes([](ScoreReading& r) { r.score[0] = -0.4f; });
     EXPECT_STREQ(row_value_text(1).text, "0");
-    story.current.score[0] = -0.6f;
+    game_changes([](ScoreReading& r) { r.score[0] = -0.6f; });
     EXPECT_STREQ(row_value_text(1).text, "\xE2\x88\x92"
                                          "1");
-    story.current.story_locked = true;
+    game_changes([](ScoreReading& r) { r.story_locked = true; });
     EXPECT_STREQ(row_value_text(4).text, "locked by the story");
     EXPECT_STREQ(row_value_text(5).text, "");
     EXPECT_STREQ(row_value_text(6).text, "");
-    story.loaded = false;
+    reset_story();
     for (int row = 1; row <= 7; ++row) EXPECT_STREQ(row_value_text(row).text, "") << row;
     EXPECT_STREQ(row_value_text(0).text, "Jason");
 }
@@ -179,13 +195,13 @@ TEST_F(MenuScreenTest, PanelStandsAwayFromTheMeters) {
         draw_menu();
         return fake_host.draws.at(0).x * virtual_width();
     };
-    settings.position = position_top_left;
+    change_settings([&](Settings& s) { s.position = position_top_left; });
     EXPECT_NEAR(panel_x(), 1920 - 736, 0.5);
-    settings.position = position_top_center;
+    change_settings([&](Settings& s) { s.position = position_top_center; });
     EXPECT_NEAR(panel_x(), 96, 0.5);
-    settings.size = size_huge;
+    change_settings([&](Settings& s) { s.size = size_huge; });
     EXPECT_NEAR(panel_x(), 16, 0.5);
-    settings.position = position_bottom_right;
+    change_settings([&](Settings& s) { s.position = position_bottom_right; });
     EXPECT_NEAR(panel_x(), 96, 0.5);
 }
 

@@ -1,7 +1,7 @@
 #include "fake_host.h"
-#include "menu/input.h"
 #include "meters/meter_animation.h"
 #include "settings/settings.h"
+#include "story/poll.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +9,27 @@ namespace {
 
 struct MeterAnimationTest : ::testing::Test {
     ScoreReading reading{{-30.0f, -50.0f, 40.0f}, {0, 0}, 0, false};
+    MenuView menu{}; // closed
     void SetUp() override {
         bind_fake_host();
-        story = {};
-        settings = {};
-        reset_menu_input();
+        reset_story();
+        use_settings({});
         reset_meter_animation();
         at(0);
-        update_meters(reading); // the first value, taken over silently
+        take(reading); // the first value, taken over silently
     }
+    // As the frame hands a good reading on.
+    void take(const ScoreReading& taken) {
+        keep_reading(taken);
+        update_meters(taken, now());
+    }
+    VisibleMeters visible_meters(uint64_t at_ms) { return ::visible_meters(at_ms, menu); }
     void at(uint64_t ms) { test_platform.tick_ms = 100'000 + ms; }
     uint64_t now() const { return test_platform.tick_ms; }
     void relationship(float value, uint64_t ms) {
         at(ms);
         reading.score[score_relationship] = value;
-        update_meters(reading);
+        take(reading);
     }
     // The relationship's opacity at `ms`, 0 when it is not listed.
     float opacity(uint64_t ms) {
@@ -40,7 +46,7 @@ TEST_F(MeterAnimationTest, FirstValueIsTakenOverSilently) {
     EXPECT_EQ(anim.latest, 40.0f);
     EXPECT_EQ(anim.delta, 0.0f);
     EXPECT_EQ(visible_meters(now()).count, 0); // dynamic: nothing until a change
-    settings.profile = settings.relationship = display_on;
+    change_settings([](Settings& s) { s.profile = s.relationship = display_on; });
     VisibleMeters visible = visible_meters(now());
     ASSERT_EQ(visible.count, 2); // Jason played, characters current: Jason and the relationship
     EXPECT_EQ(visible.meters[0].id, score_jason);
@@ -114,7 +120,7 @@ TEST_F(MeterAnimationTest, FlashPulsesTowardsGreenOrRed) {
     EXPECT_EQ(bar_colour(anim, level, 101'800), level);
     relationship(30.0f, 5000);
     EXPECT_EQ(bar_colour(anim, level, 105'300), 0xF0202EFFu);
-    settings.flash = 0;
+    change_settings([](Settings& s) { s.flash = 0; });
     EXPECT_EQ(bar_colour(anim, level, 105'300), level);
 }
 
@@ -127,18 +133,18 @@ TEST_F(MeterAnimationTest, OpenMenuShowsEveryMeterThatIsNotOff) {
     menu.shown_character = score_lucia;
     visible = visible_meters(now());
     EXPECT_EQ(visible.meters[0].id, score_lucia);
-    settings.relationship = display_off;
+    change_settings([](Settings& s) { s.relationship = display_off; });
     EXPECT_EQ(visible_meters(now()).count, 1);
 }
 
 TEST_F(MeterAnimationTest, UnplayedCharacterIsTrackedButNotShown) {
     at(0);
     reading.score[score_lucia] = -20.0f;
-    update_meters(reading);
+    take(reading);
     VisibleMeters visible = visible_meters(now());
     EXPECT_EQ(visible.count, 0);
     EXPECT_FLOAT_EQ(meter_anim[score_lucia].delta, 30.0f);
-    settings.characters = characters_both;
+    change_settings([](Settings& s) { s.characters = characters_both; });
     visible = visible_meters(now());
     ASSERT_EQ(visible.count, 1);
     EXPECT_EQ(visible.meters[0].id, score_lucia);
@@ -147,11 +153,11 @@ TEST_F(MeterAnimationTest, UnplayedCharacterIsTrackedButNotShown) {
 TEST_F(MeterAnimationTest, ReadingsAreLoggedWhenAnyFieldDiffers) {
     std::string& log = test_platform.files[data_folder / "Varleck.log"];
     log.clear();
-    update_meters(reading);
+    take(reading);
     EXPECT_EQ(log, "");
     reading.character = 1; // not printed, but compared
     reading.story_locked = true;
-    update_meters(reading);
+    take(reading);
     EXPECT_EQ(log, "2026-12-20 21:05:09  Jason -30.0, warning 0   Lucia -50.0, warning 0   "
                    "relationship 40, locked\r\n");
 }

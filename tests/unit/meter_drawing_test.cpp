@@ -1,11 +1,11 @@
 #include "allocation_counter.h"
 #include "fake_host.h"
-#include "host/room.h"
-#include "host/script.h"
-#include "menu/input.h"
+#include "host/natives.h"
 #include "meters/draw.h"
 #include "meters/meter_drawing.h"
+#include "meters/room.h"
 #include "settings/settings.h"
+#include "story/poll.h"
 
 #include <gtest/gtest.h>
 
@@ -19,24 +19,24 @@ namespace {
 struct MeterDrawingTest : ::testing::Test {
     void SetUp() override {
         bind_fake_host();
-        screen_width = 1920.0f;
-        screen_height = 1080.0f;
-        settings = {};
-        settings.profile = settings.relationship = display_on;
-        reset_menu_input();
+        set_screen_size(1920.0f, 1080.0f);
+        use_settings({});
+        change_settings([&](Settings& s) { s.profile = s.relationship = display_on; });
         reset_room();
-        story = {};
-        story.loaded = true;
         std::fill(std::begin(icon_textures), std::end(icon_textures), -1);
         take({{-30.0f, -50.0f, 40.0f}, {0, 0}, 0, false});
     }
+    // A loaded story whose current reading is this one (even one the poll would refuse), its
+    // meters at rest.
     void take(const ScoreReading& reading) {
+        load_story({{-30.0f, -50.0f, 40.0f}, {0, 0}, 0, false});
+        keep_reading(reading);
         reset_meter_animation();
-        update_meters(reading);
+        update_meters(reading, test_platform.tick_ms);
     }
     std::vector<FakeDraw> frame() {
         fake_host.draws.clear();
-        draw_meters(test_platform.tick_ms);
+        draw_meters(test_platform.tick_ms, {});
         return fake_host.draws;
     }
     // The tops of the meter boxes, in units of a 1080-line screen.
@@ -62,28 +62,28 @@ struct MeterDrawingTest : ::testing::Test {
 };
 
 TEST_F(MeterDrawingTest, NothingWithoutAStory) {
-    story.loaded = false;
+    reset_story();
     EXPECT_TRUE(frame().empty());
 }
 
 TEST_F(MeterDrawingTest, StackPlacement) {
     EXPECT_EQ(meter_tops(), (std::vector<int>{751, 857})); // Jason and the relationship
-    settings.characters = characters_both;
-    settings.position = position_bottom_left;
+    change_settings([&](Settings& s) { s.characters = characters_both; });
+    change_settings([&](Settings& s) { s.position = position_bottom_left; });
     EXPECT_EQ(meter_tops(), (std::vector<int>{490, 596, 702}));
-    settings.characters = characters_current;
-    settings.relationship = display_off;
-    settings.position = position_bottom_right;
+    change_settings([&](Settings& s) { s.characters = characters_current; });
+    change_settings([&](Settings& s) { s.relationship = display_off; });
+    change_settings([&](Settings& s) { s.position = position_bottom_right; });
     EXPECT_EQ(meter_tops(), std::vector<int>{857});
-    settings.position = position_top_center;
+    change_settings([&](Settings& s) { s.position = position_top_center; });
     EXPECT_EQ(meter_tops(), std::vector<int>{40});
-    settings.position = position_top_left;
-    settings.size = size_huge;
+    change_settings([&](Settings& s) { s.position = position_top_left; });
+    change_settings([&](Settings& s) { s.size = size_huge; });
     EXPECT_EQ(meter_tops(), std::vector<int>{112});
 }
 
 TEST_F(MeterDrawingTest, HorizontalPlacementFollowsTheWindowWidth) {
-    settings.relationship = display_off;
+    change_settings([&](Settings& s) { s.relationship = display_off; });
     struct Case {
         float width, height;
         MeterPosition position;
@@ -95,9 +95,8 @@ TEST_F(MeterDrawingTest, HorizontalPlacementFollowsTheWindowWidth) {
         {2560, 1440, position_bottom_left, 29},
     };
     for (const Case& c : cases) {
-        screen_width = c.width;
-        screen_height = c.height;
-        settings.position = c.position;
+        set_screen_size(c.width, c.height);
+        change_settings([&](Settings& s) { s.position = c.position; });
         auto draws = frame();
         ASSERT_FALSE(draws.empty());
         EXPECT_NEAR(draws[0].x * virtual_width(), c.left_units, 0.5f)
@@ -106,29 +105,31 @@ TEST_F(MeterDrawingTest, HorizontalPlacementFollowsTheWindowWidth) {
 }
 
 TEST_F(MeterDrawingTest, RoomShiftMovesTheBottomRightStack) {
-    settings.relationship = display_off;
-    room_shift = {120.0f, 0.0f, test_platform.tick_ms, test_platform.tick_ms};
+    change_settings([&](Settings& s) { s.relationship = display_off; });
+    fake_host.native_results[native_focus] = 1; // the game shows its focus display
+    room_step(test_platform.tick_ms, {});
+    ASSERT_EQ(room_shift.target, 120.0f);
     EXPECT_EQ(meter_tops(), std::vector<int>{857});
     test_platform.tick_ms += 220;
     EXPECT_EQ(meter_tops(), std::vector<int>{737});
 }
 
 TEST_F(MeterDrawingTest, TickDensityFollowsSizeAndSkipsLevelStarts) {
-    settings.relationship = display_off;
+    change_settings([&](Settings& s) { s.relationship = display_off; });
     // Profile bar, -99..9: every whole number at medium, multiples of 5 at small, minus the
     // ones within 1.5 of a level start.
     EXPECT_EQ(ticks(), 109 - 10);
-    settings.size = size_small;
+    change_settings([&](Settings& s) { s.size = size_small; });
     EXPECT_EQ(ticks(), 21 - 3); // -95..5 by fives, without -70, -40 and -10
-    settings.profile = display_off;
-    settings.relationship = display_on;
-    settings.size = size_medium;
+    change_settings([&](Settings& s) { s.profile = display_off; });
+    change_settings([&](Settings& s) { s.relationship = display_on; });
+    change_settings([&](Settings& s) { s.size = size_medium; });
     EXPECT_EQ(ticks(), 99 - 10);
 }
 
 TEST_F(MeterDrawingTest, IrredeemableProfileShowsItsWarningIcon) {
-    settings.relationship = display_off;
-    settings.lock[score_jason] = 1;
+    change_settings([&](Settings& s) { s.relationship = display_off; });
+    change_settings([&](Settings& s) { s.lock[score_jason] = 1; });
     for (int i = 0; i < icon_count; ++i) icon_textures[i] = 100 + i;
     take({{-30.0f, -50.0f, 40.0f}, {3, 0}, 0, false});
     EXPECT_EQ(texts(), (std::vector<std::string>{"CRIMINAL PROFILE", "Jason", "Irredeemable",
@@ -140,9 +141,9 @@ TEST_F(MeterDrawingTest, IrredeemableProfileShowsItsWarningIcon) {
 }
 
 TEST_F(MeterDrawingTest, StatusTexts) {
-    settings.characters = characters_both;
-    settings.lock[score_lucia] = 1;
-    settings.lock[score_relationship] = 1;
+    change_settings([&](Settings& s) { s.characters = characters_both; });
+    change_settings([&](Settings& s) { s.lock[score_lucia] = 1; });
+    change_settings([&](Settings& s) { s.lock[score_relationship] = 1; });
     take({{-30.0f, -50.0f, 40.0f}, {1, 2}, 1, true});
     auto found = texts();
     EXPECT_EQ(found[1], "Jason, warning 1 of 2");
@@ -151,7 +152,7 @@ TEST_F(MeterDrawingTest, StatusTexts) {
 }
 
 TEST_F(MeterDrawingTest, MarkersStayOnTheBar) {
-    settings.relationship = display_off;
+    change_settings([&](Settings& s) { s.relationship = display_off; });
     // Below the minimum: the needle at the bar's left edge plus 2, no fill.
     take({{-150.0f, -50.0f, 40.0f}, {0, 0}, 0, false});
     auto draws = frame();
@@ -173,10 +174,9 @@ TEST_F(MeterDrawingTest, MarkersStayOnTheBar) {
 }
 
 TEST_F(MeterDrawingTest, AbsurdWindowsDrawWithinReason) {
-    settings.characters = characters_both;
+    change_settings([&](Settings& s) { s.characters = characters_both; });
     for (auto [width, height] : {std::pair{1.0f, 1.0f}, {20000.0f, 100.0f}, {100.0f, 20000.0f}}) {
-        screen_width = width;
-        screen_height = height;
+        set_screen_size(width, height);
         for (const FakeDraw& draw : frame()) {
             EXPECT_TRUE(std::isfinite(draw.x) && std::isfinite(draw.y));
             if (draw.kind == "rect") {
@@ -188,15 +188,16 @@ TEST_F(MeterDrawingTest, AbsurdWindowsDrawWithinReason) {
 }
 
 TEST_F(MeterDrawingTest, AFrameAllocatesNothing) {
-    settings.characters = characters_both;
+    change_settings([&](Settings& s) { s.characters = characters_both; });
     for (int i = 0; i < icon_count; ++i) icon_textures[i] = i;
     take({{-30.0f, -50.0f, 40.0f}, {1, 0}, 0, false});
-    update_meters({{-10.0f, -60.0f, 70.0f}, {1, 0}, 0, false}); // glides, flashes and changes
+    update_meters({{-10.0f, -60.0f, 70.0f}, {1, 0}, 0, false},
+                  test_platform.tick_ms); // glides, flashes and changes
     fake_host.draws.reserve(1000);
     long before = allocations_so_far();
     for (int frame = 0; frame < 100; ++frame) {
         fake_host.draws.clear();
-        draw_meters(test_platform.tick_ms + static_cast<uint64_t>(frame) * 16);
+        draw_meters(test_platform.tick_ms + static_cast<uint64_t>(frame) * 16, {});
     }
     EXPECT_EQ(allocations_so_far() - before, 0);
     EXPECT_GT(fake_host.draws.size(), 100u);

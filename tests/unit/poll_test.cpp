@@ -1,5 +1,6 @@
 #include "fake_host.h"
 #include "host/natives.h"
+#include "menu/score_changes.h"
 #include "story/poll.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ uint64_t float_bits(float value) {
 struct PollTest : ::testing::Test {
     void SetUp() override {
         bind_fake_host();
-        story = {};
+        reset_story();
+        reset_score_changes();
         auto& results = fake_host.native_results;
         results[native_story_present] = 1;
         results[native_character_id] = jason_id;
@@ -35,10 +37,14 @@ struct PollTest : ::testing::Test {
         by_argument[{native_setting_get, setting_relationship_level_2}] = static_cast<uint32_t>(e);
         by_argument[{native_setting_get, setting_relationship_level_3}] = static_cast<uint32_t>(f);
     }
+    // Two polls, with the confirmed reading handed on as the frame does.
     void load() {
         poll_story();
-        poll_story();
+        StoryPoll poll = poll_story();
         ASSERT_TRUE(story.loaded);
+        ASSERT_TRUE(poll.just_loaded);
+        hold_scores(poll.reading);
+        keep_reading(poll.reading);
     }
     void expect_relationship_levels(float a, float b, float c) {
         float expected[4] = {0.0f, a, b, c};
@@ -52,8 +58,8 @@ struct PollTest : ::testing::Test {
 TEST_F(PollTest, LoadTakesSnapshotHeldValuesAndLevelStarts) {
     load();
     EXPECT_EQ(story.at_load.score[score_jason], -30.0f);
-    EXPECT_EQ(story.held[score_lucia], -50.0f);
-    EXPECT_EQ(story.held[score_relationship], 40.0f);
+    EXPECT_EQ(change_state.held[score_lucia], -50.0f);
+    EXPECT_EQ(change_state.held[score_relationship], 40.0f);
     EXPECT_EQ(story.current.score[score_relationship], 40.0f);
     expect_relationship_levels(20.0f, 60.0f, 85.0f);
 }
@@ -65,11 +71,11 @@ TEST_F(PollTest, InvalidLevelStartsFallBackEvenAfterAnEarlierLoad) {
     for (const Case& c : invalid) {
         SCOPED_TRACE(c.d);
         level_starts(20, 60, 85);
-        story = {};
+        reset_story();
         load();
         expect_relationship_levels(20.0f, 60.0f, 85.0f);
         level_starts(c.d, c.e, c.f);
-        story = {};
+        reset_story();
         load();
         expect_relationship_levels(21.0f, 61.0f, 86.0f);
     }
@@ -77,19 +83,19 @@ TEST_F(PollTest, InvalidLevelStartsFallBackEvenAfterAnEarlierLoad) {
 
 TEST_F(PollTest, ResetKeepsTheLastReadingsButForgetsRequests) {
     load();
-    story.pending[1] = true;
-    story.pending_value[1] = 5.0f;
-    story.pending_since = 99;
-    story.backup_done = true;
+    request_target(score_lucia, 5.0f, 99);
+    ASSERT_TRUE(change_state.pending[1]);
+    // What the frame does when the poll reports a reset.
     reset_story();
+    reset_score_changes();
     EXPECT_FALSE(story.loaded);
     EXPECT_FALSE(story.candidate_valid);
-    EXPECT_FALSE(story.backup_done);
-    EXPECT_FALSE(story.pending[1]);
-    EXPECT_EQ(story.pending_value[1], 0.0f);
-    EXPECT_EQ(story.pending_since, 0u);
+    EXPECT_FALSE(change_state.backup_done);
+    EXPECT_FALSE(change_state.pending[1]);
+    EXPECT_EQ(change_state.pending_value[1], 0.0f);
+    EXPECT_EQ(change_state.pending_since, 0u);
     EXPECT_EQ(story.current.score[score_jason], -30.0f);
-    EXPECT_EQ(story.held[score_relationship], 40.0f);
+    EXPECT_EQ(change_state.held[score_relationship], 40.0f);
     EXPECT_EQ(story.character_token, 1);
 }
 

@@ -1,9 +1,8 @@
 #include "fake_host.h"
 #include "host/natives.h"
-#include "host/room.h"
-#include "menu/input.h"
+#include "meters/room.h"
 #include "settings/settings.h"
-#include "story/score_model.h"
+#include "story/poll.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +15,8 @@ struct RoomTest : ::testing::Test {
     void SetUp() override {
         bind_fake_host();
         reset_room();
-        story = {};
-        story.loaded = true;
-        settings = {};
-        reset_menu_input();
-        pad_right_since = 0;
+        load_story({{-30.0f, -50.0f, 40.0f}, {0, 0}, 0, false});
+        use_settings({});
         answer(false, false);
     }
     void answer(bool focus, bool target) {
@@ -28,6 +24,10 @@ struct RoomTest : ::testing::Test {
         fake_host.native_results[native_focus] = focus ? yes : no;
         fake_host.native_results[native_target] = target ? yes : no;
     }
+    // What the frame hands the room step.
+    uint64_t pad_right_since = 0;
+    bool menu_open = false;
+    void room_step(uint64_t now) { ::room_step(now, {pad_right_since, menu_open}); }
     // Room steps every 100 ms from `from` to `to`, as the main loop runs them.
     void steps(uint64_t from, uint64_t to) {
         for (uint64_t now = from; now <= to; now += 100) room_step(now);
@@ -48,12 +48,12 @@ struct RoomTest : ::testing::Test {
 TEST_F(RoomTest, NoShiftUnlessLoadedAtTheBottomRight) {
     answer(true, true);
     for (int position = position_top_left; position < position_bottom_right; ++position) {
-        settings.position = static_cast<MeterPosition>(position);
+        change_settings([&](Settings& s) { s.position = static_cast<MeterPosition>(position); });
         steps(1000, 2000);
         EXPECT_EQ(shown_room_shift(2000), 0.0f) << position;
     }
-    settings.position = position_bottom_right;
-    story.loaded = false;
+    change_settings([&](Settings& s) { s.position = position_bottom_right; });
+    reset_story();
     steps(2100, 3000);
     EXPECT_EQ(shown_room_shift(3000), 0.0f);
     EXPECT_EQ(fake_host.native_calls[native_focus], 0);
@@ -86,7 +86,7 @@ TEST_F(RoomTest, ShiftGoesBackOnly350MsAfterTheLastNeed) {
 TEST_F(RoomTest, UnloadedStoryReleasesTheShiftAfter350Ms) {
     answer(true, false);
     room_step(1000);
-    story.loaded = false;
+    reset_story();
     room_step(1300);
     EXPECT_EQ(room_shift.target, 120.0f);
     room_step(1400);
@@ -106,7 +106,7 @@ TEST_F(RoomTest, PartnerWheelNeedsDpadRightHeldPast120Ms) {
 
 TEST_F(RoomTest, PartnerWheelIgnoredWhileTheMenuIsOpen) {
     pad_right_since = 1000;
-    menu.open = true;
+    menu_open = true;
     answer(true, false);
     room_step(1500);
     EXPECT_EQ(room_shift.target, 120.0f); // focus and target decide instead

@@ -1,5 +1,7 @@
 #pragma once
-// The plug-in's one script: start-up checks, then one frame of work between two yields.
+// The plug-in's one script: start-up checks, then one frame of work between two yields. The
+// frame is the one place that calls the subsystems, in their order, handing each the results
+// of the one before.
 
 // Registered with the host at attach; the host runs it on the script thread and it never
 // returns. Nothing thrown inside leaves it.
@@ -9,14 +11,5 @@ void script_main();
 // notification. False when the game lacks a required native (the script then only idles).
 bool script_start();
 // One frame's work, between two yields: the poll, the room step, the external page, input,
-// the window size, the meters and the menu.
+// the score changes, the window size, the meters and the menu.
 void script_frame();
-
-// Set at start from the natives the game offers.
-extern bool can_set_profile;
-extern bool can_set_relationship;
-
-// The client size of the foreground window, 1920 by 1080 until first read; the last good size
-// stays when a read fails or gives an empty window.
-extern float screen_width;
-extern float screen_height;

@@ -13,14 +13,22 @@ struct RoomShift {
     uint64_t last_needed; // tick of the last room step that wanted a shift
 };
 
-extern RoomShift room_shift;
+// Owned by room.cpp.
+extern const RoomShift& room_shift;
 
 // The shift to draw with at `now`.
 float shown_room_shift(uint64_t now);
 
-// Decides the wanted shift and starts an easing towards it when it changed. Called by the main
-// loop at most ten times a second. Script thread only.
-void room_step(uint64_t now);
+// What the room step needs to know of the player's input.
+struct RoomInput {
+    uint64_t pad_right_since; // when D-pad right went down alone; 0 while it is up
+    bool menu_open;           // the in-game menu or VISE Menu is on screen
+};
 
-// Forgets the shift and what was learnt about the game's natives; for a new script.
+// Decides the wanted shift and starts an easing towards it when it changed. Called by the
+// frame at most ten times a second. Script thread only.
+void room_step(uint64_t now, RoomInput input);
+
+// Forgets the shift and what was learnt about the game's natives; at script start and in
+// tests.
 void reset_room();

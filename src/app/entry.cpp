@@ -1,6 +1,6 @@
 // The DLL entry point: binding at attach, taking back at explicit unload, nothing else.
 
-#include "host/binding.h"
+#include "app/plugin.h"
 
 #include <windows.h>
 

@@ -1,13 +1,14 @@
-#include "host/room.h"
+#include "meters/room.h"
 
-#include "extmenu/ext_page.h"
 #include "host/log.h"
 #include "host/natives.h"
-#include "menu/input.h"
 #include "settings/settings.h"
 #include "story/score_model.h"
 
-RoomShift room_shift;
+namespace {
+RoomShift s_room_shift;
+} // namespace
+const RoomShift& room_shift = s_room_shift;
 
 namespace {
 
@@ -58,33 +59,33 @@ float shown_room_shift(uint64_t now) {
            (room_shift.from - room_shift.target) * remaining * remaining * remaining;
 }
 
-void room_step(uint64_t now) {
+void room_step(uint64_t now, RoomInput input) {
     float wanted = 0.0f;
     if (story.loaded && settings.position == position_bottom_right) {
-        bool partner_wheel = pad_right_since != 0 && now >= pad_right_since + partner_hold_ms &&
-                             !menu.open && !ext_menu_is_open();
+        bool partner_wheel = input.pad_right_since != 0 &&
+                             now >= input.pad_right_since + partner_hold_ms && !input.menu_open;
         if (partner_wheel) {
             wanted = partner_shift;
-            room_shift.last_needed = now;
+            s_room_shift.last_needed = now;
             if (!s_natives.logged_partner) {
                 s_natives.logged_partner = true;
                 log_message("the meters make room: partner");
             }
         } else if (game_needs_room()) {
             wanted = focus_shift;
-            room_shift.last_needed = now;
+            s_room_shift.last_needed = now;
         }
     }
     // A new shift applies at once; going back waits until nothing has wanted it for a while.
-    if (wanted != room_shift.target &&
-        (wanted > 0.0f || now >= room_shift.last_needed + release_delay_ms)) {
-        room_shift.from = shown_room_shift(now);
-        room_shift.target = wanted;
-        room_shift.started = now;
+    if (wanted != s_room_shift.target &&
+        (wanted > 0.0f || now >= s_room_shift.last_needed + release_delay_ms)) {
+        s_room_shift.from = shown_room_shift(now);
+        s_room_shift.target = wanted;
+        s_room_shift.started = now;
     }
 }
 
 void reset_room() {
-    room_shift = {};
+    s_room_shift = {};
     s_natives = {};
 }

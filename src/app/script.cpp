@@ -1,28 +1,27 @@
-#include "host/script.h"
+#include "app/script.h"
 
 #include "extmenu/ext_page.h"
 #include "host/host_api.h"
 #include "host/log.h"
 #include "host/natives.h"
-#include "host/room.h"
 #include "menu/input.h"
 #include "menu/menu_screen.h"
+#include "menu/score_changes.h"
+#include "meters/draw.h"
 #include "meters/icons.h"
+#include "meters/meter_animation.h"
 #include "meters/meter_drawing.h"
+#include "meters/room.h"
 #include "settings/settings.h"
 #include "story/poll.h"
 
 #include <exception>
 
-bool can_set_profile;
-bool can_set_relationship;
-float screen_width = 1920.0f;
-float screen_height = 1080.0f;
-
 namespace {
 
 // What the frame loop keeps between frames.
 struct ScriptLoop {
+    ScoreWriters writers;
     bool can_query_hidden; // native_meters_hidden exists
     bool meters_hidden;    // the game hides the meters, as of the last poll
     uint64_t next_poll;
@@ -49,14 +48,43 @@ bool game_is_supported() {
     for (;;) host_api.scriptWait(idle_wait_ms);
 }
 
-void read_screen_size() {
-    int width = 0, height = 0;
-    if (!platform_foreground_client_size(width, height) || width <= 0 || height <= 0) return;
-    screen_width = static_cast<float>(width);
-    screen_height = static_cast<float>(height);
+ScriptLoop s_loop;
+
+// Forgets everything that belonged to the story: its requests, held scores and backup, and
+// the meters' animation.
+void forget_story_changes() {
+    reset_score_changes();
+    reset_meter_animation();
 }
 
-ScriptLoop s_loop;
+// A good reading of a loaded story goes to the locks first, and what they set is what the
+// story keeps and the meters show.
+void take_reading(ScoreReading reading, bool just_loaded, uint64_t now) {
+    if (just_loaded) {
+        hold_scores(reading);
+    } else if (const char* message = enforce_locks(reading, s_loop.writers)) {
+        set_menu_message(message);
+    }
+    keep_reading(reading);
+    update_meters(reading, now);
+}
+
+void poll(uint64_t now) {
+    StoryPoll poll = poll_story();
+    if (poll.story_reset) forget_story_changes();
+    if (poll.has_reading) take_reading(poll.reading, poll.just_loaded, now);
+    s_loop.meters_hidden = s_loop.can_query_hidden && result_yes(call_native(native_meters_hidden));
+}
+
+void apply_changes(uint64_t now) {
+    ChangeOutcome outcome = apply_due_changes(now, s_loop.writers);
+    if (!outcome.applied) return;
+    set_menu_message(outcome.message);
+    if (outcome.has_reading) {
+        keep_reading(outcome.reading);
+        update_meters(outcome.reading, now);
+    }
+}
 
 [[noreturn]] void run_script() {
     if (!script_start()) idle_forever();
@@ -70,14 +98,19 @@ ScriptLoop s_loop;
 
 bool script_start() {
     s_loop = {};
-    settings = load_settings(settings_path());
+    reset_story();
+    forget_story_changes();
+    reset_menu_input();
+    reset_room();
+    reset_ext_page();
+    use_settings(load_settings(settings_path()));
     host_api.keyboardHandlerRegister(on_keyboard_event);
     log_message("loaded, version %s, in %s", version, host_is_vise ? "VISE" : "ViceHook");
     load_icons();
 
     bool natives_ok = game_is_supported();
-    can_set_profile = native_exists(native_profile_set);
-    can_set_relationship =
+    s_loop.writers.profile = native_exists(native_profile_set);
+    s_loop.writers.relationship =
         native_exists(native_relationship_set) && native_exists(native_relationship_level_set);
     s_loop.can_query_hidden = native_exists(native_meters_hidden);
     host_api.showNotification(natives_ok ? "Varleck on"
@@ -88,24 +121,25 @@ bool script_start() {
 void script_frame() {
     uint64_t now = platform_tick_ms();
     if (now >= s_loop.next_poll) {
-        poll_story();
-        s_loop.meters_hidden =
-            s_loop.can_query_hidden && result_yes(call_native(native_meters_hidden));
+        poll(now);
         s_loop.next_poll = now + poll_interval_ms;
     }
-
-    now = platform_tick_ms();
     if (now >= s_loop.next_room_step) {
-        room_step(now);
+        // VISE Menu is asked only while the D-pad could be opening the partner wheel.
+        bool menus_open = menu.open || (pad_right_since() != 0 && ext_menu_is_open());
+        room_step(now, {pad_right_since(), menus_open});
         s_loop.next_room_step = now + room_interval_ms;
     }
 
-    if (ext_page_tick(platform_tick_ms())) save_settings(settings_path(), settings);
-    process_menu_input();
+    bool settings_changed = ext_page_tick(now);
+    settings_changed |= process_menu_input(now, story.current.character);
+    if (settings_changed) save_settings(settings_path(), settings);
+    apply_changes(now);
+
     if (menu.open) host_api.blockGameInput(3);
     read_screen_size();
-    if (!s_loop.meters_hidden) draw_meters(platform_tick_ms());
-    if (menu.open) draw_menu();
+    if (!s_loop.meters_hidden) draw_meters(now, {menu.open, menu.shown_character});
+    if (menu.open) draw_menu(meter_width * meter_scale_factor(settings.size));
 }
 
 void script_main() {

@@ -1,0 +1,34 @@
+#include "app/plugin.h"
+
+#include "app/script.h"
+#include "extmenu/ext_page.h"
+#include "host/binding.h"
+#include "host/host_api.h"
+#include "host/log.h"
+#include "menu/input.h"
+
+void attach_to_host(ModuleHandle own_module) noexcept {
+    try {
+        ModuleHandle host = find_host_module();
+        if (!host) return;
+        bool complete = bind_host(host);
+        locate_data_folder(host);
+        if (complete)
+            host_api.scriptRegister(own_module, script_main);
+        else
+            log_message("ViceHook 0.6.0 or later is needed");
+    } catch (...) {
+        // Only allocation can throw here; staying inert is all that is left to do.
+    }
+}
+
+void detach_from_host(ModuleHandle own_module) noexcept {
+    if (!host_api.scriptUnregister) return;
+    try {
+        ext_page_remove();
+    } catch (...) {
+    }
+    if (host_api.keyboardHandlerUnregister) host_api.keyboardHandlerUnregister(on_keyboard_event);
+    host_api.scriptUnregister(own_module);
+    platform_release();
+}
