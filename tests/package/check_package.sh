@@ -23,5 +23,5 @@ if x86_64-w64-mingw32-objdump -h "$work/Varleck.asi" | grep -q '\.debug'; then
     echo "Varleck.asi is not stripped"; exit 1
 fi
 
-export WINEPREFIX=$root/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+pushd "$root" >/dev/null && source scripts/wine-env && popd >/dev/null
 wine "$root/build/windows/bin/package_check.exe" "$(winepath -w "$work" 2>/dev/null)"
