@@ -5,26 +5,7 @@
 
 namespace {
 
-// Hashes as the game knows them.
-constexpr uint64_t story_present = 0x6471F11FF69D8A77;
-constexpr uint64_t character_id = 0x726FFB7950D1EB82;
-constexpr uint64_t character_token = 0x9410969FAAADA3CB;
-constexpr uint64_t not_ready = 0x6F9A64F38E2B40A7;
-constexpr uint64_t profile_get = 0xDBC5FD94E329B1B7;
-constexpr uint64_t profile_status = 0x6FD083FFCF8D1155;
-constexpr uint64_t warnings_get = 0x8E7E5529D775CC9F;
-constexpr uint64_t relationship_get = 0x90E741FD01D39097;
-constexpr uint64_t relationship_level_get = 0x079CC8ACD422F8FD;
-constexpr uint64_t story_lock_a = 0x7FDE211BF54D8DD8;
-constexpr uint64_t story_lock_b = 0xD91F18C8268DCF73;
-constexpr uint64_t setting_get = 0x3BD829C2732F126A;
-constexpr uint64_t profile_set = 0x4FA3A918D3A62600;
-constexpr uint64_t relationship_set = 0xE511D254B392363D;
-constexpr uint64_t relationship_level_set = 0x3F29BC097139E9E0;
-constexpr uint64_t meters_hidden = 0x20D007B80AB8D37F;
-constexpr uint64_t player_index = 0x26A8372BB81C7A4F;
-constexpr uint64_t focus = 0xF8F71B7DE5AE4019;
-constexpr uint64_t target = 0xF06CA07CB9FA3991;
+using namespace sim_native;
 
 constexpr uint32_t jason = 0x257E5BAC;
 constexpr uint32_t lucia = 0x2FE5AF54;

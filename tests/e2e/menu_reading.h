@@ -2,6 +2,7 @@
 // Reading the in-game menu back from a frame's drawing calls.
 
 #include "harness/harness.h"
+#include "menu/menu_screen.h"
 
 #include <cmath>
 #include <string>
@@ -45,4 +46,23 @@ inline std::string row_value(const std::vector<HostCall>& drawing, int row) {
             std::fabs(call.y * 1080 - static_cast<float>(top + 4)) < 0.5f)
             return call.text;
     return "";
+}
+
+// Moves the open menu's selection to `row` with fresh presses of Down, as a player would.
+inline void select_row(Scenario& game, MenuRow row) {
+    for (int presses = 0; presses < menu_row_count; ++presses) {
+        if (highlighted_row(game.last_frame_drawing()) == row) return;
+        game.press_key(vk_down);
+    }
+}
+
+// The controller chord as a player presses it: `first` held for a frame, then the whole chord
+// for a frame, then every button up.
+inline void press_chord(Scenario& game, uint16_t first = 0x0200, uint16_t chord = 0x0240) {
+    game.set_pad(first);
+    game.run_frames(1);
+    game.set_pad(chord);
+    game.run_frames(1);
+    game.set_pad(0);
+    game.run_frames(1);
 }

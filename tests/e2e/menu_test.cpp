@@ -128,10 +128,7 @@ TEST(Menu, ControllerChordTogglesOncePerPress) {
     EXPECT_TRUE(menu_is_drawn(game.last_frame_drawing()));
     game.run_frames(30); // held: no second toggle
     EXPECT_TRUE(menu_is_drawn(game.last_frame_drawing()));
-    game.set_pad(0x0200);
-    game.run_frames(1);
-    game.set_pad(0x0240);
-    game.run_frames(1);
+    press_chord(game);
     EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
 }
 
@@ -157,7 +154,7 @@ TEST(Menu, SettingsRowsSaveTheFileOncePerPress) {
     Scenario game(with_ini("size=small\r\n"));
     game.start_story();
     game.press_key(vk_f12);
-    for (int i = 0; i < 11; ++i) game.press_key(vk_down); // row 12, Size
+    select_row(game, row_size);
     game.press_key(vk_left);
     EXPECT_EQ(row_value(game.last_frame_drawing(), 12), "Huge");
     std::string ini = read_file_bytes(game.data_folder() / "Varleck.ini");

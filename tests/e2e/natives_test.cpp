@@ -12,9 +12,9 @@ using Names = std::vector<std::string>;
 TEST(GameNatives, MissingRequiredNativesAreEachLoggedThenThePluginIdles) {
     ScenarioOptions options;
     // Listed out of table order: the log follows the table.
-    options.game.missing[0] = 0x3BD829C2732F126A;
-    options.game.missing[1] = 0x079CC8ACD422F8FD;
-    options.game.missing[2] = 0x6471F11FF69D8A77;
+    options.game.missing[0] = sim_native::setting_get;
+    options.game.missing[1] = sim_native::relationship_level_get;
+    options.game.missing[2] = sim_native::story_present;
     options.game.missing_count = 3;
     Scenario game(options);
     game.start();
@@ -39,7 +39,7 @@ TEST(GameNatives, MissingRequiredNativesAreEachLoggedThenThePluginIdles) {
 
 TEST(GameNatives, AllTwelveAreAskedForEvenAfterAMiss) {
     ScenarioOptions options;
-    options.game.missing[0] = 0x6471F11FF69D8A77; // the first in the table
+    options.game.missing[0] = sim_native::story_present; // the first in the table
     options.game.missing_count = 1;
     Scenario game(options);
     game.start();
@@ -49,8 +49,8 @@ TEST(GameNatives, AllTwelveAreAskedForEvenAfterAMiss) {
 
 TEST(GameNatives, MissingOptionalNativesDoNotStopTheStart) {
     ScenarioOptions options;
-    options.game.missing[0] = 0x4FA3A918D3A62600; // profile writes
-    options.game.missing[1] = 0xE511D254B392363D; // relationship writes
+    options.game.missing[0] = sim_native::profile_set;      // profile writes
+    options.game.missing[1] = sim_native::relationship_set; // relationship writes
     options.game.missing_count = 2;
     Scenario game(options);
     game.start();
@@ -59,7 +59,8 @@ TEST(GameNatives, MissingOptionalNativesDoNotStopTheStart) {
     // The relationship's level writer is asked for only when its value writer exists.
     int asked_level_set = 0;
     for (const HostCall& call : game.calls())
-        if (call.kind == HostCallKind::native_exists && call.value == 0x3F29BC097139E9E0)
+        if (call.kind == HostCallKind::native_exists &&
+            call.value == sim_native::relationship_level_set)
             ++asked_level_set;
     EXPECT_EQ(asked_level_set, 0);
 }

@@ -179,7 +179,7 @@ TEST_F(Changes, LockWhoseCopyFailsIsSwitchedOff) {
 TEST_F(Changes, StoryThatKeepsTheRelationshipSaysSo) {
     options.game.keeps_relationship = true;
     start("backup=0\r\n");
-    for (int i = 0; i < 4; ++i) game->press_key(vk_down); // row 5: the relationship's level
+    select_row(*game, row_relationship_level);
     game->press_key(vk_right);
     game->run_for(500);
     EXPECT_EQ(messages(), Names{"The story keeps the relationship at 40 for now."});
@@ -188,7 +188,7 @@ TEST_F(Changes, StoryThatKeepsTheRelationshipSaysSo) {
 
 TEST_F(Changes, RelationshipIsWrittenWholeWithItsLevel) {
     start("backup=0\r\n");
-    for (int i = 0; i < 3; ++i) game->press_key(vk_down); // row 4: the relationship
+    select_row(*game, row_relationship);
     game->press_key(vk_left);
     game->run_for(500);
     EXPECT_FLOAT_EQ(game->game().relationship, 39.0f);
@@ -202,7 +202,7 @@ TEST_F(Changes, RelationshipIsWrittenWholeWithItsLevel) {
 }
 
 TEST_F(Changes, GameWithoutTheProfileWriterRefuses) {
-    options.game.missing[0] = 0x4FA3A918D3A62600;
+    options.game.missing[0] = sim_native::profile_set;
     options.game.missing_count = 1;
     start("backup=0\r\n");
     game->press_key(vk_right);
@@ -215,7 +215,7 @@ TEST_F(Changes, UndoGoesBackToTheScoresAtLoad) {
     start("backup=0\r\n");
     game->press_key(vk_right);
     game->run_for(500);
-    for (int i = 0; i < 6; ++i) game->press_key(vk_down); // row 7: undo
+    select_row(*game, row_undo);
     game->press_key(vk_enter);
     game->run_for(500);
     EXPECT_FLOAT_EQ(game->game().jason.profile, 3.4f);

@@ -11,9 +11,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-constexpr uint64_t story_present = 0x6471F11FF69D8A77;
-constexpr uint64_t profile_get = 0xDBC5FD94E329B1B7;
-constexpr uint64_t relationship_get = 0x90E741FD01D39097;
 constexpr uint32_t lucia = 0x2FE5AF54;
 
 const char* const default_levels = "relationship levels start at 21, 61, 86";
@@ -171,9 +168,9 @@ TEST(StoryPollCost, ScoreNativesAreReadOnceASecond) {
     for (const HostCall& call : calls) {
         if (call.kind != HostCallKind::native_call) continue;
         ++natives;
-        polls += call.value == story_present;
-        profile_reads += call.value == profile_get;
-        relationship_reads += call.value == relationship_get;
+        polls += call.value == sim_native::story_present;
+        profile_reads += call.value == sim_native::profile_get;
+        relationship_reads += call.value == sim_native::relationship_get;
     }
     EXPECT_GE(polls, 9);
     EXPECT_LE(polls, 11);
@@ -187,14 +184,15 @@ TEST(NativeGuard, FaultingNativesAnswerZeroAndTheGameGoesOn) {
     for (SimFault fault : {SimFault::null_dereference, SimFault::null_result}) {
         SCOPED_TRACE(static_cast<int>(fault));
         ScenarioOptions options;
-        options.game.faults[0] = {story_present, fault};
+        options.game.faults[0] = {sim_native::story_present, fault};
         options.game.fault_count = 1;
         Scenario game(options);
         game.start();
         game.run_for(100'000); // a hundred polls, each faulting
         int faults = 0;
         for (const HostCall& call : game.calls())
-            faults += call.kind == HostCallKind::native_call && call.value == story_present;
+            faults +=
+                call.kind == HostCallKind::native_call && call.value == sim_native::story_present;
         EXPECT_GE(faults, 100);
         EXPECT_EQ(game.log_after_start(), Names{}); // 0 means no story
 
@@ -207,7 +205,7 @@ TEST(NativeGuard, FaultingNativesAnswerZeroAndTheGameGoesOn) {
 
 TEST(NativeGuard, FaultInTheRelationshipReadsAsZero) {
     ScenarioOptions options;
-    options.game.faults[0] = {relationship_get, SimFault::null_dereference};
+    options.game.faults[0] = {sim_native::relationship_get, SimFault::null_dereference};
     options.game.fault_count = 1;
     Scenario game(options);
     game.start();

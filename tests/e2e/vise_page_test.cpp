@@ -1,6 +1,7 @@
 // Our page in the stand-in VISE Menu, through the real plug-in: both directions, failures of
 // the menu, and a menu that misbehaves.
 
+#include "extmenu/ext_page.h"
 #include "harness/harness.h"
 #include "menu_reading.h"
 #include "scenario_matchers.h"
@@ -161,7 +162,7 @@ TEST_F(VisePage_, StatusTexts) {
     game->run_for(260);
     EXPECT_EQ(status(*game), "Your next save keeps a change");
     game->press_key(vk_f12);
-    for (int i = 0; i < 6; ++i) game->press_key(vk_down);
+    select_row(*game, row_undo);
     game->press_key(vk_enter); // undo with nothing to undo: a message
     game->run_for(260);
     EXPECT_EQ(status(*game), "Nothing to undo: the scores are as they were at load.");
@@ -173,7 +174,7 @@ TEST_F(VisePage_, StatusTexts) {
 
 TEST_F(VisePage_, LargeOnThePageGrowsTheMetersAndSavesTheFile) {
     start(true, "backup=0\r\nprofile=on\r\n");
-    change(15, 2);
+    change(item_size, 2);
     game->run_frames(1);
     std::string ini = read_file_bytes(game->data_folder() / "Varleck.ini");
     EXPECT_NE(ini.find("size=large"), std::string::npos);
@@ -184,23 +185,23 @@ TEST_F(VisePage_, LargeOnThePageGrowsTheMetersAndSavesTheFile) {
 TEST_F(VisePage_, InGameChangesReachThePage) {
     start();
     game->press_key(vk_f12);
-    for (int i = 0; i < 10; ++i) game->press_key(vk_down); // row 11: position
+    select_row(*game, row_position);
     game->press_key(vk_right);
     game->run_for(250);
-    EXPECT_EQ(item(*game, 14).value, 0); // top left
+    EXPECT_EQ(item(*game, item_position).value, 0); // top left
 }
 
 TEST_F(VisePage_, ScoreFromThePageStaysWhilePendingThenShowsTheGame) {
     start();
-    int sets = item(*game, 1).sets;
-    change(1, -50);
+    int sets = item(*game, item_jason).sets;
+    change(item_jason, -50);
     game->run_for(300);
-    EXPECT_EQ(item(*game, 1).value, -50);
-    EXPECT_EQ(item(*game, 1).sets, sets); // never told back what it reported
+    EXPECT_EQ(item(*game, item_jason).value, -50);
+    EXPECT_EQ(item(*game, item_jason).sets, sets); // never told back what it reported
     game->run_for(1500);
     EXPECT_FLOAT_EQ(game->game().jason.profile, -50.0f);
-    EXPECT_EQ(item(*game, 1).value, -50);
-    EXPECT_EQ(item(*game, 2).value, 1); // the level followed: Ruthless
+    EXPECT_EQ(item(*game, item_jason).value, -50);
+    EXPECT_EQ(item(*game, item_jason_level).value, 1); // the level followed: Ruthless
 }
 
 TEST_F(VisePage_, LevelChoicesAreClampedIntoTheLevels) {
@@ -212,7 +213,7 @@ TEST_F(VisePage_, LevelChoicesAreClampedIntoTheLevels) {
         SCOPED_TRACE(c.choice);
         game = nullptr;
         start();
-        change(8, c.choice);
+        change(item_relationship_level, c.choice);
         game->run_for(700);
         EXPECT_FLOAT_EQ(game->game().relationship, c.relationship);
     }
@@ -220,26 +221,26 @@ TEST_F(VisePage_, LevelChoicesAreClampedIntoTheLevels) {
 
 TEST_F(VisePage_, UndoDoesWhatTheMenusUndoDoes) {
     start(false);
-    change(10, 1); // no story: nothing
+    change(item_undo, 1); // no story: nothing
     game->run_for(1000);
     game->run_for(300);
-    change(1, -70);
+    change(item_jason, -70);
     game->run_for(700);
     ASSERT_FLOAT_EQ(game->game().jason.profile, -70.0f);
-    game->vise_menu().change_item(index_of(*game, 10), 0, false);
+    game->vise_menu().change_item(index_of(*game, item_undo), 0, false);
     game->run_for(700);
     EXPECT_FLOAT_EQ(game->game().jason.profile, -30.0f);
-    EXPECT_EQ(item(*game, 1).value, -30);
+    EXPECT_EQ(item(*game, item_jason).value, -30);
 }
 
 TEST_F(VisePage_, LockOnAnIrredeemableProfileFlipsBackAtOnce) {
     options.game.lucia.warnings = 3;
     start();
     game->vise_menu().clear_calls();
-    change(6, 1);
+    change(item_lucia_lock, 1);
     game->run_frames(1);
     EXPECT_EQ(status(*game), "This profile is Irredeemable. The mod leaves it as it is.");
-    EXPECT_EQ(item(*game, 6).value, 0);
+    EXPECT_EQ(item(*game, item_lucia_lock).value, 0);
     EXPECT_EQ(count_of(vise_calls(*game), "set_toggle"), 1);
     for (const std::string& line : game->log_after_start()) EXPECT_NE(line.rfind("lock:", 0), 0u);
     EXPECT_EQ(game->game().writes, 0u);
@@ -356,7 +357,7 @@ TEST_F(VisePage_, UnloadingThePluginLeavesARecordItNoLongerGetsAlone) {
 
 TEST_F(VisePage_, HostileUserValuesAndChoicesAreDropped) {
     start();
-    int size = index_of(*game, 15);
+    int size = index_of(*game, item_size);
     game->vise_menu().change_with_user(size, 999, 1);
     game->vise_menu().change_with_user(size, static_cast<uint64_t>(-1), 1);
     game->vise_menu().change_with_user(size, 0x100000003ull, 1); // low 32 bits: Jason's lock
@@ -372,11 +373,11 @@ TEST_F(VisePage_, BurstsKeepTheFirst256InOrder) {
     start();
     // One thread, 1000 changes of Jason's profile to 0, 1, 2, ...: 0 to 255 are applied in
     // order, so the request is for 255.
-    game->vise_menu().storm(index_of(*game, 1), 1, 1000);
+    game->vise_menu().storm(index_of(*game, item_jason), 1, 1000);
     game->press_key(vk_f12);
     EXPECT_EQ(row_value(game->last_frame_drawing(), 1), "255");
     // Many threads at once while frames run: nothing breaks.
-    game->vise_menu().storm(index_of(*game, 15), 4, 5000);
+    game->vise_menu().storm(index_of(*game, item_size), 4, 5000);
     game->run_for(1000);
     EXPECT_TRUE(game->vise_menu().page()->present);
 }
