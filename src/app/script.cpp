@@ -132,11 +132,11 @@ void script_frame() {
     }
 
     bool settings_changed = ext_page_tick(now);
-    settings_changed |= process_menu_input(now, story.current.character);
-    if (settings_changed) save_settings(settings_path(), settings);
+    InputOutcome input = process_menu_input(now, story.current.character);
+    if (settings_changed || input.settings_changed) save_settings(settings_path(), settings);
     apply_changes(now);
 
-    if (menu.open) host_api.blockGameInput(3);
+    if (input.block_game) host_api.blockGameInput(3);
     read_screen_size();
     if (!s_loop.meters_hidden) draw_meters(now, {menu.open, menu.shown_character});
     if (menu.open) draw_menu(meter_width * meter_scale_factor(settings.size));

@@ -13,6 +13,9 @@ constexpr uint64_t first_repeat_ms = 350;
 constexpr uint64_t slow_repeat_ms = 90;
 constexpr uint64_t fast_repeat_ms = 35;
 constexpr uint64_t fast_repeat_after_ms = 1200;
+// The press that closed the menu is kept from the game at most this long: a release that
+// never comes must not leave the game deaf.
+constexpr uint64_t closing_hold_ms = 1000;
 
 constexpr uint16_t pad_right = 0x0008;
 constexpr uint16_t pad_shoulders = 0x0100 | 0x0200; // LB, RB
@@ -38,9 +41,17 @@ constexpr PadMapping pad_commands[] = {
 // Shared with the host's keyboard thread.
 LockedQueue<KeyEvent, key_queue_capacity> s_key_queue;
 
+// Where a press came from: a key, or controller buttons; what let go of it in the same batch.
+struct PressSource {
+    uint32_t key;     // the key's code; 0 for the controller
+    uint16_t buttons; // the controller buttons that make the press; 0 for a key
+    bool released;    // the key's release came in the same batch: a tap
+};
+
 struct MenuAction {
     MenuCommand command;
     bool repeat;
+    PressSource source;
 };
 // Every key of a frame, every pad button, a chord and a repeat fit.
 constexpr int action_capacity = key_queue_capacity + 16;
@@ -52,11 +63,21 @@ struct RepeatState {
     uint64_t pressed_at;
     uint64_t next_at;
 };
+// The key or buttons that closed the menu, while they are still down: the game must not see
+// them either.
+struct ClosingHold {
+    bool active;
+    PressSource source;
+    uint64_t closed_at;
+    bool released; // seen up in this frame: the frame is still kept, the next one not
+};
+
 // What is held down, as far as the menu cares; script thread only.
 struct InputState {
     RepeatState repeat;
     uint16_t previous_buttons;
     uint64_t pad_right_since;
+    ClosingHold closing;
 };
 InputState s_input;
 
@@ -68,15 +89,15 @@ MenuCommand command_for_key(uint32_t key_code) {
     return command_none;
 }
 
-void append_action(MenuCommand command, bool repeat) {
-    if (s_action_count < action_capacity) s_actions[s_action_count++] = {command, repeat};
+void append_action(MenuCommand command, bool repeat, PressSource source = {}) {
+    if (s_action_count < action_capacity) s_actions[s_action_count++] = {command, repeat, source};
 }
 
 // Queues a command of a fresh key or button press, starting auto-repeat for directions.
-void queue_command(MenuCommand command, uint64_t now) {
+void queue_command(MenuCommand command, uint64_t now, PressSource source) {
     if (command == command_none) return;
     if (command != command_toggle && !menu.open) return;
-    append_action(command, false);
+    append_action(command, false, source);
     if (command == command_up || command == command_down || command == command_left ||
         command == command_right) {
         s_input.repeat.held_command = command;
@@ -88,12 +109,22 @@ void queue_command(MenuCommand command, uint64_t now) {
 void read_keys(uint64_t now) {
     KeyEvent events[key_queue_capacity];
     int count = s_key_queue.take_all(events);
+    ClosingHold& closing = s_input.closing;
     for (int i = 0; i < count; ++i) {
-        MenuCommand command = command_for_key(events[i].key_code);
-        if (!events[i].released)
-            queue_command(command, now);
-        else if (command == s_input.repeat.held_command)
-            s_input.repeat.held_command = command_none;
+        uint32_t key = events[i].key_code;
+        MenuCommand command = command_for_key(key);
+        if (!events[i].released) {
+            queue_command(command, now, {key, 0, false});
+            continue;
+        }
+        if (command == s_input.repeat.held_command) s_input.repeat.held_command = command_none;
+        if (closing.active && closing.source.key == key) closing.released = true;
+        // A key that goes up in the batch it went down in was tapped.
+        for (int a = s_action_count - 1; a >= 0; --a) {
+            if (s_actions[a].source.key != key) continue;
+            s_actions[a].source.released = true;
+            break;
+        }
     }
 }
 
@@ -103,6 +134,9 @@ void read_controller(uint64_t now) {
     if (!host_api.getPadState(state)) return;
     uint16_t buttons;
     std::memcpy(&buttons, state, sizeof buttons);
+    ClosingHold& closing = s_input.closing;
+    if (closing.active && closing.source.buttons && !(buttons & closing.source.buttons))
+        closing.released = true;
     auto pressed = static_cast<uint16_t>(buttons & ~s_input.previous_buttons);
     auto lifted = static_cast<uint16_t>(s_input.previous_buttons & ~buttons);
     s_input.previous_buttons = buttons;
@@ -115,11 +149,11 @@ void read_controller(uint64_t now) {
     auto chord = static_cast<uint16_t>(settings.pad);
     if (chord != 0 && (buttons & chord) == chord && (pressed & chord)) {
         // The chord's own buttons must not also navigate in the frame it completes.
-        append_action(command_toggle, false);
+        append_action(command_toggle, false, {0, chord, false});
         return;
     }
     for (const PadMapping& mapping : pad_commands) {
-        if (pressed & mapping.bit) queue_command(mapping.command, now);
+        if (pressed & mapping.bit) queue_command(mapping.command, now, {0, mapping.bit, false});
         if ((lifted & mapping.bit) && s_input.repeat.held_command == mapping.command)
             s_input.repeat.held_command = command_none;
     }
@@ -137,8 +171,14 @@ void repeat_held_direction(uint64_t now) {
         (now - s_input.repeat.pressed_at < fast_repeat_after_ms ? slow_repeat_ms : fast_repeat_ms);
 }
 
-// Answers whether a command changed a setting.
-bool handle_actions(uint64_t now, int current_character) {
+// Starts keeping the press that closed the menu from the game, unless it was a tap.
+void hold_closing_press(const PressSource& source, uint64_t now) {
+    if (source.released || (source.key == 0 && source.buttons == 0)) return;
+    s_input.closing = {true, source, now, false};
+}
+
+// Answers whether a command changed a setting; sets `closed` when one closed the menu.
+bool handle_actions(uint64_t now, int current_character, bool& closed) {
     MenuAction actions[action_capacity];
     int count = s_action_count;
     std::memcpy(actions, s_actions, sizeof(MenuAction) * static_cast<size_t>(count));
@@ -147,6 +187,7 @@ bool handle_actions(uint64_t now, int current_character) {
     bool settings_changed = false;
     for (int i = 0; i < count; ++i) {
         const MenuAction& action = actions[i];
+        bool was_open = menu.open;
         if (action.command == command_toggle) {
             toggle_menu(current_character);
         } else if (action.command == command_back) {
@@ -156,6 +197,12 @@ bool handle_actions(uint64_t now, int current_character) {
             settings_changed |= handle_menu_command(action.command, action.repeat, now);
         }
         // Anything else was queued before a toggle closed the menu in this batch.
+        if (was_open && !menu.open) {
+            closed = true;
+            hold_closing_press(action.source, now);
+        } else if (menu.open) {
+            s_input.closing = {};
+        }
     }
     return settings_changed;
 }
@@ -175,11 +222,22 @@ uint64_t pad_right_since() {
     return s_input.pad_right_since;
 }
 
-bool process_menu_input(uint64_t now, int current_character) {
+InputOutcome process_menu_input(uint64_t now, int current_character) {
+    ClosingHold& closing = s_input.closing;
+    if (closing.active && now >= closing.closed_at + closing_hold_ms) closing = {};
+    bool holding = closing.active;
+
     read_keys(now);
     read_controller(now);
     repeat_held_direction(now);
-    return handle_actions(now, current_character);
+    // The frame that sees the release is still kept from the game; the next one is not.
+    if (holding && closing.released) closing = {};
+
+    InputOutcome outcome{};
+    bool closed = false;
+    outcome.settings_changed = handle_actions(now, current_character, closed);
+    outcome.block_game = menu.open || closed || holding;
+    return outcome;
 }
 
 void reset_menu_input() {

@@ -21,10 +21,16 @@ void on_keyboard_event(uint32_t key, uint32_t repeats, uint32_t scan_code, uint3
 // 0 while it is up. Script thread only.
 uint64_t pad_right_since();
 
+struct InputOutcome {
+    bool settings_changed; // a command changed a setting: the caller saves the file
+    // The game must not see the keys in this frame: the menu is open, or this frame closed it,
+    // or the key or buttons that closed it are still down (for at most a second).
+    bool block_game;
+};
+
 // The per-frame input step: key events, the controller, auto-repeat, then the queued
-// commands. `current_character` is whose profile the menu opens on. Answers whether a
-// command changed a setting (the caller then saves the file). Script thread only.
-bool process_menu_input(uint64_t now, int current_character);
+// commands. `current_character` is whose profile the menu opens on. Script thread only.
+InputOutcome process_menu_input(uint64_t now, int current_character);
 
 // Forgets queued input, the held keys and the menu's state; at script start and in tests.
 void reset_menu_input();

@@ -74,7 +74,8 @@ float panel_left(float width, float meters_width) {
     case position_bottom_left:
         return width - 96.0f - 640.0f;
     case position_top_center:
-        return std::min((width - meters_width) * 0.5f - 640.0f - 16.0f, 96.0f);
+        // On screens narrower than 16:9 the panel would start off the left edge.
+        return std::clamp((width - meters_width) * 0.5f - 640.0f - 16.0f, 0.0f, 96.0f);
     default:
         return 96.0f;
     }

@@ -33,6 +33,8 @@ TEST(Menu, F12OpensAndClosesAndBlocksTheGameMeanwhile) {
     EXPECT_EQ(game.last_frame_calls().back().kind, HostCallKind::script_wait);
     game.press_key(vk_f12);
     EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
+    EXPECT_EQ(block_calls(game), 1); // the closing press is the menu's too
+    game.run_frames(1);
     EXPECT_EQ(block_calls(game), 0);
     game.press_key(vk_f12);
     game.press_key(vk_back); // Backspace closes too
@@ -191,6 +193,113 @@ TEST(Menu, KeyStormFromManyThreadsWhileTheScriptRuns) {
     game.press_key(vk_f12); // the queue still works and holds nothing of the storm
     game.press_key(vk_down);
     EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 2);
+}
+
+// The press that closes the menu belongs to the menu: the game sees none of it, from the
+// closing frame until the key or buttons are up (the frame that sees them up included), and
+// never for a second or more.
+TEST(Menu, ThePressThatClosesTheMenuNeverReachesTheGame) {
+    struct Case {
+        const char* name;
+        std::string host;
+        void (*open)(Scenario&);
+        void (*press)(Scenario&);   // down, and the frame that closes the menu
+        void (*partly)(Scenario&);  // for the chord: one button up, the others held
+        void (*release)(Scenario&); // up, before the next frame
+        uint64_t held_ms;           // 0: tapped within the closing frame
+    };
+    auto f12 = [](Scenario& game) { game.press_key(vk_f12); };
+    const Case cases[] = {
+        {"B held 500 ms", "complete", f12,
+         [](Scenario& g) {
+             g.set_pad(0x2000);
+             g.run_frames(1);
+         },
+         nullptr, [](Scenario& g) { g.set_pad(0); }, 500},
+        {"the chord held", "complete", [](Scenario& g) { press_chord(g); },
+         [](Scenario& g) {
+             g.set_pad(0x0200);
+             g.run_frames(1);
+             g.set_pad(0x0240);
+             g.run_frames(1);
+         },
+         [](Scenario& g) { g.set_pad(0x0200); }, [](Scenario& g) { g.set_pad(0); }, 300},
+        {"Backspace held", "complete", f12,
+         [](Scenario& g) {
+             g.send_key(vk_back, false);
+             g.run_frames(1);
+         },
+         nullptr, [](Scenario& g) { g.send_key(vk_back, true, true); }, 400},
+        {"F12 tapped", "complete", f12, [](Scenario& g) { g.press_key(vk_f12); }, nullptr, nullptr,
+         0},
+        {"F12 held, no controller function", "no_optional", f12,
+         [](Scenario& g) {
+             g.send_key(vk_f12, false);
+             g.run_frames(1);
+         },
+         nullptr, [](Scenario& g) { g.send_key(vk_f12, true, true); }, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScenarioOptions options = with_ini("");
+        options.host = c.host;
+        Scenario game(options);
+        game.start_story();
+        c.open(game);
+        ASSERT_TRUE(menu_is_drawn(game.last_frame_drawing()));
+        c.press(game);
+        EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
+        EXPECT_EQ(block_calls(game), 1) << "the closing frame";
+        if (c.held_ms == 0) {
+            game.run_frames(1);
+            EXPECT_EQ(block_calls(game), 0) << "a tap keeps only the closing frame";
+            continue;
+        }
+        uint64_t until = game.now() + c.held_ms;
+        while (game.now() < until) {
+            game.run_frames(1);
+            ASSERT_EQ(block_calls(game), 1) << "held, at " << game.now();
+            ASSERT_FALSE(menu_is_drawn(game.last_frame_drawing()));
+        }
+        if (c.partly) {
+            c.partly(game);
+            game.run_frames(3);
+            EXPECT_EQ(block_calls(game), 1) << "a chord's button still down";
+        }
+        c.release(game);
+        game.run_frames(1);
+        EXPECT_EQ(block_calls(game), 1) << "the frame that sees the release";
+        game.run_frames(1);
+        EXPECT_EQ(block_calls(game), 0) << "after the release";
+        EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
+    }
+}
+
+TEST(Menu, APressHeldForSecondsKeepsTheGameDeafForOneSecondAtMost) {
+    Scenario game(with_ini(""));
+    game.start_story();
+    game.press_key(vk_f12);
+    game.set_pad(0x2000); // B, held
+    game.run_frames(1);
+    uint64_t closed_at = game.now();
+    EXPECT_EQ(block_calls(game), 1);
+    int blocked_late = 0, open_late = 0;
+    while (game.now() < closed_at + 3000) {
+        game.run_frames(1);
+        bool blocked = block_calls(game) == 1;
+        if (game.now() < closed_at + 1000)
+            ASSERT_TRUE(blocked) << game.now() - closed_at;
+        else
+            blocked_late += blocked;
+        open_late += menu_is_drawn(game.last_frame_drawing());
+    }
+    EXPECT_EQ(blocked_late, 0);
+    EXPECT_EQ(open_late, 0);
+    game.set_pad(0);
+    game.run_frames(1);
+    EXPECT_EQ(block_calls(game), 0);
+    game.press_key(vk_f12); // the menu works as before
+    EXPECT_TRUE(menu_is_drawn(game.last_frame_drawing()));
 }
 
 } // namespace

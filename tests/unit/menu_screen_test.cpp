@@ -203,6 +203,21 @@ TEST_F(MenuScreenTest, PanelStandsAwayFromTheMeters) {
     EXPECT_NEAR(panel_x(), 16, 0.5);
     change_settings([&](Settings& s) { s.position = position_bottom_right; });
     EXPECT_NEAR(panel_x(), 96, 0.5);
+    // Narrower than 16:9 the top-center panel would start off the left edge: it stops at 0.
+    change_settings([&](Settings& s) { s.position = position_top_center; });
+    struct Case {
+        float width, height;
+        MeterSize size;
+        float left;
+    } narrow[] = {
+        {1920, 1200, size_large, 0},  {1280, 800, size_huge, 0},   {1280, 1024, size_medium, 0},
+        {1920, 1200, size_small, 64}, {2560, 1080, size_huge, 96},
+    };
+    for (const Case& c : narrow) {
+        set_screen_size(c.width, c.height);
+        change_settings([&](Settings& s) { s.size = c.size; });
+        EXPECT_NEAR(panel_x(), c.left, 0.5) << c.width << "x" << c.height;
+    }
 }
 
 TEST_F(MenuScreenTest, DrawingTheMenuAllocatesNothing) {
