@@ -218,8 +218,16 @@ std::vector<HostCall> Scenario::calls() const {
 
 std::vector<HostCall> Scenario::calls_in_frame(uint64_t frame) const {
     std::vector<HostCall> found;
-    for (const HostCall& call : calls())
-        if (call.frame == frame) found.push_back(call);
+    if (!control) return found;
+    size_t count = 0;
+    const HostCall* first = control->calls(&count);
+    // Calls are recorded in frame order: the frame's run is found from the end, without a
+    // copy of everything recorded since the start.
+    size_t end = count;
+    while (end > 0 && first[end - 1].frame > frame) --end;
+    size_t begin = end;
+    while (begin > 0 && first[begin - 1].frame == frame) --begin;
+    found.assign(first + begin, first + end);
     return found;
 }
 

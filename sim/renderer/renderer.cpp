@@ -111,16 +111,13 @@ uint32_t next_code_point(const unsigned char*& text) {
     return c;
 }
 
-void draw_text(Canvas& canvas, const HostCall& call) {
-    float pixel_height = call.size * static_cast<float>(canvas.height);
-    const Font& font = load_font(pixel_height >= 20.0f ? bold_font : regular_font);
-    float scale = stbtt_ScaleForPixelHeight(&font.info, pixel_height);
-    int ascent, descent, gap;
-    stbtt_GetFontVMetrics(&font.info, &ascent, &descent, &gap);
+// The font a text of this height is drawn in: bold from 20 pixels up.
+const Font& font_for(float pixel_height) {
+    return load_font(pixel_height >= 20.0f ? bold_font : regular_font);
+}
 
-    std::vector<uint32_t> code_points;
-    for (auto* p = reinterpret_cast<const unsigned char*>(call.text); *p;)
-        code_points.push_back(next_code_point(p));
+// The advance of the whole line, kerning included, in pixels.
+float line_advance(const Font& font, float scale, const std::vector<uint32_t>& code_points) {
     float advance_total = 0;
     for (size_t i = 0; i < code_points.size(); ++i) {
         int advance, bearing;
@@ -132,6 +129,25 @@ void draw_text(Canvas& canvas, const HostCall& call) {
                                          &font.info, static_cast<int>(code_points[i]),
                                          static_cast<int>(code_points[i + 1])));
     }
+    return advance_total;
+}
+
+std::vector<uint32_t> code_points_of(const char* text) {
+    std::vector<uint32_t> code_points;
+    for (auto* p = reinterpret_cast<const unsigned char*>(text); *p;)
+        code_points.push_back(next_code_point(p));
+    return code_points;
+}
+
+void draw_text(Canvas& canvas, const HostCall& call) {
+    float pixel_height = call.size * static_cast<float>(canvas.height);
+    const Font& font = font_for(pixel_height);
+    float scale = stbtt_ScaleForPixelHeight(&font.info, pixel_height);
+    int ascent, descent, gap;
+    stbtt_GetFontVMetrics(&font.info, &ascent, &descent, &gap);
+
+    std::vector<uint32_t> code_points = code_points_of(call.text);
+    float advance_total = line_advance(font, scale, code_points);
     float pen = call.x * static_cast<float>(canvas.width);
     if (call.alignment == 1) pen -= advance_total / 2.0f;
     if (call.alignment == 2) pen -= advance_total;
@@ -287,4 +303,18 @@ bool render_last_frame(const Scenario& scenario, const std::filesystem::path& pa
     return write_png(render_frame(drawing, simulated_system.window_width,
                                   simulated_system.window_height, textures.data(), textures.size()),
                      path);
+}
+
+TextBox text_box(const HostCall& call, int width, int height) {
+    float pixel_height = call.size * static_cast<float>(height);
+    const Font& font = font_for(pixel_height);
+    float scale = stbtt_ScaleForPixelHeight(&font.info, pixel_height);
+    int ascent, descent, gap;
+    stbtt_GetFontVMetrics(&font.info, &ascent, &descent, &gap);
+    float advance = line_advance(font, scale, code_points_of(call.text));
+    float left = call.x * static_cast<float>(width);
+    if (call.alignment == 1) left -= advance / 2.0f;
+    if (call.alignment == 2) left -= advance;
+    float top = call.y * static_cast<float>(height);
+    return {left, top, left + advance, top + static_cast<float>(ascent - descent) * scale};
 }

@@ -18,6 +18,13 @@ struct RenderedFrame {
 RenderedFrame render_frame(const std::vector<HostCall>& calls, int width, int height,
                            const SimTexture* textures, size_t texture_count);
 
+// Where a drawText call's line lands, in pixels of a width by height screen, as the renderer
+// draws it: the advance of the whole line and the font's full height from the anchor's top.
+struct TextBox {
+    float left, top, right, bottom;
+};
+TextBox text_box(const HostCall& call, int width, int height);
+
 // Writes the frame as a PNG; false when the file cannot be written.
 bool write_png(const RenderedFrame& frame, const std::filesystem::path& path);
 

@@ -1,0 +1,109 @@
+// Every screen a player has: whatever the window, the size, the position and the menu, nothing
+// the plug-in draws leaves the screen, texts measured as the renderer draws them.
+
+#include "harness/harness.h"
+#include "menu_reading.h"
+#include "renderer/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+struct Screen {
+    int width, height;
+};
+constexpr Screen screens[] = {
+    {1280, 720},  {1280, 800},  {1366, 768},  {1920, 1080}, {1920, 1200}, {2560, 1080},
+    {2560, 1440}, {3440, 1440}, {5120, 1440}, {3840, 2160}, {1024, 768},  {1280, 1024},
+};
+
+// What a frame drew outside the screen, as lines for the failure message; empty when nothing.
+std::vector<std::string> outside_the_screen(const std::vector<HostCall>& drawing, Screen screen) {
+    // Units of the 1080-high virtual screen; a box may be snapped out by up to a pixel.
+    float unit = static_cast<float>(screen.height) / 1080.0f;
+    float virtual_width =
+        1080.0f * static_cast<float>(screen.width) / static_cast<float>(screen.height);
+    float slack = 1.0f / unit + 0.01f;
+    std::vector<std::string> found;
+    auto check = [&](const char* what, const std::string& name, float left, float top, float right,
+                     float bottom) {
+        if (left >= -slack && top >= -slack && right <= virtual_width + slack &&
+            bottom <= 1080.0f + slack)
+            return;
+        found.push_back(std::string(what) + " " + name + " at " + std::to_string(left) + ", " +
+                        std::to_string(top) + " to " + std::to_string(right) + ", " +
+                        std::to_string(bottom));
+    };
+    for (const HostCall& call : drawing) {
+        if (call.kind == HostCallKind::draw_rect || call.kind == HostCallKind::draw_image) {
+            float left = call.x * virtual_width, top = call.y * 1080.0f;
+            check(call.kind == HostCallKind::draw_rect ? "rectangle" : "image", "", left, top,
+                  left + call.width * virtual_width, top + call.height * 1080.0f);
+        } else if (call.kind == HostCallKind::draw_text) {
+            float x = call.x * virtual_width, y = call.y * 1080.0f;
+            check("anchor of", call.text, x, y, x, y);
+            TextBox box = text_box(call, screen.width, screen.height);
+            check("text", call.text, box.left / unit, box.top / unit, box.right / unit,
+                  box.bottom / unit);
+        }
+    }
+    return found;
+}
+
+TEST(Screens, NothingDrawnLeavesTheScreen) {
+    for (Screen screen : screens) {
+        std::string name = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+        SCOPED_TRACE(name);
+        ScenarioOptions options;
+        options.window_width = screen.width;
+        options.window_height = screen.height;
+        // Every meter on the screen, and a change on show for as long as the settings allow.
+        options.ini = "[Varleck]\r\nbackup=0\r\nprofile=on\r\nrelationship=on\r\nseconds=30\r\n"
+                      "size=small\r\nposition=top left\r\n";
+        options.game.jason.warnings = 2;
+        Scenario game(options);
+        game.start_story();
+        int frames_checked = 0;
+        auto expect_inside = [&](const char* state) {
+            auto found = outside_the_screen(game.last_frame_drawing(), screen);
+            ++frames_checked;
+            EXPECT_TRUE(found.empty()) << state << ": " << found.front();
+        };
+
+        for (const char* state : {"resting", "changing"}) {
+            if (std::string(state) == "changing") {
+                // Changes that glide, flash and show their zone and number for 30 s.
+                game.game().jason.profile -= 40.0f;
+                game.game().lucia.profile += 30.0f;
+                game.game().relationship += 25.0f;
+                game.run_for(1100);
+            }
+            game.press_key(vk_f12);
+            for (int characters = 0; characters < 2; ++characters) {
+                for (int size = 0; size < 4; ++size) {
+                    for (int position = 0; position < 5; ++position) {
+                        ASSERT_TRUE(menu_is_drawn(game.last_frame_drawing()));
+                        expect_inside(state);
+                        game.press_key(vk_f12); // closed: the meters alone
+                        game.run_frames(1);
+                        expect_inside(state);
+                        game.press_key(vk_f12);
+                        select_row(game, row_position);
+                        game.press_key(vk_right);
+                    }
+                    select_row(game, row_size);
+                    game.press_key(vk_right);
+                }
+                select_row(game, row_characters);
+                game.press_key(vk_right);
+            }
+            game.press_key(vk_f12);
+        }
+        EXPECT_EQ(frames_checked, 2 * 2 * 4 * 5 * 2);
+    }
+}
+
+} // namespace
