@@ -118,6 +118,7 @@ Scenario::Scenario(ScenarioOptions chosen) : options(std::move(chosen)) {
 Scenario::~Scenario() {
     s_scenario_alive = false;
     unload();
+    unload_copy();
     unload_vise_menu();
     if (host_module) FreeLibrary(static_cast<HMODULE>(host_module));
     if (!options.keep_folder) {
@@ -166,6 +167,22 @@ void Scenario::reload() {
     plugin = LoadLibraryW(path.c_str());
     if (!plugin) fail("cannot load " + path.string());
     redirect_system_imports(plugin);
+}
+
+void Scenario::load_copy(const std::filesystem::path& path) {
+    unload_copy();
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::copy_file(options.plugin.empty() ? plugin_path() : options.plugin, path,
+                               std::filesystem::copy_options::overwrite_existing);
+    plugin_copy = LoadLibraryW(path.c_str());
+    if (!plugin_copy) fail("cannot load " + path.string());
+    redirect_system_imports(plugin_copy);
+}
+
+void Scenario::unload_copy() {
+    if (!plugin_copy) return;
+    FreeLibrary(static_cast<HMODULE>(plugin_copy));
+    plugin_copy = nullptr;
 }
 
 void Scenario::unload() {

@@ -48,6 +48,11 @@ struct Scenario {
     void start_story();
     // Loads the plug-in again beside the same host, as a plug-in manager would.
     void reload();
+    // Another copy of the plug-in, copied to `path` (under the scenario's folder) and loaded
+    // beside the first, as a loader that finds two .asi files would; unloaded with the
+    // scenario, or by unload_copy.
+    void load_copy(const std::filesystem::path& path);
+    void unload_copy();
 
     // Each frame advances the clock by frame_ms, then lets the host run its scripts.
     void run_frames(int count);
@@ -96,6 +101,7 @@ struct Scenario {
     std::filesystem::path root;
     void* host_module = nullptr;
     void* plugin = nullptr;
+    void* plugin_copy = nullptr;
     const SimHostControl* control = nullptr;
     void* vise_module = nullptr;
     const ViseMenuControl* vise_control = nullptr;

@@ -7,12 +7,30 @@
 #include "host/log.h"
 #include "menu/input.h"
 
+namespace {
+
+// Long enough for any path Windows can give a module; the path is only ever logged.
+constexpr size_t own_path_limit = 32768;
+
+} // namespace
+
 void attach_to_host(ModuleHandle own_module) noexcept {
     try {
         ModuleHandle host = find_host_module();
         if (!host) return;
+        std::filesystem::path own_path;
+        platform_module_path(own_module, own_path_limit, own_path);
+        if (!platform_claim_running_copy(own_path)) {
+            // Another copy runs in this game: two would draw, log and back up everything twice.
+            locate_data_folder(host, false);
+            if (platform_file_exists(data_folder))
+                log_message("another copy of Varleck runs in this game: this one stays off (%s)",
+                            utf8_text(own_path).c_str());
+            data_folder.clear();
+            return;
+        }
         bool complete = bind_host(host);
-        locate_data_folder(host);
+        locate_data_folder(host, true);
         if (complete)
             host_api.scriptRegister(own_module, script_main);
         else

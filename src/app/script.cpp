@@ -22,6 +22,7 @@ namespace {
 // What the frame loop keeps between frames.
 struct ScriptLoop {
     ScoreWriters writers;
+    bool other_copy_told;  // a second copy of the plug-in was noticed and the player told
     bool can_query_hidden; // native_meters_hidden exists
     bool meters_hidden;    // the game hides the meters, as of the last poll
     uint64_t next_poll;
@@ -69,7 +70,20 @@ void take_reading(ScoreReading reading, bool just_loaded, uint64_t now) {
     update_meters(reading, now);
 }
 
+// A copy loaded after this one stays off and leaves its path; the player should know that two
+// are installed, since the files of one of them are not the ones in use.
+void tell_of_another_copy() {
+    if (s_loop.other_copy_told) return;
+    std::filesystem::path other = platform_other_copy_path();
+    if (other.empty()) return;
+    s_loop.other_copy_told = true;
+    log_message("two copies of Varleck are installed: this one runs, the other stays off (%s)",
+                utf8_text(other).c_str());
+    host_api.showNotification("Varleck: two copies are installed, see Varleck.log");
+}
+
 void poll(uint64_t now) {
+    tell_of_another_copy();
     StoryPoll poll = poll_story();
     if (poll.story_reset) forget_story_changes();
     if (poll.has_reading) take_reading(poll.reading, poll.just_loaded, now);
@@ -115,6 +129,7 @@ bool script_start() {
     s_loop.can_query_hidden = native_exists(native_meters_hidden);
     host_api.showNotification(natives_ok ? "Varleck on"
                                          : "Varleck: this game version is not supported");
+    tell_of_another_copy();
     return natives_ok;
 }
 

@@ -49,12 +49,12 @@ bool bind_host(ModuleHandle host) {
     return complete;
 }
 
-void locate_data_folder(ModuleHandle host) noexcept {
+void locate_data_folder(ModuleHandle host, bool create) noexcept {
     try {
         std::filesystem::path host_path;
         if (!platform_module_path(host, path_buffer_limit, host_path)) return;
         data_folder = host_path.parent_path() / "Varleck";
-        platform_create_folder(data_folder);
+        if (create) platform_create_folder(data_folder);
     } catch (...) {
         // Only allocation can throw here; without a data folder nothing is written.
         data_folder.clear();

@@ -11,6 +11,6 @@ ModuleHandle find_host_module();
 // VISE. Answers whether every required export was found.
 bool bind_host(ModuleHandle host);
 
-// Sets data_folder to "Varleck" beside the host module and creates it; leaves data_folder
-// empty when the module's path cannot be read.
-void locate_data_folder(ModuleHandle host) noexcept;
+// Sets data_folder to "Varleck" beside the host module, creating it when `create` is set;
+// leaves data_folder empty when the module's path cannot be read.
+void locate_data_folder(ModuleHandle host, bool create) noexcept;

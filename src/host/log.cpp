@@ -36,3 +36,8 @@ void log_message(const char* format, ...) {
         // The path could not be built (out of memory): the line is lost, like any failed open.
     }
 }
+
+std::string utf8_text(const std::filesystem::path& path) {
+    auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}

@@ -1,6 +1,12 @@
 #pragma once
 // Varleck.log: one time-stamped line per event, for whoever supports the player.
 
+#include <filesystem>
+#include <string>
+
+// A path as UTF-8 text, for the log and for the host's functions that take UTF-8.
+std::string utf8_text(const std::filesystem::path& path);
+
 // Appends "YYYY-MM-DD hh:mm:ss  " (local time), the formatted message and CR LF to Varleck.log
 // in the data folder. Opens and closes the file per line; when it cannot be opened the line is
 // dropped silently. Loader thread at attach, script thread afterwards; never another thread.

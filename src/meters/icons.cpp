@@ -7,16 +7,6 @@
 
 #include <string>
 
-namespace {
-
-// The path as the host's createTexture wants it: UTF-8.
-std::string utf8_path(const std::filesystem::path& path) {
-    auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-} // namespace
-
 void load_icons() {
     int loaded = 0;
     if (host_api.drawImage && !data_folder.empty()) {
@@ -26,7 +16,7 @@ void load_icons() {
             if (!platform_file_exists(path)) path = data_folder / "icons-default" / file;
             // A path we cannot even test counts as missing.
             if (!platform_file_exists(path)) continue;
-            icon_textures[i] = host_api.createTexture(utf8_path(path).c_str());
+            icon_textures[i] = host_api.createTexture(utf8_text(path).c_str());
             if (icon_textures[i] >= 0) ++loaded;
         }
     }

@@ -81,6 +81,15 @@ void platform_unlock(ExclusiveLock& lock);
 using GuardedFunction = uint64_t (*)(void* context);
 uint64_t platform_guarded_call(GuardedFunction function, void* context, bool& faulted);
 
-// Gives back what the seam holds in the process (the fault handler). Called at explicit
+// The one running copy of the plug-in in this process, claimed through a named object of the
+// session that holds the process id. True when this copy claimed it and runs; false when
+// another copy holds it: this copy's `own_path` is then left where the running copy reads it,
+// and this copy lets go of the object at once.
+bool platform_claim_running_copy(const std::filesystem::path& own_path);
+// The path that the latest copy which stayed off left for the running copy; empty while none
+// did. Only for the copy that holds the claim.
+std::filesystem::path platform_other_copy_path();
+
+// Gives back what the seam holds in the process (the fault handler, the claim). Called at explicit
 // unload, after the host has let go of the script.
 void platform_release();

@@ -24,7 +24,12 @@ void* platform_find_export(ModuleHandle module, const char* name) {
 }
 
 bool platform_module_path(ModuleHandle module, size_t limit, std::filesystem::path& path) {
-    const auto& wanted = static_cast<TestModule*>(module)->path;
+    // As Windows does, no module is the program itself; a handle of no module has no path.
+    const std::filesystem::path* found = module ? nullptr : &test_platform.executable;
+    for (const auto& [name, each] : test_platform.modules)
+        if (&each == module) found = &each.path;
+    if (!found) return false;
+    const auto& wanted = *found;
     if (wanted.native().size() >= limit) return false;
     path = wanted;
     return true;
@@ -48,7 +53,19 @@ uint64_t platform_guarded_call(GuardedFunction function, void* context, bool& fa
     return function(context);
 }
 
-void platform_release() {}
+bool platform_claim_running_copy(const std::filesystem::path& own_path) {
+    if (!test_platform.running_copy_claimed) return test_platform.running_copy_claimed = true;
+    test_platform.other_copy_path = own_path;
+    return false;
+}
+
+std::filesystem::path platform_other_copy_path() {
+    return test_platform.other_copy_path;
+}
+
+void platform_release() {
+    test_platform.running_copy_claimed = false;
+}
 
 bool platform_file_exists(const std::filesystem::path& file) {
     return test_platform.files.count(file) != 0;

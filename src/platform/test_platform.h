@@ -35,6 +35,10 @@ struct TestPlatform {
     // Called before each file copy with the source; a test changes the saves under the copy.
     std::function<void(const std::filesystem::path&)> before_copy;
 
+    // The process-wide claim of the running copy, and what a copy that stayed off left there.
+    bool running_copy_claimed = false;
+    std::filesystem::path other_copy_path;
+
     bool has_foreground_window = true;
     int window_width = 1920, window_height = 1080;
 };

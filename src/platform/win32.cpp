@@ -7,6 +7,8 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 uint64_t platform_tick_ms() {
     return GetTickCount64();
@@ -218,7 +220,66 @@ __attribute__((noinline)) uint64_t platform_guarded_call(GuardedFunction functio
     return function(context);
 }
 
+namespace {
+
+// What the named object holds: the path of a copy that stayed off, once `ready` is set.
+constexpr size_t other_path_capacity = 2048;
+struct RunningCopyRecord {
+    volatile LONG ready;
+    wchar_t other_path[other_path_capacity];
+};
+
+struct RunningCopyClaim {
+    HANDLE mapping;
+    RunningCopyRecord* record;
+};
+RunningCopyClaim s_claim;
+
+} // namespace
+
+bool platform_claim_running_copy(const std::filesystem::path& own_path) {
+    std::wstring name = L"Local\\Varleck.running.";
+    wchar_t digits[16];
+    int count = 0;
+    for (DWORD id = GetCurrentProcessId(); count == 0 || id != 0; id /= 10)
+        digits[count++] = static_cast<wchar_t>(L'0' + id % 10);
+    while (count > 0) name += digits[--count];
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        sizeof(RunningCopyRecord), name.c_str());
+    // Without the object no other copy can be told apart: this one runs, as it always did.
+    if (!mapping) return true;
+    bool another = GetLastError() == ERROR_ALREADY_EXISTS;
+    auto* record = static_cast<RunningCopyRecord*>(
+        MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(RunningCopyRecord)));
+    if (!another) {
+        s_claim = {mapping, record};
+        return true;
+    }
+    if (record) {
+        const std::wstring& path = own_path.native();
+        size_t length = std::min(path.size(), other_path_capacity - 1);
+        InterlockedExchange(&record->ready, 0);
+        std::memcpy(record->other_path, path.data(), length * sizeof(wchar_t));
+        record->other_path[length] = L'\0';
+        InterlockedExchange(&record->ready, 1);
+        UnmapViewOfFile(record);
+    }
+    CloseHandle(mapping);
+    return false;
+}
+
+std::filesystem::path platform_other_copy_path() {
+    RunningCopyRecord* record = s_claim.record;
+    if (!record || InterlockedCompareExchange(&record->ready, 0, 0) != 1) return {};
+    std::wstring path(record->other_path, other_path_capacity);
+    path.resize(path.find(L'\0') == std::wstring::npos ? 0 : path.find(L'\0'));
+    return path;
+}
+
 void platform_release() {
     if (s_handler) RemoveVectoredExceptionHandler(s_handler);
     s_handler = nullptr;
+    if (s_claim.record) UnmapViewOfFile(s_claim.record);
+    if (s_claim.mapping) CloseHandle(s_claim.mapping);
+    s_claim = {};
 }
