@@ -4,9 +4,13 @@
 #include "harness/harness.h"
 #include "renderer/renderer.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -17,10 +21,12 @@ void print_section(const char* title) {
     std::printf("\n== %s ==\n", title);
 }
 
-void picture(const Scenario& game, const std::string& name, const char* what) {
+void picture(const Scenario& game, const std::string& name, const char* what,
+             bool cropped = false) {
     auto path = s_out / (name + ".png");
-    if (!render_last_frame(game, path)) throw std::runtime_error("cannot write " + path.string());
-    std::printf("%-28s %s\n", (name + ".png").c_str(), what);
+    if (!render_last_frame(game, path, cropped))
+        throw std::runtime_error("cannot write " + path.string());
+    std::printf("  %-34s %s\n", (name + ".png").c_str(), what);
 }
 
 ScenarioOptions options_for(const std::string& name, const std::string& ini) {
@@ -43,19 +49,21 @@ void demo_story(const std::function<void(Scenario&)>& after) {
 void play_story(Scenario& game) {
     picture(game, "01-meters-after-load", "three meters, always on, right after a load");
 
-    game.game().jason.profile = -12.0f; // a rise into the next level
-    game.game().relationship = 33.0f;   // a fall
+    game.game().jason.profile = -5.0f; // a rise from Hardened into Professional
+    game.game().relationship = 33.0f;  // a fall
     game.run_for(1000);
     game.run_for(300);
     picture(game, "02-change-glide-flash", "300 ms after two changes: glide, flash, change zones");
     game.run_for(2000);
     picture(game, "03-change-settled", "2.3 s later: settled, the changes still on show");
+    picture(game, "readme-meters-change", "the same, cropped for the README", true);
 
     game.game().lucia.warnings = 2;
     game.game().jason.warnings = 3;
     game.run_for(1000);
     game.run_for(1000);
     picture(game, "04-warnings", "Jason Irredeemable, Lucia with two warnings");
+    picture(game, "readme-meters-warnings", "the same, cropped for the README", true);
 
     print_section("notifications");
     for (const auto& text : game.notifications()) std::printf("%s\n", text.c_str());
@@ -105,6 +113,7 @@ void wide_and_sizes() {
         game.start_story();
         game.game().lucia.profile = -61.5f;
         game.run_for(1000);
+        game.run_for(800); // the glide is over: score, level and bar agree
         picture(game, "10-vise-small", "under VISE: needles instead of icons, ASCII minus signs");
     }
 }
@@ -115,6 +124,10 @@ void the_menu() {
     game.start_story();
     game.press_key(f12);
     picture(game, "11-menu-open", "F12 opens the menu over the meters");
+    // The panel alone, with a little of the game around it.
+    if (!render_last_frame_part(game, s_out / "readme-menu.png", 66, 122, 700, 800))
+        throw std::runtime_error("cannot write readme-menu.png");
+    std::printf("  %-34s %s\n", "readme-menu.png", "the panel alone, for the README");
     game.press_key(right);
     game.press_key(right);
     game.run_for(500);
@@ -150,6 +163,267 @@ void vise_page() {
             "relationship set to 75 on the page: meters, menu and page agree");
 }
 
+// The gallery: every screen of the test matrix in a few states, and the states no other
+// picture shows, with an index.html that any browser shows without a network.
+struct GalleryEntry {
+    std::string group; // the screen
+    std::string file;
+    std::string caption;
+};
+
+struct Gallery {
+    std::filesystem::path folder;
+    std::vector<GalleryEntry> entries;
+
+    void take(const Scenario& game, const std::string& file, const std::string& caption) {
+        auto path = folder / (file + ".png");
+        if (!render_last_frame(game, path))
+            throw std::runtime_error("cannot write " + path.string());
+        std::string group = std::to_string(game.options.window_width) + "x" +
+                            std::to_string(game.options.window_height);
+        entries.push_back({group, file + ".png", caption});
+    }
+};
+
+std::string html_escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+void write_gallery_index(const std::filesystem::path& folder,
+                         const std::vector<GalleryEntry>& entries) {
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<title>Varleck: every screen</title>\n<style>\n"
+        "body { font-family: sans-serif; background: #1b1724; color: #eee; margin: 2em; }\n"
+        "figure { display: inline-block; margin: 0 1.5em 1.5em 0; vertical-align: top; }\n"
+        "img { max-width: 640px; max-height: 360px; border: 1px solid #555; }\n"
+        "figcaption { max-width: 640px; font-size: 0.9em; color: #ccc; }\n"
+        "</style>\n</head>\n<body>\n<h1>Varleck on every screen</h1>\n"
+        "<p>Each picture is one frame of the real plug-in in the stand-in game. Click one to "
+        "see it at full size.</p>\n";
+    std::string group;
+    for (const GalleryEntry& entry : entries) {
+        if (entry.group != group) {
+            group = entry.group;
+            html += "<h2>" + html_escaped(group) + "</h2>\n";
+        }
+        html += "<figure><a href=\"" + html_escaped(entry.file) + "\"><img src=\"" +
+                html_escaped(entry.file) + "\" alt=\"" + html_escaped(entry.caption) +
+                "\"></a><figcaption>" + html_escaped(entry.caption) + "</figcaption></figure>\n";
+    }
+    html += "</body>\n</html>\n";
+    auto path = folder / "index.html";
+    std::FILE* file = _wfopen(path.c_str(), L"wb");
+    if (!file) throw std::runtime_error("cannot write " + path.string());
+    std::fwrite(html.data(), 1, html.size(), file);
+    std::fclose(file);
+}
+
+// A game of its own for each picture, since the gallery's parts run side by side.
+ScenarioOptions gallery_options(const std::filesystem::path& folder, int width, int height,
+                                const std::string& ini) {
+    static int s_games;
+    ScenarioOptions options;
+    options.folder = folder / "games" /
+                     (std::to_string(width) + "x" + std::to_string(height) + "-" +
+                      std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++s_games));
+    std::filesystem::remove_all(options.folder);
+    options.window_width = width;
+    options.window_height = height;
+    options.ini = "[Varleck]\r\nbackup=0\r\n" + ini;
+    return options;
+}
+
+// The screens in two halves, so that two processes can share them.
+void gallery_screens(Gallery& gallery, int half) {
+    constexpr struct {
+        int width, height;
+    } screens[] = {
+        {1280, 720},  {1280, 800},  {1366, 768},  {1920, 1080}, {1920, 1200}, {2560, 1080},
+        {2560, 1440}, {3440, 1440}, {5120, 1440}, {3840, 2160}, {1024, 768},  {1280, 1024},
+    };
+    for (size_t i = 0; i < std::size(screens); ++i) {
+        if (static_cast<int>(i * 2 / std::size(screens)) != half) continue;
+        auto screen = screens[i];
+        std::string name = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+        {
+            Scenario game(gallery_options(gallery.folder, screen.width, screen.height,
+                                          "profile=on\r\nrelationship=on\r\n"));
+            game.start_story();
+            gallery.take(game, name + "-1-rest",
+                         name + ", medium, bottom right, the current character: at rest");
+            game.press_key(0x7B);
+            gallery.take(game, name + "-2-menu", name + ", medium, bottom right: the menu open");
+        }
+        Scenario game(gallery_options(gallery.folder, screen.width, screen.height,
+                                      "profile=on\r\nrelationship=on\r\ncharacters=both\r\n"
+                                      "size=huge\r\nposition=top center\r\n"));
+        game.start_story();
+        game.game().jason.profile = -5.0f;
+        game.game().relationship = 66.0f;
+        game.run_for(1000);
+        game.run_for(300);
+        game.press_key(0x7B);
+        gallery.take(game, name + "-3-huge-top-center",
+                     name + ", huge, top center, Jason and Lucia: two changes, the menu open");
+    }
+}
+
+void gallery_states(Gallery& gallery) {
+    const std::filesystem::path& folder = gallery.folder;
+    const std::string on = "profile=on\r\nrelationship=on\r\n";
+    auto one = [&](const std::string& ini, const std::function<void(Scenario&)>& play,
+                   const std::string& file, const std::string& caption,
+                   SimGame game_state = sim_game_started()) {
+        ScenarioOptions options = gallery_options(folder, 1920, 1080, ini);
+        options.game = game_state;
+        Scenario game(options);
+        game.start_story();
+        play(game);
+        gallery.take(game, file, caption);
+    };
+    auto nothing = [](Scenario&) {};
+    one(
+        "",
+        [](Scenario& game) {
+            game.game().relationship = 46.0f;
+            game.run_for(1000);
+            game.run_for(1500);
+        },
+        "state-default-dynamic", "1920x1080, the defaults: the relationship comes up for a change");
+    one(on, nothing, "state-default-stack", "1920x1080, medium, bottom right: the two-meter stack");
+    one(on + "size=huge\r\ncharacters=both\r\n", nothing, "state-huge-icons",
+        "1920x1080, huge, bottom right, Jason and Lucia, with icons");
+    one(on + "size=small\r\ncharacters=both\r\nposition=top left\r\n", nothing, "state-small-icons",
+        "1920x1080, small, top left, Jason and Lucia, with icons");
+    one(on + "lock jason=on\r\nlock relationship=on\r\n", nothing, "state-locked",
+        "1920x1080, medium, bottom right: Jason and the relationship locked");
+    SimGame story_locked = sim_game_started();
+    story_locked.story_lock_a = true;
+    one(on, nothing, "state-locked-by-story",
+        "1920x1080, medium, bottom right: the relationship locked by the story", story_locked);
+    one(
+        on,
+        [](Scenario& game) {
+            game.game().focus = true;
+            game.run_for(600);
+        },
+        "state-make-room", "1920x1080, medium, bottom right: the meters make room for the game");
+    SimGame irredeemable = sim_game_started();
+    irredeemable.jason = {-96.0f, 7, 3};
+    one(on, nothing, "state-irredeemable", "1920x1080, medium, bottom right: Jason Irredeemable",
+        irredeemable);
+    {
+        ScenarioOptions options = gallery_options(folder, 1920, 1080, on);
+        options.game = sim_game_main_menu();
+        Scenario game(options);
+        game.start();
+        game.run_for(1500);
+        game.press_key(0x7B);
+        gallery.take(game, "state-no-story", "1920x1080: the menu before a story is loaded");
+    }
+    for (const char* position : {"top center", "top right"}) {
+        std::string name = position;
+        name.replace(name.find(' '), 1, "-");
+        one(
+            on + "position=" + position + "\r\n", [](Scenario& game) { game.press_key(0x7B); },
+            "state-menu-" + name, std::string("1920x1080, medium, ") + position + ": the menu");
+    }
+    {
+        // The first change of a story copies the saves: the menu says so.
+        Scenario game(gallery_options(folder, 1920, 1080, ""));
+        auto saves = game.folder() / "saves";
+        std::filesystem::create_directories(saves);
+        if (std::FILE* save = _wfopen((saves / "game.sav").c_str(), L"wb")) std::fclose(save);
+        game.options.ini = "[Varleck]\r\n" + on + "saves=" + saves.string() + "\r\n";
+        game.start_story();
+        game.press_key(0x7B);
+        game.press_key(0x27);
+        game.run_for(500);
+        gallery.take(game, "state-backup-message",
+                     "1920x1080: the first change, after the saves were copied");
+    }
+    {
+        // No saves folder anywhere: the copy fails and nothing changes; two lines of message.
+        ScenarioOptions options = gallery_options(folder, 1920, 1080, "");
+        options.ini = "[Varleck]\r\n" + on;
+        Scenario game(options);
+        game.start_story();
+        game.press_key(0x7B);
+        game.press_key(0x27);
+        game.run_for(500);
+        gallery.take(game, "state-two-line-message",
+                     "1920x1080: the copy of the saves failed, a message of two lines");
+    }
+    one(
+        on,
+        [](Scenario& game) {
+            game.press_key(0x7B);
+            game.set_pad(0x2000); // B closes the menu and is still held
+            game.run_frames(2);
+        },
+        "state-closing-press",
+        "1920x1080: B closed the menu and is still held: the game does not see it");
+}
+
+constexpr const char* gallery_parts[] = {"screens-1", "screens-2", "states"};
+
+// One part of the gallery: its pictures, and their list for the index.
+void run_gallery_part(const std::filesystem::path& folder, const std::string& part) {
+    std::filesystem::create_directories(folder);
+    Gallery gallery{folder, {}};
+    if (part == gallery_parts[0] || part == gallery_parts[1])
+        gallery_screens(gallery, part == gallery_parts[0] ? 0 : 1);
+    else if (part == gallery_parts[2])
+        gallery_states(gallery);
+    else
+        throw std::runtime_error("no gallery part " + part);
+    std::string list;
+    for (const GalleryEntry& entry : gallery.entries)
+        list += entry.group + "\t" + entry.file + "\t" + entry.caption + "\n";
+    std::FILE* file = _wfopen((folder / (part + ".list")).c_str(), L"wb");
+    if (!file) throw std::runtime_error("cannot write the list of " + part);
+    std::fwrite(list.data(), 1, list.size(), file);
+    std::fclose(file);
+}
+
+// index.html from the parts' lists, in their order; every picture named must be there.
+void write_gallery(const std::filesystem::path& folder) {
+    std::vector<GalleryEntry> entries;
+    for (const char* part : gallery_parts) {
+        std::ifstream list(folder / (std::string(part) + ".list"));
+        if (!list) throw std::runtime_error(std::string("no list of the gallery part ") + part);
+        for (std::string line; std::getline(list, line);) {
+            size_t tab = line.find('\t'), second = line.find('\t', tab + 1);
+            if (second == std::string::npos) continue;
+            GalleryEntry entry{line.substr(0, tab), line.substr(tab + 1, second - tab - 1),
+                               line.substr(second + 1)};
+            if (!std::filesystem::exists(folder / entry.file))
+                throw std::runtime_error("the gallery misses " + entry.file);
+            entries.push_back(entry);
+        }
+    }
+    write_gallery_index(folder, entries);
+    std::error_code ignored;
+    for (const char* part : gallery_parts)
+        std::filesystem::remove(folder / (std::string(part) + ".list"), ignored);
+    std::filesystem::remove_all(folder / "games", ignored);
+    std::printf("  %zu pictures and index.html\n", entries.size());
+}
+
 void run_demo() {
     std::filesystem::create_directories(s_out);
     demo_story(play_story);
@@ -163,8 +437,20 @@ void run_demo() {
 
 } // namespace
 
+// varleck_demo OUT: the demo's pictures into OUT, what the player and a supporter see printed.
+// varleck_demo --gallery FOLDER PART: one part of the gallery (screens-1, screens-2, states).
+// varleck_demo --gallery-index FOLDER: the gallery's index.html once every part is there.
 int main(int argc, char** argv) {
     try {
+        std::string first = argc > 1 ? argv[1] : "";
+        if (first == "--gallery" && argc > 3) {
+            run_gallery_part(argv[2], argv[3]);
+            return 0;
+        }
+        if (first == "--gallery-index" && argc > 2) {
+            write_gallery(argv[2]);
+            return 0;
+        }
         s_out = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path("demo");
         run_demo();
         return 0;

@@ -233,6 +233,9 @@ RenderedFrame render_frame(const std::vector<HostCall>& calls, int width, int he
 }
 
 bool write_png(const RenderedFrame& frame, const std::filesystem::path& path) {
+    // The pictures are a busy scene: the strongest compression costs twice the time for a few
+    // percent of size.
+    stbi_write_png_compression_level = 4;
     return stbi_write_png(path.string().c_str(), frame.width, frame.height, 3, frame.rgb.data(),
                           frame.width * 3) != 0;
 }
@@ -293,16 +296,68 @@ std::vector<HostCall> vise_page_drawing(const VisePage& page) {
     return calls;
 }
 
-bool render_last_frame(const Scenario& scenario, const std::filesystem::path& path) {
+namespace {
+
+// The part of a frame from (x0, y0) to (x1, y1), clamped to the frame.
+RenderedFrame crop(const RenderedFrame& frame, int x0, int y0, int x1, int y1) {
+    x0 = std::clamp(x0, 0, frame.width), x1 = std::clamp(x1, x0, frame.width);
+    y0 = std::clamp(y0, 0, frame.height), y1 = std::clamp(y1, y0, frame.height);
+    RenderedFrame cropped{x1 - x0, y1 - y0, {}};
+    cropped.rgb.resize(static_cast<size_t>(cropped.width) * cropped.height * 3);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(&cropped.rgb[static_cast<size_t>(y - y0) * cropped.width * 3],
+                    &frame.rgb[(static_cast<size_t>(y) * frame.width + x0) * 3],
+                    static_cast<size_t>(cropped.width) * 3);
+    return cropped;
+}
+
+// The part of a frame that holds what was drawn, with `margin` pixels around it.
+RenderedFrame crop_to_drawing(const RenderedFrame& frame, const std::vector<HostCall>& drawing,
+                              int margin) {
+    float left = static_cast<float>(frame.width), top = static_cast<float>(frame.height);
+    float right = 0, bottom = 0;
+    auto take = [&](float l, float t, float r, float b) {
+        left = std::min(left, l), top = std::min(top, t);
+        right = std::max(right, r), bottom = std::max(bottom, b);
+    };
+    auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
+    for (const HostCall& call : drawing) {
+        if (call.kind == HostCallKind::draw_text) {
+            TextBox box = text_box(call, frame.width, frame.height);
+            take(box.left, box.top, box.right, box.bottom);
+        } else {
+            take(call.x * w, call.y * h, (call.x + call.width) * w, (call.y + call.height) * h);
+        }
+    }
+    if (right <= left || bottom <= top) return frame;
+    return crop(frame, static_cast<int>(left) - margin, static_cast<int>(top) - margin,
+                static_cast<int>(std::ceil(right)) + margin,
+                static_cast<int>(std::ceil(bottom)) + margin);
+}
+
+RenderedFrame render_scenario(const Scenario& scenario, std::vector<HostCall>& drawing) {
     auto textures = scenario.textures();
-    auto drawing = scenario.last_frame_drawing();
+    drawing = scenario.last_frame_drawing();
     if (scenario.has_vise_menu() && scenario.vise_menu().page()->present) {
         auto page = vise_page_drawing(*scenario.vise_menu().page());
         drawing.insert(drawing.begin(), page.begin(), page.end());
     }
-    return write_png(render_frame(drawing, simulated_system.window_width,
-                                  simulated_system.window_height, textures.data(), textures.size()),
-                     path);
+    return render_frame(drawing, simulated_system.window_width, simulated_system.window_height,
+                        textures.data(), textures.size());
+}
+
+} // namespace
+
+bool render_last_frame(const Scenario& scenario, const std::filesystem::path& path, bool cropped) {
+    std::vector<HostCall> drawing;
+    RenderedFrame frame = render_scenario(scenario, drawing);
+    return write_png(cropped ? crop_to_drawing(frame, drawing, 40) : frame, path);
+}
+
+bool render_last_frame_part(const Scenario& scenario, const std::filesystem::path& path, int x,
+                            int y, int width, int height) {
+    std::vector<HostCall> drawing;
+    return write_png(crop(render_scenario(scenario, drawing), x, y, x + width, y + height), path);
 }
 
 TextBox text_box(const HostCall& call, int width, int height) {

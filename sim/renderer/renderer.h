@@ -33,5 +33,10 @@ bool write_png(const RenderedFrame& frame, const std::filesystem::path& path);
 std::vector<HostCall> vise_page_drawing(const VisePage& page);
 
 // The scenario's last frame at its window size, written as a PNG; with VISE Menu's page
-// beside it when that menu is loaded and has the page.
-bool render_last_frame(const Scenario& scenario, const std::filesystem::path& path);
+// beside it when that menu is loaded and has the page. With `cropped`, only the part of the
+// screen that holds what was drawn, with a margin of the scene around it.
+bool render_last_frame(const Scenario& scenario, const std::filesystem::path& path,
+                       bool cropped = false);
+// The same, only the part of the screen from (x, y), width by height pixels.
+bool render_last_frame_part(const Scenario& scenario, const std::filesystem::path& path, int x,
+                            int y, int width, int height);
