@@ -6,6 +6,17 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace {
+
+// The log's path, joined once. A file static, not a function-local one: the runtime guards a
+// local static's start with a lock object that outlives an unload of the DLL.
+struct LogPath {
+    std::filesystem::path folder, file;
+};
+LogPath s_log;
+
+} // namespace
+
 void log_message(const char* format, ...) {
     if (data_folder.empty()) return;
     // Lines are short; one that is not is cut rather than dropped.
@@ -26,12 +37,11 @@ void log_message(const char* format, ...) {
     line[size++] = '\n';
     try {
         // Joining paths allocates; the folder is fixed once attached, so join once.
-        static std::filesystem::path folder, file;
-        if (folder.native() != data_folder.native()) {
-            file = data_folder / "Varleck.log";
-            folder = data_folder;
+        if (s_log.folder.native() != data_folder.native()) {
+            s_log.file = data_folder / "Varleck.log";
+            s_log.folder = data_folder;
         }
-        platform_append_file(file, line, size);
+        platform_append_file(s_log.file, line, size);
     } catch (...) {
         // The path could not be built (out of memory): the line is lost, like any failed open.
     }

@@ -126,35 +126,94 @@ int thread_count() {
     return count;
 }
 
-int handle_count() {
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return static_cast<int>(count);
+// What a process holds, as far as a plug-in that unloads clean must give it all back.
+struct ProcessHoldings {
+    int handles;      // by probing: GetProcessHandleCount answers 0 under Wine
+    DWORD lowest_tls; // the lowest free TLS index
+    int threads;
+    size_t private_kb; // committed private memory
+
+    std::string text() const {
+        return "handles " + std::to_string(handles) + ", lowest free TLS index " +
+               std::to_string(lowest_tls) + ", threads " + std::to_string(threads) +
+               ", private memory " + std::to_string(private_kb) + " KB";
+    }
+};
+
+ProcessHoldings holdings() {
+    ProcessHoldings now{};
+    // Handle values are multiples of four; past 512 unused values in a row there are no more.
+    DWORD flags;
+    for (uintptr_t value = 4, misses = 0; misses < 512; value += 4) {
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++now.handles;
+            misses = 0;
+        } else {
+            ++misses;
+        }
+    }
+    now.lowest_tls = TlsAlloc();
+    TlsFree(now.lowest_tls);
+    now.threads = thread_count();
+    // Committed private pages, region by region: Wine answers 0 for the process's PrivateUsage.
+    MEMORY_BASIC_INFORMATION region{};
+    size_t committed = 0;
+    for (auto* at = static_cast<char*>(nullptr); VirtualQuery(at, &region, sizeof region);
+         at = static_cast<char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+            committed += region.RegionSize;
+    }
+    now.private_kb = committed / 1024;
+    return now;
 }
 
+// Loads and unloads the plug-in `cycles` times with a story, the menu and the VISE page, and
+// checks that the process holds afterwards what it held before.
 void unload_cycles(int cycles) {
     ScenarioOptions options;
     options.ini = "[Varleck]\r\nbackup=0\r\nprofile=on\r\n";
+    // No icons: the host keeps every texture it was asked to make (it has no call to free one),
+    // which would hide what the plug-in itself leaves behind.
+    options.install_icons = false;
     Scenario game(options);
     game.start();
     game.load_vise_menu();
     game.run_for(1500);
     game.unload();
-    int handles = handle_count(), threads = thread_count();
-    for (int cycle = 0; cycle < cycles; ++cycle) {
+    auto cycle = [&] {
         game.reload();
         game.run_frames(70); // loaded, the page added
         game.press_key(vk_f12);
         game.run_frames(200);
         game.unload();
+    };
+    // The first cycle warms what the harness and the stand-ins keep for good (their record of
+    // calls, the host's fibers); every later one must leave nothing of the plug-in's.
+    cycle();
+    game.clear_calls();
+    ProcessHoldings before = holdings();
+    for (int i = 0; i < cycles; ++i) {
+        cycle();
+        game.clear_calls();
     }
+    ProcessHoldings after = holdings();
+    // Wine's loader keeps about 70 KB for each load of any DLL: measured on one that holds
+    // nothing, VISE Menu's stand-in, as often.
+    size_t loader_before = holdings().private_kb;
+    for (int i = 0; i < cycles; ++i) FreeLibrary(LoadLibraryW(vise_menu_path().c_str()));
+    size_t loader_kb = holdings().private_kb - loader_before;
+    std::printf("%d cycles: before %s\n%*s after %s\n  Wine's loader, as many loads of an "
+                "empty DLL: %zu KB\n",
+                cycles, before.text().c_str(), static_cast<int>(std::to_string(cycles).size()) + 7,
+                "", after.text().c_str(), loader_kb);
     EXPECT_TRUE(game.vise_menu().page()->present == false);
     EXPECT_EQ(game.host().script_count(), 0);
     EXPECT_EQ(game.host().keyboard_handler_count(), 0);
-    EXPECT_LE(handle_count(), handles + 2);
-    EXPECT_EQ(thread_count(), threads);
-    std::printf("after %d cycles: handles %d (before %d), threads %d (before %d)\n", cycles,
-                handle_count(), handles, thread_count(), threads);
+    EXPECT_EQ(after.handles, before.handles);
+    EXPECT_EQ(after.lowest_tls, before.lowest_tls);
+    EXPECT_EQ(after.threads, before.threads);
+    // A heap keeps some pages it once committed: a quarter of a megabyte of slack.
+    EXPECT_LE(after.private_kb, before.private_kb + loader_kb + 256);
     game.reload();
     game.run_frames(70);
     EXPECT_EQ(game.notifications().back(), "Varleck on");
@@ -207,13 +266,14 @@ void soak(uint64_t simulated_ms) {
                 log_after_first_minute, game.log().size());
 }
 
-// Two hundred cycles in the soak command; twenty in the tests.
+// Twelve hundred cycles in the soak command (past the 1,088 TLS slots of a process); twenty in
+// the tests.
 TEST(Robustness, TwentyUnloadCycles) {
     unload_cycles(20);
 }
 
-TEST(Robustness, DISABLED_TwoHundredUnloadCycles) {
-    unload_cycles(200);
+TEST(Robustness, DISABLED_TwelveHundredUnloadCycles) {
+    unload_cycles(1200);
 }
 
 TEST(Robustness, SoakForAMinute) {

@@ -67,6 +67,8 @@ TEST_F(QueueStress, PageChangesFromManyThreads) {
     for (auto& sender : senders) sender.join();
     done = true;
     script.join();
+    // What the senders left in a full queue is taken first, so that the next change fits.
+    ext_page_tick(test_platform.tick_ms + 8);
     ext_on_change(reinterpret_cast<void*>(static_cast<uintptr_t>(15)), 3);
     EXPECT_TRUE(ext_page_tick(test_platform.tick_ms + 16));
     EXPECT_EQ(settings.size, size_huge);
