@@ -83,6 +83,10 @@ Percentiles percentiles(std::vector<double> values) {
 struct SceneResult {
     std::string name;
     Percentiles frame_us;
+    // The frames that wrote a log line open, append to and close Varleck.log; apart from the
+    // others, since the log's rules keep that cost.
+    double p99_without_file_io, max_with_log_line;
+    int log_line_frames;
     double allocations_per_frame;
     std::map<std::string, double> calls_per_frame;
 };
@@ -103,7 +107,12 @@ SceneResult run_scene(const std::string& name, int frames) {
     game.run_for(3000); // steady state
     game.clear_calls();
 
-    std::vector<double> times;
+    std::vector<double> times, without_file_io;
+    double max_with_log_line = 0;
+    int log_line_frames = 0;
+    auto log_file = game.data_folder() / "Varleck.log";
+    std::error_code ignored;
+    uintmax_t log_size = fs::file_size(log_file, ignored);
     long allocations_before = s_heap.calls;
     for (int frame = 0; frame < frames; ++frame) {
         if (name == "meters_animating" && frame % 60 == 0) {
@@ -114,10 +123,22 @@ SceneResult run_scene(const std::string& name, int frames) {
             game.game().relationship += 4.0f * sign;
         }
         game.run_frames(1);
-        times.push_back(static_cast<double>(game.host().last_script_ns()) / 1000.0);
+        double us = static_cast<double>(game.host().last_script_ns()) / 1000.0;
+        times.push_back(us);
+        uintmax_t size = fs::file_size(log_file, ignored);
+        if (size != log_size) {
+            ++log_line_frames;
+            max_with_log_line = std::max(max_with_log_line, us);
+        } else {
+            without_file_io.push_back(us);
+        }
+        log_size = size;
     }
     SceneResult result{name,
                        percentiles(times),
+                       percentiles(without_file_io).p99,
+                       max_with_log_line,
+                       log_line_frames,
                        static_cast<double>(s_heap.calls - allocations_before) / frames,
                        {}};
     const uint64_t* counts = game.host().call_counts();
@@ -310,8 +331,8 @@ int main(int argc, char** argv) {
         double cp = args.count("--cp-ms") ? std::stod(args["--cp-ms"]) : 0;
         long long dll_bytes = args.count("--dll-bytes") ? std::stoll(args["--dll-bytes"]) : 0;
 
-        std::printf("%-18s %10s %10s %12s %10s  %s\n", "scene", "median us", "p99 us", "of a 60fps",
-                    "allocs/fr", "host calls per frame");
+        std::printf("%-18s %10s %10s %10s %10s %12s %10s  %s\n", "scene", "median us", "p99 us",
+                    "p99 no log", "max w/ log", "of a 60fps", "allocs/fr", "host calls per frame");
         for (const SceneResult& scene : scenes) {
             std::string calls;
             for (const auto& [kind, count] : scene.calls_per_frame) {
@@ -319,8 +340,9 @@ int main(int argc, char** argv) {
                 std::snprintf(text, sizeof text, "%s %.2f  ", kind.c_str(), count);
                 calls += text;
             }
-            std::printf("%-18s %10.1f %10.1f %11.3f%% %10.3f  %s\n", scene.name.c_str(),
-                        scene.frame_us.median, scene.frame_us.p99,
+            std::printf("%-18s %10.1f %10.1f %10.1f %10.1f %11.3f%% %10.3f  %s\n",
+                        scene.name.c_str(), scene.frame_us.median, scene.frame_us.p99,
+                        scene.p99_without_file_io, scene.max_with_log_line,
                         scene.frame_us.median / 16'667.0 * 100, scene.allocations_per_frame,
                         calls.c_str());
         }
@@ -339,7 +361,10 @@ int main(int argc, char** argv) {
             for (size_t i = 0; i < scenes.size(); ++i)
                 json << (i ? ", " : "") << "\"" << scenes[i].name
                      << "\": {\"median\": " << scenes[i].frame_us.median
-                     << ", \"p99\": " << scenes[i].frame_us.p99 << "}";
+                     << ", \"p99\": " << scenes[i].frame_us.p99
+                     << ", \"p99_without_file_io\": " << scenes[i].p99_without_file_io
+                     << ", \"max_with_log_line\": " << scenes[i].max_with_log_line
+                     << ", \"log_line_frames\": " << scenes[i].log_line_frames << "}";
             json << "},\n  \"allocations_per_frame\": {";
             for (size_t i = 0; i < scenes.size(); ++i)
                 json << (i ? ", " : "") << "\"" << scenes[i].name

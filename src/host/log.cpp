@@ -3,7 +3,10 @@
 #include "host/host_api.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -45,6 +48,45 @@ void log_message(const char* format, ...) {
     } catch (...) {
         // The path could not be built (out of memory): the line is lost, like any failed open.
     }
+}
+
+DecimalText decimal_text(double value, int decimals) {
+    DecimalText out{};
+    bool negative = std::signbit(value);
+    if (std::isnan(value)) {
+        std::snprintf(out.text, sizeof out.text, "%snan", negative ? "-" : "");
+        return out;
+    }
+    if (std::isinf(value)) {
+        std::snprintf(out.text, sizeof out.text, "%sinf", negative ? "-" : "");
+        return out;
+    }
+    decimals = std::clamp(decimals, 0, 3);
+    uint64_t scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    // A double scaled by 1000 or less is exact as an x87 long double (64 bits of significand),
+    // and so is its fraction: a tie is a tie. Past 1e18 no score goes; the digits stop there.
+    long double scaled = std::fabs(static_cast<long double>(value)) * scale;
+    scaled = std::min(scaled, 1e18L);
+    long double whole = std::floor(scaled);
+    long double fraction = scaled - whole;
+    auto units = static_cast<uint64_t>(whole);
+    if (fraction > 0.5L || (fraction == 0.5L && units % 2 == 1)) ++units;
+
+    char digits[32];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + units % 10);
+        units /= 10;
+    } while (units != 0 || count <= decimals);
+    size_t at = 0;
+    if (negative) out.text[at++] = '-';
+    while (count > 0) {
+        if (count == decimals) out.text[at++] = '.';
+        out.text[at++] = digits[--count];
+    }
+    out.text[at] = '\0';
+    return out;
 }
 
 std::string utf8_text(const std::filesystem::path& path) {

@@ -4,6 +4,14 @@
 #include <filesystem>
 #include <string>
 
+// A number as printf's "%.Nf" writes it in the "C" locale (N = `decimals`, 0 to 3), rounded
+// half to even on its exact binary value, with "-" for a negative value and "nan", "inf" or
+// "-inf" for the others, whatever locale another module of the process set.
+struct DecimalText {
+    char text[32];
+};
+DecimalText decimal_text(double value, int decimals);
+
 // A path as UTF-8 text, for the log and for the host's functions that take UTF-8.
 std::string utf8_text(const std::filesystem::path& path);
 

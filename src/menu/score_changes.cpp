@@ -156,7 +156,8 @@ ChangeOutcome apply_due_changes(uint64_t now, ScoreWriters writers) {
         if (std::fabs(written - value) > relationship_off_by)
             std::snprintf(note, sizeof note, "The story keeps the relationship at %s for now.",
                           format_score(written, false).text);
-        log_message("menu: %s was %.1f, asked for %.1f", score_names[id], reading.score[id], value);
+        log_message("menu: %s was %s, asked for %s", score_names[id],
+                    decimal_text(reading.score[id], 1).text, decimal_text(value, 1).text);
     }
 
     if (note[0])
@@ -184,7 +185,8 @@ const char* enforce_locks(ScoreReading& reading, ScoreWriters writers) {
             continue;
         }
         float written = write_score(id, s_changes.held[id]);
-        log_message("lock: %s was %.1f, set to %.1f", score_names[id], reading.score[id], written);
+        log_message("lock: %s was %s, set to %s", score_names[id],
+                    decimal_text(reading.score[id], 1).text, decimal_text(written, 1).text);
         s_changes.held[id] = written;
         reading.score[id] = written;
     }

@@ -1,6 +1,7 @@
 #include "meters/draw.h"
 
 #include "host/host_api.h"
+#include "host/log.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -98,11 +99,11 @@ size_t ascii_fallback(const char* text, char* out, size_t capacity) {
 ScoreText format_score(float value, bool is_change) {
     double x = value;
     double tenths = nearest(10.0 * x) / 10.0;
-    char digits[32];
-    if (is_change && std::fabs(tenths - nearest(tenths)) >= 0.05)
-        std::snprintf(digits, sizeof digits, "%.1f", std::fabs(tenths));
-    else
-        std::snprintf(digits, sizeof digits, "%.0f", std::fabs(nearest(x)));
+    // Formatted without the C library's locale, which any module of the process may switch.
+    DecimalText digits_text = is_change && std::fabs(tenths - nearest(tenths)) >= 0.05
+                                  ? decimal_text(std::fabs(tenths), 1)
+                                  : decimal_text(std::fabs(nearest(x)), 0);
+    const char* digits = digits_text.text;
 
     const char* sign = "";
     if (std::strcmp(digits, "0") != 0) {

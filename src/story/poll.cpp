@@ -108,9 +108,10 @@ StoryPoll poll_story() {
 
 void keep_reading(const ScoreReading& reading) {
     if (!same_reading(reading, s_story.current)) {
-        log_message("Jason %.1f, warning %d   Lucia %.1f, warning %d   relationship %.0f%s",
-                    reading.score[score_jason], reading.warnings[0], reading.score[score_lucia],
-                    reading.warnings[1], reading.score[score_relationship],
+        log_message("Jason %s, warning %d   Lucia %s, warning %d   relationship %s%s",
+                    decimal_text(reading.score[score_jason], 1).text, reading.warnings[0],
+                    decimal_text(reading.score[score_lucia], 1).text, reading.warnings[1],
+                    decimal_text(reading.score[score_relationship], 0).text,
                     reading.story_locked ? ", locked" : "");
     }
     s_story.current = reading;
