@@ -38,6 +38,7 @@ enum class SimFault : uint32_t {
     none,
     null_dereference, // the native reads through a null pointer inside the host
     null_result,      // nativeCall hands back a null result pointer
+    handled_inside,   // the game's code faults inside its own handler, then answers as usual
 };
 
 struct SimNativeFault {
@@ -72,6 +73,7 @@ struct SimGame {
     uint32_t random_fault_percent;
     uint32_t random_state;
     uint32_t faults_raised;
+    uint32_t faults_handled_inside; // how often the game's own handler took its fault
 
     // What the plug-in did to the game.
     uint32_t writes;        // natives that changed a score

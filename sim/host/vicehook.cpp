@@ -331,6 +331,42 @@ HOST_EXPORT void nativePush64(uint64_t argument) {
         host.native_arguments[host.native_argument_count++] = argument;
 }
 
+// Game code that probes memory and takes the fault itself, as engines and protection layers
+// do: a write through null inside a scope of its own frame-based handler, which counts it and
+// goes on after the write.
+extern "C" LONG sim_game_own_filter(EXCEPTION_POINTERS* pointers, void*) {
+    if (pointers->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION)
+        return EXCEPTION_CONTINUE_SEARCH;
+    ++s_vicehook->game.faults_handled_inside;
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+extern "C" void sim_game_probe_memory();
+asm(R"(
+    .text
+    .p2align 4
+    .globl sim_game_probe_memory
+    .def sim_game_probe_memory; .scl 2; .type 32; .endef
+    .seh_proc sim_game_probe_memory
+sim_game_probe_memory:
+    subq $40, %rsp
+    .seh_stackalloc 40
+    .seh_endprologue
+    .seh_handler __C_specific_handler, @except
+    .seh_handlerdata
+    .long 1
+    .rva .Lprobe_begin, .Lprobe_end, sim_game_own_filter, .Lprobe_after
+    .text
+.Lprobe_begin:
+    xorl %eax, %eax
+    movl $1, (%rax)
+    nop
+.Lprobe_end:
+.Lprobe_after:
+    addq $40, %rsp
+    retq
+    .seh_endproc
+)");
+
 HOST_EXPORT uint64_t* nativeCall() {
     Host& host = *s_vicehook;
     HostCall& call = record(HostCallKind::native_call);
@@ -343,6 +379,9 @@ HOST_EXPORT uint64_t* nativeCall() {
         break;
     case SimFault::null_result:
         return nullptr;
+    case SimFault::handled_inside:
+        sim_game_probe_memory();
+        [[fallthrough]];
     case SimFault::none:
         host.native_result = sim_game_call(host.game, host.native_hash, host.native_arguments,
                                            host.native_argument_count);

@@ -75,9 +75,10 @@ void platform_lock(ExclusiveLock& lock);
 void platform_unlock(ExclusiveLock& lock);
 
 // Runs `function(context)` under a structured-exception guard: a hardware fault inside it
-// (access violation, illegal instruction, division by zero, ...) abandons the call, which
-// then answers 0 with `faulted` set. Only for code that touches no state of ours that a fault
-// half-way through could leave broken. Script thread only; not reentrant.
+// (access violation, illegal instruction, division by zero, ...) that no frame inside handles
+// abandons the call, which then answers 0 with `faulted` set; a fault that the code inside
+// handles itself is left to it. Only for code that touches no state of ours that a fault
+// half-way through could leave broken. Any thread.
 using GuardedFunction = uint64_t (*)(void* context);
 uint64_t platform_guarded_call(GuardedFunction function, void* context, bool& faulted);
 
@@ -90,6 +91,6 @@ bool platform_claim_running_copy(const std::filesystem::path& own_path);
 // did. Only for the copy that holds the claim.
 std::filesystem::path platform_other_copy_path();
 
-// Gives back what the seam holds in the process (the fault handler, the claim). Called at explicit
+// Gives back what the seam holds in the process (the claim of the running copy). Called at explicit
 // unload, after the host has let go of the script.
 void platform_release();

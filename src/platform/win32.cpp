@@ -152,18 +152,6 @@ void platform_unlock(ExclusiveLock& lock) {
 
 namespace {
 
-// The guard works like setjmp/longjmp across a fault: the context is captured before the
-// call, and the vectored handler resumes there. Vectored handlers run before any frame-based
-// handler, so the host's own handlers (or their absence) do not matter.
-struct Guard {
-    CONTEXT resume_point;
-    volatile LONG active;
-    volatile LONG faulted;
-    DWORD thread;
-};
-alignas(16) Guard s_guard;
-PVOID s_handler;
-
 bool is_hardware_fault(DWORD code) {
     switch (code) {
     case EXCEPTION_ACCESS_VIOLATION:
@@ -188,36 +176,62 @@ bool is_hardware_fault(DWORD code) {
     }
 }
 
-LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
-    if (!s_guard.active || GetCurrentThreadId() != s_guard.thread) return EXCEPTION_CONTINUE_SEARCH;
-    if (!is_hardware_fault(info->ExceptionRecord->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
-    s_guard.active = 0;
-    s_guard.faulted = 1;
-    *info->ContextRecord = s_guard.resume_point;
-    return EXCEPTION_CONTINUE_EXECUTION;
-}
-
 } // namespace
 
-__attribute__((noinline)) uint64_t platform_guarded_call(GuardedFunction function, void* context,
-                                                         bool& faulted) {
-    if (!s_handler) s_handler = AddVectoredExceptionHandler(1, on_exception);
-    faulted = false;
-    s_guard.faulted = 0;
-    s_guard.thread = GetCurrentThreadId();
-    RtlCaptureContext(&s_guard.resume_point);
-    // Execution comes back here a second time after a fault, with the registers of the
-    // capture; only the volatile flag tells the two returns apart.
-    if (s_guard.faulted) {
-        faulted = true;
-        return 0;
-    }
-    // Whatever leaves the call, a stale guard must never catch a later, unrelated fault.
-    struct Disarm {
-        ~Disarm() { s_guard.active = 0; }
-    } disarm;
-    s_guard.active = 1;
-    return function(context);
+// The guard is a frame of its own whose unwind data names the system's structured-exception
+// handler with one scope around the call, as __try/__except would: Windows asks it only about
+// a fault that no frame of the game handled first, so the game's own handlers (engines and
+// protection layers probe memory and take the fault themselves) keep working. On a fault the
+// system unwinds to the scope's target, which answers 0 with the flag set.
+extern "C" LONG varleck_guard_filter(EXCEPTION_POINTERS* pointers, void*) {
+    return is_hardware_fault(pointers->ExceptionRecord->ExceptionCode) ? EXCEPTION_EXECUTE_HANDLER
+                                                                       : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// uint64_t varleck_guarded_call(GuardedFunction function, void* context, LONG* faulted)
+extern "C" uint64_t varleck_guarded_call(GuardedFunction function, void* context, LONG* faulted);
+asm(R"(
+    .text
+    .p2align 4
+    .globl varleck_guarded_call
+    .def varleck_guarded_call; .scl 2; .type 32; .endef
+    .seh_proc varleck_guarded_call
+varleck_guarded_call:
+    pushq %rbx
+    .seh_pushreg %rbx
+    subq $32, %rsp
+    .seh_stackalloc 32
+    .seh_endprologue
+    .seh_handler __C_specific_handler, @except
+    .seh_handlerdata
+    .long 1
+    .rva .Lguard_begin, .Lguard_end, varleck_guard_filter, .Lguard_fault
+    .text
+    movq %r8, %rbx
+    movl $0, (%rbx)
+    movq %rcx, %rax
+    movq %rdx, %rcx
+.Lguard_begin:
+    callq *%rax
+    nop
+.Lguard_end:
+    addq $32, %rsp
+    popq %rbx
+    retq
+.Lguard_fault:
+    movl $1, (%rbx)
+    xorl %eax, %eax
+    addq $32, %rsp
+    popq %rbx
+    retq
+    .seh_endproc
+)");
+
+uint64_t platform_guarded_call(GuardedFunction function, void* context, bool& faulted) {
+    LONG flag = 0;
+    uint64_t result = varleck_guarded_call(function, context, &flag);
+    faulted = flag != 0;
+    return result;
 }
 
 namespace {
@@ -277,8 +291,6 @@ std::filesystem::path platform_other_copy_path() {
 }
 
 void platform_release() {
-    if (s_handler) RemoveVectoredExceptionHandler(s_handler);
-    s_handler = nullptr;
     if (s_claim.record) UnmapViewOfFile(s_claim.record);
     if (s_claim.mapping) CloseHandle(s_claim.mapping);
     s_claim = {};

@@ -214,4 +214,18 @@ TEST(NativeGuard, FaultInTheRelationshipReadsAsZero) {
               "Jason -30.0, warning 0   Lucia -50.0, warning 0   relationship 0");
 }
 
+// The game's own code may fault and handle the fault itself, as engines and protection layers
+// do: the guard leaves such a fault to the game, and the native answers as usual.
+TEST(NativeGuard, AFaultTheGameHandlesItselfIsTheGames) {
+    ScenarioOptions options;
+    options.game.faults[0] = {sim_native::relationship_get, SimFault::handled_inside};
+    options.game.fault_count = 1;
+    Scenario game(options);
+    game.start();
+    game.run_for(2500);
+    EXPECT_GE(game.game().faults_handled_inside, 2u);
+    EXPECT_EQ(game.log_lines().back(),
+              "Jason -30.0, warning 0   Lucia -50.0, warning 0   relationship 40");
+}
+
 } // namespace

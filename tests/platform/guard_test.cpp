@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 namespace {
 
 int* volatile null_pointer = nullptr;
@@ -61,6 +63,26 @@ TEST(Guard, HundredFaultsInARowLeaveItWorking) {
     bool faulted = true;
     EXPECT_EQ(platform_guarded_call(answer, &value, faulted), 42u);
     EXPECT_FALSE(faulted);
+}
+
+TEST(Guard, WorksOnAThreadOfItsOwn) {
+    struct Outcome {
+        uint64_t result = 1;
+        bool faulted = false;
+    } outcome;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* parameter) -> DWORD {
+            auto* out = static_cast<Outcome*>(parameter);
+            out->result = platform_guarded_call(read_through_null, nullptr, out->faulted);
+            return 0;
+        },
+        &outcome, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_EQ(outcome.result, 0u);
+    EXPECT_TRUE(outcome.faulted);
 }
 
 TEST(Guard, ReleasedAndTakenUpAgain) {
