@@ -20,12 +20,21 @@ uint64_t run_native(void* context) {
     return *host_api.nativeCall();
 }
 
+uint32_t s_fault_count;
+
 } // namespace
 
-uint64_t call_native(uint64_t hash, const uint64_t* arguments, size_t count) {
+uint64_t call_native(uint64_t hash, const uint64_t* arguments, size_t count, bool* faulted) {
     NativeCall call{hash, arguments, count};
-    bool faulted = false;
-    return platform_guarded_call(run_native, &call, faulted);
+    bool call_faulted = false;
+    uint64_t result = platform_guarded_call(run_native, &call, call_faulted);
+    if (call_faulted) ++s_fault_count;
+    if (faulted) *faulted = call_faulted;
+    return result;
+}
+
+uint32_t native_fault_count() {
+    return s_fault_count;
 }
 
 bool native_exists(uint64_t hash) {

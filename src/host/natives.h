@@ -43,8 +43,14 @@ constexpr uint64_t required_natives[] = {
 };
 
 // Calls a native with 64-bit arguments and answers its 64-bit result; 0 when the call
-// faulted. Script thread only.
-uint64_t call_native(uint64_t hash, const uint64_t* arguments, size_t count);
+// faulted, and `*faulted` (when given) tells which it was. A fault means "not readable now",
+// never a value. Script thread only.
+uint64_t call_native(uint64_t hash, const uint64_t* arguments, size_t count,
+                     bool* faulted = nullptr);
+
+// How many native calls have faulted since the plug-in was loaded: a caller that makes
+// several calls for one answer compares it before and after. Script thread only.
+uint32_t native_fault_count();
 
 // Whether the host's game offers a native. Script thread only.
 bool native_exists(uint64_t hash);

@@ -211,9 +211,15 @@ float write_score(int id, float value) {
     auto whole = static_cast<int32_t>(std::round(value));
     uint64_t arguments[] = {signed_argument(whole), 0};
     call_native(native_relationship_set, arguments, 2);
-    float held = result_float(call_native(native_relationship_get));
+    bool faulted = false;
+    float held = result_float(call_native(native_relationship_get, nullptr, 0, &faulted));
+    // What the game holds is not known now: the lock keeps what was asked for, and no level
+    // is written from a value that was never read.
+    if (faulted) return value;
     int level = level_of(relationship_scale, held);
-    if (level != result_int(call_native(native_relationship_level_get)))
+    int32_t game_level =
+        result_int(call_native(native_relationship_level_get, nullptr, 0, &faulted));
+    if (!faulted && level != game_level)
         call_native(native_relationship_level_set, u32_argument(static_cast<uint32_t>(level)));
     return held;
 }

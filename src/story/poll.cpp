@@ -43,9 +43,8 @@ void read_relationship_levels() {
     }
 }
 
-} // namespace
-
-bool read_scores(ScoreReading& reading) {
+// Every answer checked; a fault is seen by the caller.
+bool read_every_score(ScoreReading& reading) {
     if (result_yes(call_native(native_not_ready))) return false;
     if (call_native(native_story_present) == 0) return false;
 
@@ -71,16 +70,27 @@ bool read_scores(ScoreReading& reading) {
     return true;
 }
 
+} // namespace
+
+bool read_scores(ScoreReading& reading) {
+    uint32_t faults = native_fault_count();
+    // A faulted native answers 0, which is no score: the whole reading is then unreadable.
+    bool read = read_every_score(reading);
+    return read && native_fault_count() == faults;
+}
+
 StoryPoll poll_story() {
     StoryPoll poll{};
-    int32_t token = result_int(call_native(native_character_token));
-    if (token != s_story.character_token) {
+    bool token_faulted = false;
+    int32_t token = result_int(call_native(native_character_token, nullptr, 0, &token_faulted));
+    // A token that could not be read says nothing about a switch: the story cannot be read now.
+    if (token_faulted || token != s_story.character_token) {
         reset_story();
         poll.story_reset = true;
-        s_story.character_token = token;
+        if (!token_faulted) s_story.character_token = token;
     }
 
-    if (!read_scores(poll.reading)) {
+    if (token_faulted || !read_scores(poll.reading)) {
         if (s_story.loaded) log_message("no story loaded");
         reset_story();
         poll.story_reset = true;

@@ -6,7 +6,7 @@
 #include "story/score_model.h"
 
 // One attempt to read all scores; false when no story can be read now (the reading is then
-// meaningless). Every answer is checked: a faulting native reads as 0 and is judged like any.
+// meaningless): the game is not ready, an answer is out of range, or any native faulted.
 bool read_scores(ScoreReading& reading);
 
 // What one poll found.

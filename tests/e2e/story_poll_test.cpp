@@ -203,15 +203,99 @@ TEST(NativeGuard, FaultingNativesAnswerZeroAndTheGameGoesOn) {
     }
 }
 
-TEST(NativeGuard, FaultInTheRelationshipReadsAsZero) {
+// A faulted native answers 0, and a 0 is a score like any: so a reading in which any native
+// faulted is no reading at all, and a fault never leads to a write.
+TEST(NativeGuard, AFaultedReadIsNoReading) {
     ScenarioOptions options;
+    options.ini = "[Varleck]\r\nbackup=0\r\nlock relationship=on\r\n";
     options.game.faults[0] = {sim_native::relationship_get, SimFault::null_dereference};
     options.game.fault_count = 1;
     Scenario game(options);
     game.start();
-    game.run_for(2500);
-    EXPECT_EQ(game.log_lines().back(),
-              "Jason -30.0, warning 0   Lucia -50.0, warning 0   relationship 0");
+    game.run_for(2500); // two polls, both faulted: no story
+    EXPECT_EQ(game.log_after_start(), Names{});
+    game.game().fault_count = 0;
+    game.run_for(2100);
+    EXPECT_EQ(game.log_after_start(),
+              (Names{"story loaded", "relationship levels start at 21, 61, 86",
+                     "Jason -30.0, warning 0   Lucia -50.0, warning 0   relationship 40"}));
+    // The lock holds the 40 that was read, never the 0 of a fault.
+    game.game().faults[0] = {sim_native::relationship_get, SimFault::null_result};
+    game.game().fault_count = 1;
+    game.run_for(3000);
+    game.game().fault_count = 0;
+    game.run_for(3000);
+    EXPECT_EQ(game.game().writes, 0u);
+    EXPECT_FLOAT_EQ(game.game().relationship, 40.0f);
+    Names log = game.log_after_start();
+    EXPECT_NE(std::find(log.begin(), log.end(), "no story loaded"), log.end());
+    EXPECT_EQ(log.back(), "relationship levels start at 21, 61, 86"); // loaded again, as it was
+}
+
+TEST(NativeGuard, AFaultedStoryLockIsNoLiftedStoryLock) {
+    ScenarioOptions options;
+    options.ini = "[Varleck]\r\nbackup=0\r\nlock relationship=on\r\n";
+    Scenario game(options);
+    game.start_story();
+    // The story takes the relationship to 70 and holds it there: the lock leaves it.
+    game.game().relationship = 70.0f;
+    game.game().story_lock_a = true;
+    game.run_for(2000);
+    EXPECT_EQ(game.game().writes, 0u);
+    // Its lock cannot be read for a while: that is not a lifted lock.
+    game.game().faults[0] = {sim_native::story_lock_a, SimFault::null_dereference};
+    game.game().fault_count = 1;
+    game.run_for(3000);
+    EXPECT_EQ(game.game().writes, 0u);
+    EXPECT_FLOAT_EQ(game.game().relationship, 70.0f);
+    for (const std::string& line : game.log_lines())
+        EXPECT_EQ(line.rfind("lock:", 0), std::string::npos) << line;
+}
+
+// Ten simulated minutes of a game in which one native call in twenty faults, with every lock
+// on and the story moving the scores now and then.
+TEST(NativeGuard, AStormOfFaultsNeverWritesAValueOfAFault) {
+    ScenarioOptions options;
+    options.ini = "[Varleck]\r\nbackup=0\r\nlock jason=on\r\nlock lucia=on\r\n"
+                  "lock relationship=on\r\n";
+    options.frame_ms = 50;
+    Scenario game(options);
+    game.start_story();
+    game.host().set_recording(false);
+    game.game().random_fault_percent = 5;
+    game.game().random_state = 12345;
+    for (int minute = 0; minute < 10; ++minute) {
+        for (int step = 0; step < 4; ++step) {
+            // The story moves a score; the lock puts it back within a second or so.
+            game.game().relationship = 40.0f + static_cast<float>(minute * 4 + step + 1);
+            game.game().jason.profile = -30.0f - static_cast<float>(step + 1);
+            game.run_for(15'000);
+        }
+    }
+    game.game().random_fault_percent = 0;
+    game.run_for(3000);
+    EXPECT_GT(game.game().faults_raised, 300u);
+    // A fault ends the story, and the next load holds the scores as they are then: what a lock
+    // writes is always a score the game itself held, never the 0 of a fault.
+    auto held_by_the_game = [](const std::string& who, float value) {
+        if (who == "relationship")
+            return value >= 40.0f && value <= 80.0f && value == std::floor(value);
+        return value <= -30.0f && value >= -34.0f && value == std::floor(value);
+    };
+    int lock_lines = 0;
+    for (const std::string& line : game.log_lines()) {
+        if (line.rfind("lock: ", 0) != 0) continue;
+        ++lock_lines;
+        char who[16] = "";
+        float was = 0, set_to = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "lock: %15s was %f, set to %f", who, &was, &set_to), 3)
+            << line;
+        std::string name(who);
+        EXPECT_TRUE(held_by_the_game(name, was)) << line;
+        EXPECT_TRUE(held_by_the_game(name, set_to)) << line;
+    }
+    EXPECT_GE(lock_lines, 10);
+    EXPECT_EQ(game.game().bad_arguments, 0u);
 }
 
 // The game's own code may fault and handle the fault itself, as engines and protection layers
