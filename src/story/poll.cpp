@@ -4,6 +4,8 @@
 #include "host/natives.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 StoryState s_story;
@@ -118,11 +120,19 @@ StoryPoll poll_story() {
 
 void keep_reading(const ScoreReading& reading) {
     if (!same_reading(reading, s_story.current)) {
-        log_message("Jason %s, warning %d   Lucia %s, warning %d   relationship %s%s",
-                    decimal_text(reading.score[score_jason], 1).text, reading.warnings[0],
-                    decimal_text(reading.score[score_lucia], 1).text, reading.warnings[1],
-                    decimal_text(reading.score[score_relationship], 0).text,
-                    reading.story_locked ? ", locked" : "");
+        char line[sizeof s_story.last_logged_reading];
+        std::snprintf(line, sizeof line,
+                      "Jason %s, warning %d   Lucia %s, warning %d   relationship %s%s",
+                      decimal_text(reading.score[score_jason], 1).text, reading.warnings[0],
+                      decimal_text(reading.score[score_lucia], 1).text, reading.warnings[1],
+                      decimal_text(reading.score[score_relationship], 0).text,
+                      reading.story_locked ? ", locked" : "");
+        // A score that creeps changes in every bit and in no printed digit: a line only when
+        // the text changes.
+        if (std::strcmp(line, s_story.last_logged_reading) != 0) {
+            log_message("%s", line);
+            std::memcpy(s_story.last_logged_reading, line, sizeof line);
+        }
     }
     s_story.current = reading;
 }

@@ -21,7 +21,8 @@ struct StoryPoll {
 // story. A good reading is not yet the story's current one: see keep_reading.
 StoryPoll poll_story();
 
-// Takes a good reading as the story's current one, logging it when it differs in any field.
+// Takes a good reading as the story's current one, logging it when it differs in any field
+// and its text differs from the last reading logged.
 // Called by the frame after the locks had their say, and after a change was written.
 void keep_reading(const ScoreReading& reading);
 

@@ -60,4 +60,30 @@ TEST(LogFile, NoDataFolderMeansNoLogButAWorkingPlugin) {
     EXPECT_EQ(read_file_bytes(game.data_folder()), "in the way");
 }
 
+// A score the game moves by 0.01 every second: a reading line for each change of its text,
+// not one a second.
+TEST(LogFile, ACreepingScoreWritesALinePerPrintedChange) {
+    ScenarioOptions options;
+    options.frame_ms = 50;
+    Scenario game(options);
+    game.start_story();
+    game.host().set_recording(false);
+    int seconds = 600;
+    for (int second = 0; second < seconds; ++second) {
+        game.game().relationship = 40.0f + 0.01f * static_cast<float>(second + 1);
+        game.run_for(1000);
+    }
+    int lines = 0;
+    std::string previous;
+    for (const std::string& line : game.log_lines()) {
+        if (line.rfind("Jason ", 0) != 0) continue;
+        EXPECT_NE(line, previous);
+        previous = line;
+        ++lines;
+    }
+    // 40.01 to 46.00 prints as 40 up to 46: the load's line and one per whole number passed.
+    EXPECT_EQ(lines, 1 + 6);
+    EXPECT_EQ(previous, "Jason -30.0, warning 0   Lucia -50.0, warning 0   relationship 46");
+}
+
 } // namespace
