@@ -107,6 +107,8 @@ StoryPoll poll_story() {
     if (s_story.candidate_valid && same_reading(s_story.candidate, poll.reading)) {
         s_story.at_load = poll.reading;
         s_story.loaded = true;
+        // Each load's first reading is logged, whatever the one before it said.
+        s_story.last_logged_reading[0] = '\0';
         log_message("story loaded");
         read_relationship_levels();
         poll.just_loaded = poll.has_reading = true;
