@@ -7,19 +7,12 @@
 #include "host/log.h"
 #include "menu/input.h"
 
-namespace {
-
-// Long enough for any path Windows can give a module; the path is only ever logged.
-constexpr size_t own_path_limit = 32768;
-
-} // namespace
-
 void attach_to_host(ModuleHandle own_module) noexcept {
     try {
         ModuleHandle host = find_host_module();
         if (!host) return;
         std::filesystem::path own_path;
-        platform_module_path(own_module, own_path_limit, own_path);
+        platform_module_path(own_module, own_path);
         if (!platform_claim_running_copy(own_path)) {
             // Another copy runs in this game: two would draw, log and back up everything twice.
             locate_data_folder(host, false);

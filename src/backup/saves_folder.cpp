@@ -33,8 +33,9 @@ bool starts_with_vodka(const std::wstring& file_name) {
 
 // The saves= value, as the profile reader gives it; empty when missing.
 std::filesystem::path configured_folder() {
-    std::u16string value =
-        platform_read_profile(settings_path(), "Varleck", "saves", path_buffer_limit);
+    std::filesystem::path file = settings_path();
+    if (file.empty()) return {};
+    std::u16string value = platform_read_profile(file, "Varleck", "saves", path_buffer_limit);
     // A value that fills the buffer may have been cut, and a cut path names another folder.
     if (value.size() >= path_buffer_limit - 1) return L"?";
     return std::filesystem::path(std::wstring(value.begin(), value.end()));
@@ -49,7 +50,7 @@ std::filesystem::path find_saves_folder() {
             return is_folder(configured) ? configured : std::filesystem::path();
 
         std::filesystem::path executable;
-        if (!platform_executable_path(path_buffer_limit, executable)) return {};
+        if (!platform_executable_path(executable)) return {};
         std::wstring appdata, local_appdata;
         bool has_appdata = platform_environment(L"APPDATA", appdata);
         bool has_local_appdata = platform_environment(L"LOCALAPPDATA", local_appdata);

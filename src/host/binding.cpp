@@ -52,8 +52,12 @@ bool bind_host(ModuleHandle host) {
 void locate_data_folder(ModuleHandle host, bool create) noexcept {
     try {
         std::filesystem::path host_path;
-        if (!platform_module_path(host, path_buffer_limit, host_path)) return;
-        data_folder = host_path.parent_path() / "Varleck";
+        if (!platform_module_path(host, host_path)) return;
+        std::filesystem::path folder = host_path.parent_path() / L"Varleck";
+        // Every file of ours is at least as long as Varleck.ini, and the file and profile
+        // functions take no longer path: without a usable folder nothing is written anywhere.
+        if ((folder / L"Varleck.ini").native().size() >= path_buffer_limit) return;
+        data_folder = folder;
         if (create) platform_create_folder(data_folder);
     } catch (...) {
         // Only allocation can throw here; without a data folder nothing is written.

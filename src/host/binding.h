@@ -12,5 +12,6 @@ ModuleHandle find_host_module();
 bool bind_host(ModuleHandle host);
 
 // Sets data_folder to "Varleck" beside the host module, creating it when `create` is set;
-// leaves data_folder empty when the module's path cannot be read.
+// leaves data_folder empty when the module's path cannot be read or the folder's files would
+// have paths longer than the file functions take.
 void locate_data_folder(ModuleHandle host, bool create) noexcept;

@@ -10,8 +10,8 @@
 
 using ModuleHandle = void*;
 
-// The classic path buffer, in wide characters with the terminator: what the module, profile
-// and executable reads are sized for.
+// The classic path buffer, in wide characters with the terminator: the longest path that the
+// file and profile functions we use accept, and what the profile reads are sized for.
 constexpr size_t path_buffer_limit = 260;
 
 // Milliseconds since boot, 64-bit, never wraps in practice.
@@ -27,13 +27,12 @@ LocalTime platform_local_time();
 ModuleHandle platform_find_loaded_module(const wchar_t* file_name);
 // An export of a loaded module by name; null when the module lacks it.
 void* platform_find_export(ModuleHandle module, const char* name);
-// The full path of a loaded module, read with a buffer of `limit` wide characters.
-// False when it cannot be read or does not fit.
-bool platform_module_path(ModuleHandle module, size_t limit, std::filesystem::path& path);
+// The full path of a loaded module, whatever its length (null: the program itself). False when
+// it cannot be read; never a path that was cut.
+bool platform_module_path(ModuleHandle module, std::filesystem::path& path);
 
-// The game executable's full path, read with a buffer of `limit` wide characters; false when
-// it cannot be read or does not fit.
-bool platform_executable_path(size_t limit, std::filesystem::path& path);
+// The game executable's full path, as platform_module_path.
+bool platform_executable_path(std::filesystem::path& path);
 // An environment variable of the process; false when it is not set.
 bool platform_environment(const wchar_t* name, std::wstring& value);
 

@@ -23,14 +23,13 @@ void* platform_find_export(ModuleHandle module, const char* name) {
     return found == exports.end() ? nullptr : found->second;
 }
 
-bool platform_module_path(ModuleHandle module, size_t limit, std::filesystem::path& path) {
+bool platform_module_path(ModuleHandle module, std::filesystem::path& path) {
     // As Windows does, no module is the program itself; a handle of no module has no path.
     const std::filesystem::path* found = module ? nullptr : &test_platform.executable;
     for (const auto& [name, each] : test_platform.modules)
         if (&each == module) found = &each.path;
     if (!found) return false;
     const auto& wanted = *found;
-    if (wanted.native().size() >= limit) return false;
     path = wanted;
     return true;
 }
@@ -126,8 +125,7 @@ void platform_unlock(ExclusiveLock&) {
     s_lock.unlock();
 }
 
-bool platform_executable_path(size_t limit, std::filesystem::path& path) {
-    if (test_platform.executable.native().size() >= limit) return false;
+bool platform_executable_path(std::filesystem::path& path) {
     path = test_platform.executable;
     return true;
 }

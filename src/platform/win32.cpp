@@ -44,19 +44,24 @@ void* platform_find_export(ModuleHandle module, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
 }
 
-bool platform_module_path(ModuleHandle module, size_t limit, std::filesystem::path& path) {
-    std::wstring buffer(limit, L'\0');
-    DWORD length =
-        GetModuleFileNameW(static_cast<HMODULE>(module), buffer.data(), static_cast<DWORD>(limit));
-    // A path that filled the buffer may have been cut; a cut path names some other folder.
-    if (length == 0 || length >= limit) return false;
-    buffer.resize(length);
-    path = buffer;
-    return true;
+bool platform_module_path(ModuleHandle module, std::filesystem::path& path) {
+    // The buffer grows until the name fits: a cut path names some other folder.
+    for (DWORD size = MAX_PATH; size <= 32768 * 2; size *= 2) {
+        std::wstring buffer(size, L'\0');
+        SetLastError(ERROR_SUCCESS);
+        DWORD length = GetModuleFileNameW(static_cast<HMODULE>(module), buffer.data(), size);
+        if (length == 0) return false;
+        if (length < size && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+            buffer.resize(length);
+            path = buffer;
+            return true;
+        }
+    }
+    return false;
 }
 
-bool platform_executable_path(size_t limit, std::filesystem::path& path) {
-    return platform_module_path(nullptr, limit, path);
+bool platform_executable_path(std::filesystem::path& path) {
+    return platform_module_path(nullptr, path);
 }
 
 bool platform_environment(const wchar_t* name, std::wstring& value) {

@@ -42,15 +42,16 @@ void set_display_setting(int which, int32_t value);
 // The lock of score `id` (a ScoreId) on or off, in memory; saving is the caller's.
 void set_lock_setting(int id, bool on);
 
-// data_folder joined with Varleck.ini.
+// data_folder joined with Varleck.ini; empty without a data folder.
 std::filesystem::path settings_path();
 
 // Reads the file, first creating it from the template when it does not exist. Never fails:
-// anything unreadable or not understood leaves its default.
+// anything unreadable or not understood leaves its default; an empty path gives the defaults
+// and touches no file.
 Settings load_settings(const std::filesystem::path& path);
 
 // Writes the nine settings the menus change (display and locks), in their order, leaving
-// every other line of the file as it is. Failures are ignored.
+// every other line of the file as it is. Failures are ignored; an empty path writes nothing.
 void save_settings(const std::filesystem::path& path, const Settings& values);
 
 // The text written when the file is missing; lines end in CR LF.

@@ -102,7 +102,10 @@ void set_lock_setting(int id, bool on) {
 }
 
 std::filesystem::path settings_path() {
-    return data_folder / "Varleck.ini";
+    // Without a data folder there is no file of ours: a relative name would be read from and
+    // written to wherever the game runs, or the Windows folder.
+    if (data_folder.empty()) return {};
+    return data_folder / L"Varleck.ini";
 }
 
 std::string read_ini_value(const std::filesystem::path& path, const char* key) {
@@ -113,6 +116,7 @@ std::string read_ini_value(const std::filesystem::path& path, const char* key) {
 }
 
 Settings load_settings(const std::filesystem::path& path) {
+    if (path.empty()) return {};
     if (!platform_file_exists(path))
         platform_create_file(path, ini_template, sizeof ini_template - 1);
 
@@ -129,6 +133,7 @@ Settings load_settings(const std::filesystem::path& path) {
 }
 
 void save_settings(const std::filesystem::path& path, const Settings& values) {
+    if (path.empty()) return;
     for (const DisplaySettingInfo& setting : display_settings) {
         int32_t value = std::clamp(setting.get(values), 0, setting.option_count - 1);
         platform_write_profile(path, section, setting.key, setting.names[value]);

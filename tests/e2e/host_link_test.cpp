@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -117,6 +119,68 @@ TEST(HostLink, ReloadedPluginStartsAfresh) {
 TEST(HostLink, ProcessExitCallsNothingOnTheHost) {
     // The child runs a few frames and exits with the plug-in loaded.
     EXPECT_EQ(host_calls_at_process_exit("complete"), Names{});
+}
+
+// Paths past the classic limit need the long form to be removed, which the library's
+// remove_all does not use.
+void remove_long_folder(const std::wstring& folder) {
+    const std::wstring long_form = L"\\\\?\\";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((long_form + folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = folder + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                remove_long_folder(path);
+            else
+                DeleteFileW((long_form + path).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW((long_form + folder).c_str());
+}
+
+// A game folder deep in a library: the host's path is read whole, whatever its length. When
+// the data folder's files would have paths longer than the file functions take, the plug-in
+// runs on its defaults and writes nothing anywhere; just within the limit, everything works.
+TEST(HostLink, LongGameFoldersNeverSendFilesElsewhere) {
+    struct Case {
+        size_t ini_path_length; // of Varleck\Varleck.ini in the game folder
+        bool files_written;
+    } cases[] = {{259, true}, {260, false}, {300, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini_path_length);
+        // The scenario's folder, padded with folders of ten characters to the length wanted.
+        std::wstring base = (binary_folder().parent_path() / "scenarios").wstring();
+        std::wstring folder = base + L"\\long";
+        size_t tail = std::wstring(L"\\Varleck\\Varleck.ini").size();
+        while (folder.size() + tail + 11 + 2 <= c.ini_path_length) folder += L"\\abcdefghij";
+        folder += L"\\" + std::wstring(c.ini_path_length - folder.size() - tail - 1, L'x');
+        ASSERT_EQ(folder.size() + tail, c.ini_path_length);
+        remove_long_folder(base + L"\\long");
+        ScenarioOptions options;
+        options.folder = folder;
+        options.install_icons = false;
+        Scenario game(options);
+        game.start();
+        game.run_frames(3);
+        game.run_for(1500);
+        game.press_key(0x7B);
+        game.press_key(0x27); // a change: refused or made, but never a file elsewhere
+        game.run_for(600);
+        EXPECT_EQ(game.notifications().at(0), "Varleck on");
+        EXPECT_EQ(std::filesystem::exists(game.data_folder() / "Varleck.ini"), c.files_written);
+        EXPECT_EQ(std::filesystem::exists(game.data_folder() / "Varleck.log"), c.files_written);
+        // Nowhere else: not in the game's current folder, not in the Windows folder.
+        EXPECT_FALSE(std::filesystem::exists("Varleck.ini"));
+        EXPECT_FALSE(std::filesystem::exists("Varleck.log"));
+        wchar_t windows[MAX_PATH];
+        GetWindowsDirectoryW(windows, MAX_PATH);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(windows) / "Varleck.ini"));
+    }
+    remove_long_folder((binary_folder().parent_path() / "scenarios" / "long").wstring());
 }
 
 } // namespace
