@@ -1,5 +1,6 @@
 #include "backup/saves_folder.h"
 
+#include "host/host_api.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -41,13 +42,50 @@ std::filesystem::path configured_folder() {
     return std::filesystem::path(std::wstring(value.begin(), value.end()));
 }
 
+// The path resolved as far as it exists: the data folder may not have been made yet, but the
+// game's folder around it is there.
+std::filesystem::path resolved(const std::filesystem::path& path) {
+    std::filesystem::path final_path;
+    if (platform_final_path(path, final_path)) return final_path;
+    if (path.has_parent_path() && path.parent_path() != path &&
+        platform_final_path(path.parent_path(), final_path))
+        return final_path / path.filename();
+    return path;
+}
+
+// Lower case, one separator, no trailing separator: two spellings of a folder compare equal.
+std::wstring comparable(const std::filesystem::path& path) {
+    std::wstring text = path.wstring();
+    for (wchar_t& c : text) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
+    while (text.size() > 1 && text.back() == L'\\') text.pop_back();
+    return text;
+}
+
+bool is_within(const std::wstring& inner, const std::wstring& outer) {
+    return inner.size() >= outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+           (inner.size() == outer.size() || inner[outer.size()] == L'\\' || outer.back() == L'\\');
+}
+
+// A saves folder that is the data folder, lies in it or holds it would copy the backups into
+// themselves: no such folder is a saves folder.
+bool overlaps_the_data_folder(const std::filesystem::path& saves) {
+    if (data_folder.empty()) return false;
+    std::wstring folder = comparable(resolved(saves));
+    std::wstring data = comparable(resolved(data_folder));
+    return is_within(folder, data) || is_within(data, folder);
+}
+
+std::filesystem::path usable(const std::filesystem::path& folder) {
+    return overlaps_the_data_folder(folder) ? std::filesystem::path() : folder;
+}
+
 } // namespace
 
 std::filesystem::path find_saves_folder() {
     try {
         std::filesystem::path configured = configured_folder();
         if (!configured.empty())
-            return is_folder(configured) ? configured : std::filesystem::path();
+            return is_folder(configured) ? usable(configured) : std::filesystem::path();
 
         std::filesystem::path executable;
         if (!platform_executable_path(executable)) return {};
@@ -70,7 +108,7 @@ std::filesystem::path find_saves_folder() {
                                      local_appdata_folder_name / saves_sub_path());
         }
         for (const auto& candidate : candidates)
-            if (is_folder(candidate)) return candidate;
+            if (is_folder(candidate)) return usable(candidate);
         return {};
     } catch (...) {
         return {};

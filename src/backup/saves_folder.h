@@ -4,6 +4,7 @@
 #include <filesystem>
 
 // The folder named by saves= in Varleck.ini when it is set (and then only that), else the
-// first of the usual places that exists; empty when none is found. Reads everything afresh at
+// first of the usual places that exists; empty when none is found, and when the folder found
+// is the data folder, lies inside it or holds it (links resolved). Reads everything afresh at
 // each call, writes and logs nothing. Script thread only.
 std::filesystem::path find_saves_folder();

@@ -33,6 +33,10 @@ bool platform_module_path(ModuleHandle module, std::filesystem::path& path);
 
 // The game executable's full path, as platform_module_path.
 bool platform_executable_path(std::filesystem::path& path);
+// The path of an existing file or folder with every link and junction resolved, in the same
+// form for any way of naming it; false when it does not exist or cannot be opened.
+bool platform_final_path(const std::filesystem::path& path, std::filesystem::path& final_path);
+
 // An environment variable of the process; false when it is not set.
 bool platform_environment(const wchar_t* name, std::wstring& value);
 

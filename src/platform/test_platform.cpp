@@ -130,6 +130,12 @@ bool platform_executable_path(std::filesystem::path& path) {
     return true;
 }
 
+bool platform_final_path(const std::filesystem::path& path, std::filesystem::path& final_path) {
+    std::error_code error;
+    final_path = std::filesystem::canonical(path, error);
+    return !error;
+}
+
 bool platform_environment(const wchar_t* name, std::wstring& value) {
     auto found = test_platform.environment.find(name);
     if (found == test_platform.environment.end()) return false;

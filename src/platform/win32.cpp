@@ -64,6 +64,24 @@ bool platform_executable_path(std::filesystem::path& path) {
     return platform_module_path(nullptr, path);
 }
 
+bool platform_final_path(const std::filesystem::path& path, std::filesystem::path& final_path) {
+    HANDLE handle =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    std::wstring buffer(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), MAX_PATH, VOLUME_NAME_DOS);
+    if (length >= MAX_PATH) {
+        buffer.assign(length + 1, L'\0');
+        length = GetFinalPathNameByHandleW(handle, buffer.data(), length + 1, VOLUME_NAME_DOS);
+    }
+    CloseHandle(handle);
+    if (length == 0 || length >= buffer.size()) return false;
+    buffer.resize(length);
+    final_path = buffer;
+    return true;
+}
+
 bool platform_environment(const wchar_t* name, std::wstring& value) {
     DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
     if (length == 0) return false;

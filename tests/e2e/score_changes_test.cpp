@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <fstream>
 
 namespace {
@@ -124,6 +126,32 @@ TEST_F(Changes, EmptySavesFolderIsNoBackup) {
     EXPECT_EQ(change_lines(), Names{"backup failed: no change"});
     ASSERT_EQ(backups().size(), 1u); // the empty copy stays
     EXPECT_TRUE(fs::is_directory(backups()[0] / "saves" / "empty" / "deeper"));
+}
+
+// saves= naming a folder that holds the data folder (or the data folder itself) would copy the
+// backups into themselves until the paths grow too long: such a folder is not found.
+TEST_F(Changes, ASavesFolderAroundTheDataFolderIsNotFound) {
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        game = std::make_unique<Scenario>(options);
+        fs::path named = which == 0   ? game->data_folder()
+                         : which == 1 ? game->folder()
+                                      : game->folder().parent_path();
+        fs::create_directories(game->data_folder());
+        std::ofstream(game->data_folder() / "Varleck.ini", std::ios::binary)
+            << "[Varleck]\r\nsaves=" << named.string() << "\r\n";
+        game->start_story();
+        game->press_key(vk_f12);
+        game->press_key(vk_right);
+        game->run_for(500);
+        EXPECT_EQ(game->game().writes, 0u);
+        EXPECT_EQ(change_lines(),
+                  (Names{"the saves folder was not found: put its path after saves= in Varleck.ini",
+                         "backup failed: no change"}));
+        EXPECT_FALSE(fs::exists(game->data_folder() / "backups"));
+        if (which == 3) fs::remove(named);
+        game = nullptr;
+    }
 }
 
 TEST_F(Changes, BackupOfTheSameNameIsNeverOverwritten) {

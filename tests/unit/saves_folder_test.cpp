@@ -102,4 +102,33 @@ TEST_F(SavesFolderTest, PathsThatDoNotFitFindNothing) {
     EXPECT_EQ(find_saves_folder(), fs::path());
 }
 
+// A saves folder that is the data folder, lies inside it or holds it would have the backup
+// copy itself into itself: it is no saves folder, however it is named.
+TEST_F(SavesFolderTest, AFolderAroundOrInsideTheDataFolderIsNoSavesFolder) {
+    make(data_folder / "backups");
+    const fs::path refused[] = {
+        data_folder,                 // the data folder itself
+        data_folder / "backups",     // inside it
+        root / "Game" / "bin",       // the game's folder, which holds it
+        root / "Game",               // the folder above
+        root / "Game" / "bin" / ".", // another spelling of the game's folder
+    };
+    for (const fs::path& folder : refused) {
+        SCOPED_TRACE(folder.string());
+        saves_setting(folder);
+        EXPECT_EQ(find_saves_folder(), fs::path());
+    }
+    fs::path beside = make(root / "Game" / "bin" / "saves"); // beside it is fine
+    saves_setting(beside);
+    EXPECT_EQ(find_saves_folder(), beside);
+}
+
+TEST_F(SavesFolderTest, ALinkToTheGameFolderIsNoSavesFolder) {
+    std::error_code error;
+    fs::create_directory_symlink(root / "Game" / "bin", root / "Link", error);
+    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+    saves_setting(root / "Link");
+    EXPECT_EQ(find_saves_folder(), fs::path());
+}
+
 } // namespace
