@@ -58,7 +58,7 @@ bool copy_matches(const fs::path& saves, const fs::path& destination) {
 
 } // namespace
 
-bool backup_saves(std::string& name) {
+bool backup_saves(std::string& name, std::filesystem::path* saves_folder) {
     try {
         // Without a data folder the copy would land wherever the game runs from.
         if (data_folder.empty()) return false;
@@ -67,6 +67,7 @@ bool backup_saves(std::string& name) {
             log_message("the saves folder was not found: put its path after saves= in Varleck.ini");
             return false;
         }
+        if (saves_folder) *saves_folder = saves;
         LocalTime t = platform_local_time();
         char text[32];
         std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d%02d%02d", t.year, t.month, t.day,

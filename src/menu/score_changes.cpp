@@ -40,12 +40,15 @@ void clear_requests() {
 bool backup_before_first_write(bool& made, std::string& name) {
     made = false;
     if (!settings.backup || s_changes.backup_done) return true;
-    if (!backup_saves(name)) {
+    std::filesystem::path saves_folder;
+    if (!backup_saves(name, &saves_folder)) {
         log_message("backup failed: no change");
         return false;
     }
     s_changes.backup_done = true;
     made = true;
+    // Whoever puts a backup back needs to know where it came from.
+    log_message("saves folder: %s", utf8_text(saves_folder).c_str());
     log_message("saves copied to backups\\%s", name.c_str());
     return true;
 }

@@ -37,6 +37,10 @@ bool platform_executable_path(std::filesystem::path& path);
 // form for any way of naming it; false when it does not exist or cannot be opened.
 bool platform_final_path(const std::filesystem::path& path, std::filesystem::path& final_path);
 
+// The text as the bytes of the ANSI code page that it was read as, unit for unit; false when a
+// unit has no byte of its own there.
+bool platform_ansi_bytes(const std::u16string& text, std::string& bytes);
+
 // An environment variable of the process; false when it is not set.
 bool platform_environment(const wchar_t* name, std::wstring& value);
 

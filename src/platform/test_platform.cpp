@@ -136,6 +136,16 @@ bool platform_final_path(const std::filesystem::path& path, std::filesystem::pat
     return !error;
 }
 
+bool platform_ansi_bytes(const std::u16string& text, std::string& bytes) {
+    // The tests' ANSI code page is Latin-1: one byte per unit below 256.
+    bytes.clear();
+    for (char16_t unit : text) {
+        if (unit > 0xFF) return false;
+        bytes += static_cast<char>(unit);
+    }
+    return true;
+}
+
 bool platform_environment(const wchar_t* name, std::wstring& value) {
     auto found = test_platform.environment.find(name);
     if (found == test_platform.environment.end()) return false;

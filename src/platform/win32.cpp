@@ -82,6 +82,23 @@ bool platform_final_path(const std::filesystem::path& path, std::filesystem::pat
     return true;
 }
 
+bool platform_ansi_bytes(const std::u16string& text, std::string& bytes) {
+    if (text.empty()) {
+        bytes.clear();
+        return true;
+    }
+    auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    int length = static_cast<int>(text.size());
+    BOOL lossy = FALSE;
+    int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr,
+                                   &lossy);
+    if (size <= 0 || lossy) return false;
+    bytes.assign(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, bytes.data(), size, nullptr,
+                        &lossy);
+    return !lossy;
+}
+
 bool platform_environment(const wchar_t* name, std::wstring& value) {
     DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
     if (length == 0) return false;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include <fstream>
@@ -47,7 +49,7 @@ struct Changes : ::testing::Test {
         Names lines;
         for (const std::string& line : game->log_after_start())
             if (line.rfind("menu:", 0) == 0 || line.rfind("lock:", 0) == 0 ||
-                line.rfind("saves", 0) == 0 || line.rfind("backup", 0) == 0 ||
+                line.rfind("saves copied", 0) == 0 || line.rfind("backup", 0) == 0 ||
                 line.rfind("the saves", 0) == 0)
                 lines.push_back(line);
         return lines;
@@ -68,6 +70,12 @@ TEST_F(Changes, FiveRightsWithin400MsMakeOneWrite) {
     EXPECT_EQ(change_lines(),
               (Names{"saves copied to backups\\" + name, "menu: Jason was 3.4, asked for 8.0"}));
     EXPECT_EQ(messages(), Names{"Changed. Your saves were copied first: backup " + name + "."});
+    // Which folder was copied, in a line of its own right before the backup's: to put it back.
+    Names log = game->log_after_start();
+    auto copied = std::find(log.begin(), log.end(), "saves copied to backups\\" + name);
+    ASSERT_NE(copied, log.begin());
+    ASSERT_NE(copied, log.end());
+    EXPECT_EQ(*(copied - 1), "saves folder: " + saves().string());
 
     // The copy is whole, under backups\NAME\saves.
     EXPECT_EQ(fs::file_size(backups()[0] / "saves" / "profile.sav"), 5000u);
@@ -151,6 +159,45 @@ TEST_F(Changes, ASavesFolderAroundTheDataFolderIsNotFound) {
         EXPECT_FALSE(fs::exists(game->data_folder() / "backups"));
         if (which == 3) fs::remove(named);
         game = nullptr;
+    }
+}
+
+// saves= with letters beyond ASCII, in each encoding a player's editor may save the file in:
+// Notepad's UTF-8 without a byte-order mark, UTF-16 with one, the ANSI code page, and a plain
+// ASCII path. Each finds the folder, and the log names it in UTF-8.
+TEST(SavesSetting, NonAsciiFoldersInEveryEncodingOfTheFile) {
+    enum Encoding { utf8, utf16, ansi, ascii };
+    for (Encoding encoding : {utf8, utf16, ansi, ascii}) {
+        SCOPED_TRACE(static_cast<int>(encoding));
+        ScenarioOptions options;
+        Scenario game(options);
+        std::wstring name = encoding == ascii ? L"Joerg" : L"J\u00F6rg \u00C9t\u00E9";
+        fs::path saves = game.folder() / name / L"saves";
+        fs::create_directories(saves);
+        std::ofstream(saves / "game.sav", std::ios::binary) << std::string(1000, 's');
+        std::wstring line = L"[Varleck]\r\nsaves=" + saves.wstring() + L"\r\n";
+        std::string bytes;
+        if (encoding == utf16) {
+            bytes = "\xFF\xFE";
+            bytes.append(reinterpret_cast<const char*>(line.data()), line.size() * 2);
+        } else {
+            UINT page = encoding == ansi ? CP_ACP : CP_UTF8;
+            int size = WideCharToMultiByte(page, 0, line.c_str(), -1, nullptr, 0, nullptr, nullptr);
+            bytes.assign(static_cast<size_t>(size), '\0');
+            WideCharToMultiByte(page, 0, line.c_str(), -1, bytes.data(), size, nullptr, nullptr);
+            bytes.pop_back();
+        }
+        fs::create_directories(game.data_folder());
+        std::ofstream(game.data_folder() / "Varleck.ini", std::ios::binary) << bytes;
+        game.start_story();
+        game.press_key(vk_f12);
+        game.press_key(vk_right);
+        game.run_for(500);
+        EXPECT_EQ(game.game().writes, 1u);
+        auto utf8_saves = saves.u8string();
+        std::string expected = "saves folder: " + std::string(utf8_saves.begin(), utf8_saves.end());
+        Names log = game.log_after_start();
+        EXPECT_NE(std::find(log.begin(), log.end(), expected), log.end()) << expected;
     }
 }
 
