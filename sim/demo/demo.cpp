@@ -19,6 +19,7 @@ std::filesystem::path s_out;
 
 void print_section(const char* title) {
     std::printf("\n== %s ==\n", title);
+    std::fflush(stdout);
 }
 
 void picture(const Scenario& game, const std::string& name, const char* what,
@@ -47,6 +48,7 @@ void demo_story(const std::function<void(Scenario&)>& after) {
 }
 
 void play_story(Scenario& game) {
+    print_section("a story with three meters");
     picture(game, "01-meters-after-load", "three meters, always on, right after a load");
 
     game.game().jason.profile = -5.0f; // a rise from Hardened into Professional
@@ -69,7 +71,7 @@ void play_story(Scenario& game) {
     for (const auto& text : game.notifications()) std::printf("%s\n", text.c_str());
     print_section("Varleck.log");
     std::fwrite(game.log().data(), 1, game.log().size(), stdout);
-    print_section("pictures");
+    print_section("more pictures");
 }
 
 void dynamic_fade() {
@@ -432,7 +434,6 @@ void run_demo() {
     wide_and_sizes();
     the_menu();
     vise_page();
-    std::printf("\npictures in %s\n", s_out.string().c_str());
 }
 
 } // namespace
