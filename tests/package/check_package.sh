@@ -14,9 +14,29 @@ actual=$(cd "$work" && find . -type f | sed 's|^\./||' | sort)
 if [[ $actual != "$expected" ]]; then
     echo "the zip holds:"; echo "$actual"; echo "expected:"; echo "$expected"; exit 1
 fi
-# The player's README: plain text with Windows line ends on every line.
-if grep -q -v $'\r$' "$work/Varleck/README.txt"; then echo "README.txt has lines without CR LF"; exit 1; fi
-grep -q '^## Saves' "$work/Varleck/README.txt" || { echo "README.txt has no saves section"; exit 1; }
+# The player's README: plain text for Notepad. Windows line ends on every line, none longer
+# than 78 characters, no Markdown marks, the sections and every key of the settings file.
+readme=$work/Varleck/README.txt
+readme_status=0
+readme_fail() { echo "README.txt: $*"; readme_status=1; }
+grep -q -v $'\r$' "$readme" && readme_fail "lines without CR LF"
+long=$(tr -d '\r' <"$readme" | awk 'length($0) > 78 { print NR ": " length($0) }')
+[[ -z $long ]] || readme_fail "lines longer than 78 characters: $long"
+grep -q '\*\*' "$readme" && readme_fail "has ** marks"
+grep -q '`' "$readme" && readme_fail "has backticks"
+grep -q '^#' "$readme" && readme_fail "has # headings"
+grep -q '^|' "$readme" && readme_fail "has a pipe table"
+for section in INSTALL 'THE MENU' 'SETTINGS: VARLECK.INI' SAVES MESSAGES UNINSTALL; do
+    grep -q "^$section"$'\r$' "$readme" || readme_fail "no section $section"
+done
+# A key of two words may be wrapped in a table's cell: the text is searched as one line.
+flat=$(tr -d '\r' <"$readme" | tr '\n' ' ' | tr -s ' ')
+while IFS='=' read -r key _; do
+    [[ $key == \;* || $key == \[* || -z $key ]] && continue
+    grep -qF "$key" <<<"$flat" || readme_fail "the setting $key is not described"
+done < <(tr -d '\r' <"$root/tests/e2e/ini_template.txt")
+((readme_status == 0)) || exit 1
+echo "README.txt: $(wc -l <"$readme") lines, all within 78 characters, every setting described"
 
 bash "$root/tests/check_dll.sh" x86_64-w64-mingw32-objdump "$work/Varleck.asi"
 if x86_64-w64-mingw32-objdump -h "$work/Varleck.asi" | grep -q '\.debug'; then

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""The player's part of README.md as plain text for Notepad: README.txt in the download.
+
+Usage: readme_txt.py README.md VERSION > README.txt
+
+Headings become capitals underlined, paragraphs and list items are wrapped at 78 columns,
+tables become aligned columns (a cell wraps within its column), pictures are left out, and
+the Markdown marks go: bold, code spans, links. Lines end in CR LF.
+"""
+
+import re
+import sys
+import textwrap
+
+WIDTH = 78
+
+
+def plain(text):
+    text = re.sub(r"\*\*(.+?)\*\*", r"\1", text)
+    text = re.sub(r"`([^`]*)`", r"\1", text)
+    text = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", text)
+    return text
+
+
+def wrap(text, first="", rest=""):
+    return textwrap.wrap(plain(text), WIDTH, initial_indent=first, subsequent_indent=rest,
+                         break_long_words=False, break_on_hyphens=False) or [first.rstrip()]
+
+
+def table(rows):
+    cells = [[plain(cell.strip()) for cell in row.strip().strip("|").split("|")] for row in rows]
+    header, body = cells[0], [row for row in cells[2:]]
+    columns = len(header)
+    natural = [max(len(row[i]) for row in [header] + body) for i in range(columns)]
+    gap = 2
+    widths = natural[:]
+    available = WIDTH - gap * (columns - 1)
+    if sum(widths) > available:
+        # Narrow columns keep their width; the wide ones share the rest in proportion to what
+        # they hold, and a cell then wraps within its column.
+        narrow = [i for i in range(columns) if natural[i] <= available // columns]
+        wide = [i for i in range(columns) if i not in narrow]
+        rest = available - sum(natural[i] for i in narrow)
+        total = sum(natural[i] ** 0.5 for i in wide)
+        for i in wide:
+            widths[i] = max(10, int(rest * natural[i] ** 0.5 / total))
+        while sum(widths) > available:
+            widths[widths.index(max(widths))] -= 1
+    lines = []
+
+    def emit(row):
+        wrapped = [textwrap.wrap(cell, widths[i], break_long_words=True) or [""]
+                   for i, cell in enumerate(row)]
+        for line in range(max(len(cell) for cell in wrapped)):
+            parts = [(cell[line] if line < len(cell) else "").ljust(widths[i])
+                     for i, cell in enumerate(wrapped)]
+            lines.append((" " * gap).join(parts).rstrip())
+
+    emit(header)
+    lines.append((" " * gap).join("-" * width for width in widths))
+    for row in body:
+        emit(row)
+        if any(len(cell) > widths[i] for i, cell in enumerate(row)):
+            lines.append("")
+    while lines and not lines[-1]:
+        lines.pop()
+    return lines
+
+
+def convert(markdown, version):
+    part = markdown.split("<!-- player -->\n", 1)[1].split("<!-- /player -->", 1)[0]
+    title = f"Varleck {version}"
+    out = [title, "=" * len(title), ""]
+    blocks = re.split(r"\n\s*\n", part.strip("\n"))
+    for block in blocks:
+        lines = block.split("\n")
+        if all(line.startswith("![") for line in lines):
+            continue
+        if lines[0].startswith("#"):
+            heading = plain(lines[0].lstrip("#").strip()).upper()
+            out += [heading, "-" * len(heading), ""]
+            continue
+        if lines[0].startswith("|"):
+            out += table(lines) + [""]
+            continue
+        if lines[0].startswith("    "):  # a preformatted block stays as it is
+            out += [line[4:] for line in lines] + [""]
+            continue
+        item, items = [], []
+        for line in lines:
+            if re.match(r"^(- |\d+\. )", line):
+                if item:
+                    items.append(item)
+                item = [line]
+            elif item:
+                item.append(line.strip())
+            else:
+                items.append([line])
+        if item:
+            items.append(item)
+        if re.match(r"^(- |\d+\. )", lines[0]):
+            for entry in items:
+                marker = re.match(r"^(- |\d+\. )", entry[0]).group(1)
+                text = " ".join([entry[0][len(marker):]] + entry[1:])
+                bullet = "* " if marker == "- " else marker
+                out += wrap(text, bullet, " " * len(bullet))
+        else:
+            out += wrap(" ".join(line.strip() for line in lines))
+        out.append("")
+    while out and not out[-1]:
+        out.pop()
+    return "\r\n".join(out) + "\r\n"
+
+
+def main():
+    markdown = open(sys.argv[1], encoding="utf-8").read()
+    sys.stdout.buffer.write(convert(markdown, sys.argv[2]).encode("utf-8"))
+
+
+if __name__ == "__main__":
+    main()
