@@ -4,6 +4,7 @@
 set -euo pipefail
 objdump=$1
 dll=$2
+allowed_functions=${3:-$(dirname "$0")/dll_imports.txt}
 headers=$("$objdump" -p "$dll")
 
 grep -q 'file format pei-x86-64' <<<"$headers" || { echo "$dll is not a PE32+ x86-64 image"; exit 1; }
@@ -26,5 +27,16 @@ status=0
 for name in $imports; do
     if ! grep -qiE "$allowed" <<<"$name"; then echo "not a system DLL: $name"; status=1; fi
 done
+
+# Every imported function is on the allow-list kept beside this script, and none of them
+# controls threads, opens processes or lists volumes, whatever the list says: anti-cheat and
+# antivirus heuristics read a game module's imports.
+functions=$(awk '/DLL Name:/ { dll = $3 } /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ { print dll ":" $3 }' \
+    <<<"$headers" | sort)
+unlisted=$(comm -23 <(echo "$functions") <(grep -v '^#' "$allowed_functions" | sort))
+if [[ -n $unlisted ]]; then echo "imports not on $allowed_functions:"; echo "$unlisted"; status=1; fi
+forbidden=$(grep -E ':(SuspendThread|ResumeThread|[GS]etThreadContext|OpenProcess|OpenThread|TerminateThread|CreateRemoteThread|CreateThread|_beginthread(ex)?|ReadProcessMemory|WriteProcessMemory|VirtualAllocEx|[A-Za-z]*Volume[A-Za-z]*|GetDiskFreeSpace(Ex)?[AW]|CreateHardLink[AW])$' <<<"$functions" || true)
+if [[ -n $forbidden ]]; then echo "forbidden imports:"; echo "$forbidden"; status=1; fi
+echo "functions: $(wc -l <<<"$functions") imported"
 echo "size: $(stat -c %s "$dll") bytes"
 exit $status

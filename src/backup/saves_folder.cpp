@@ -20,8 +20,7 @@ std::filesystem::path saves_sub_path() {
 
 // A directory, following links and junctions; any error is a no.
 bool is_folder(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::is_directory(path, error);
+    return platform_is_folder(path);
 }
 
 bool starts_with_vodka(const std::wstring& file_name) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 using ModuleHandle = void*;
 
@@ -48,6 +50,24 @@ bool platform_environment(const wchar_t* name, std::wstring& value);
 // replaces an existing file. False with the system's error code on any failure.
 bool platform_copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
                         std::error_code& error);
+
+// One entry of a folder, with what a link or junction leads to.
+struct FolderEntry {
+    std::filesystem::path path;
+    bool is_folder; // a folder, or a link that leads to one
+    bool is_file;   // a regular file, or a link that leads to one
+    bool is_link;   // a symbolic link or junction itself
+};
+// The entries of a folder (without "." and ".."); false with the system's error when the
+// folder cannot be read.
+bool platform_list_folder(const std::filesystem::path& folder, std::vector<FolderEntry>& entries,
+                          std::error_code& error);
+// Whether the path leads to a folder, following links; any error is a no.
+bool platform_is_folder(const std::filesystem::path& path);
+// The size of a file in bytes, following links; false with the system's error.
+bool platform_file_size(const std::filesystem::path& file, uint64_t& size, std::error_code& error);
+// Creates the folder and every missing one above it; false with the system's error.
+bool platform_create_folders(const std::filesystem::path& folder, std::error_code& error);
 
 // Creates one folder level; true when it exists afterwards.
 bool platform_create_folder(const std::filesystem::path& folder);

@@ -34,6 +34,36 @@ bool platform_module_path(ModuleHandle module, std::filesystem::path& path) {
     return true;
 }
 
+// The saves and backups of the unit tests are real folders on the disk.
+bool platform_list_folder(const std::filesystem::path& folder, std::vector<FolderEntry>& entries,
+                          std::error_code& error) {
+    entries.clear();
+    std::filesystem::directory_iterator walk(folder, error);
+    if (error) return false;
+    for (const auto& item : walk) {
+        std::error_code ignored;
+        auto target = std::filesystem::status(item.path(), ignored);
+        entries.push_back({item.path(), std::filesystem::is_directory(target),
+                           std::filesystem::is_regular_file(target), item.is_symlink(ignored)});
+    }
+    return true;
+}
+
+bool platform_is_folder(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+bool platform_file_size(const std::filesystem::path& file, uint64_t& size, std::error_code& error) {
+    size = std::filesystem::file_size(file, error);
+    return !error;
+}
+
+bool platform_create_folders(const std::filesystem::path& folder, std::error_code& error) {
+    std::filesystem::create_directories(folder, error);
+    return !error;
+}
+
 bool platform_create_folder(const std::filesystem::path& folder) {
     if (!test_platform.folders_can_be_created && !test_platform.folders[folder]) return false;
     test_platform.folders[folder] = true;

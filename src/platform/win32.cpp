@@ -115,6 +115,91 @@ bool platform_copy_file(const std::filesystem::path& from, const std::filesystem
     return false;
 }
 
+namespace {
+
+std::error_code last_error() {
+    return {static_cast<int>(GetLastError()), std::system_category()};
+}
+
+// The attributes of what a path leads to, links followed; false when it cannot be opened.
+bool target_attributes(const std::filesystem::path& path, DWORD& attributes) {
+    HANDLE handle =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION information{};
+    bool known = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    attributes = information.dwFileAttributes;
+    return known;
+}
+
+} // namespace
+
+bool platform_list_folder(const std::filesystem::path& folder, std::vector<FolderEntry>& entries,
+                          std::error_code& error) {
+    entries.clear();
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return false;
+    }
+    do {
+        std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        FolderEntry entry{folder / name, false, false, false};
+        DWORD attributes = found.dwFileAttributes;
+        entry.is_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        // A link is what it leads to; one that leads nowhere is neither.
+        if (!entry.is_link || target_attributes(entry.path, attributes)) {
+            entry.is_folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            entry.is_file = !entry.is_folder && !(attributes & FILE_ATTRIBUTE_DEVICE);
+        }
+        entries.push_back(std::move(entry));
+    } while (FindNextFileW(search, &found));
+    DWORD end = GetLastError();
+    FindClose(search);
+    if (end != ERROR_NO_MORE_FILES) {
+        error = {static_cast<int>(end), std::system_category()};
+        return false;
+    }
+    return true;
+}
+
+bool platform_is_folder(const std::filesystem::path& path) {
+    DWORD attributes = 0;
+    return target_attributes(path, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool platform_file_size(const std::filesystem::path& file, uint64_t& size, std::error_code& error) {
+    HANDLE handle =
+        CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return false;
+    }
+    LARGE_INTEGER bytes{};
+    bool known = GetFileSizeEx(handle, &bytes) != 0;
+    if (!known) error = last_error();
+    CloseHandle(handle);
+    size = static_cast<uint64_t>(bytes.QuadPart);
+    return known;
+}
+
+bool platform_create_folders(const std::filesystem::path& folder, std::error_code& error) {
+    if (platform_is_folder(folder)) return true;
+    std::filesystem::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !platform_create_folders(parent, error))
+        return false;
+    if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
+        return true;
+    error = last_error();
+    return false;
+}
+
 bool platform_create_folder(const std::filesystem::path& folder) {
     if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
     DWORD attributes = GetFileAttributesW(folder.c_str());
