@@ -78,8 +78,11 @@ bool platform_append_file(const std::filesystem::path& file, const char* data, s
 
 uint64_t platform_guarded_call(GuardedFunction function, void* context, bool& faulted) {
     ++test_platform.guarded_calls;
-    faulted = false;
-    return function(context);
+    test_platform.fault_raised = false;
+    uint64_t result = function(context);
+    faulted = test_platform.fault_raised;
+    test_platform.fault_raised = false;
+    return faulted ? 0 : result;
 }
 
 bool platform_claim_running_copy(const std::filesystem::path& own_path) {

@@ -23,6 +23,9 @@ struct TestPlatform {
     std::map<std::filesystem::path, bool> folders; // true when it exists
     bool folders_can_be_created = true;
     int guarded_calls = 0;
+    // Set by code inside a guarded call to play a hardware fault there: the call then answers
+    // 0 with its fault reported, as the real guard does.
+    bool fault_raised = false;
 
     // The private profile, as [section] key -> value, keys in lower case; writes land there too
     // and are listed in order as "key=value".
