@@ -5,6 +5,7 @@
 
 #include "app/plugin.h"
 #include "app/script.h"
+#include "extmenu/ext_page.h"
 #include "fake_host.h"
 #include "game/game.h"
 #include "host/host_api.h"
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -71,6 +74,96 @@ int createTexture(const char*) {
 }
 void drawImage(int, float, float, float, float, float) {}
 
+// VISE Menu, answering as the input says: refusals, another version or size, no record at
+// all, open or not. Handles are the addresses of a counter's values; callbacks are kept to be
+// fired by the input.
+struct FakeViseMenu {
+    ExtMenuApi record;
+    bool present;
+    uint32_t refuse_every; // every Nth call refused; 0 never
+    uint32_t calls;
+    bool open;
+    uintptr_t next_handle = 16;
+};
+FakeViseMenu s_vise;
+
+int32_t vise_result() {
+    ++s_vise.calls;
+    return s_vise.refuse_every && s_vise.calls % s_vise.refuse_every == 0 ? 1 : 0;
+}
+void* vise_handle() {
+    s_vise.next_handle += 16;
+    return reinterpret_cast<void*>(s_vise.next_handle);
+}
+const ExtMenuApi* vise_get() {
+    return s_vise.present ? &s_vise.record : nullptr;
+}
+
+void install_vise_menu() {
+    ExtMenuApi& api = s_vise.record;
+    api = {};
+    api.struct_size = sizeof(ExtMenuApi);
+    api.version = 1;
+    api.add_page = [](const char*, const char*, const char*, void** page) {
+        *page = vise_handle();
+        return vise_result();
+    };
+    api.remove_page = [](void*) { return vise_result(); };
+    api.add_button = [](const char*, const char*, const char*, ExtPressCallback, void*,
+                        void** item) {
+        *item = vise_handle();
+        return vise_result();
+    };
+    api.add_toggle = [](const char*, const char*, const char*, int32_t, ExtChangeCallback, void*,
+                        void** item) {
+        *item = vise_handle();
+        return vise_result();
+    };
+    api.set_toggle = [](void*, int32_t) { return vise_result(); };
+    api.is_open = [] { return s_vise.open ? 1 : 0; };
+    api.add_int = [](const char*, const char*, const char*, int32_t, int32_t, int32_t, int32_t,
+                     ExtChangeCallback, void*, void** item) {
+        *item = vise_handle();
+        return vise_result();
+    };
+    api.add_choice = [](const char*, const char*, const char*, const char* const* options,
+                        int32_t count, int32_t index, ExtChangeCallback, void*, void** item) {
+        if (count < 1 || index < 0 || index >= count || !options) std::abort();
+        for (int32_t i = 0; i < count; ++i)
+            if (!options[i]) std::abort();
+        *item = vise_handle();
+        return vise_result();
+    };
+    api.add_section = [](const char*, const char*, void** item) {
+        *item = vise_handle();
+        return vise_result();
+    };
+    api.set_int = [](void*, int32_t) { return vise_result(); };
+    api.set_choice = [](void*, int32_t) { return vise_result(); };
+    api.add_text = [](const char*, const char*, const char* text, void** item) {
+        if (!text) std::abort();
+        *item = vise_handle();
+        return vise_result();
+    };
+    api.set_text = [](void*, const char* text) { return text ? vise_result() : (std::abort(), 0); };
+    test_platform.modules[L"vise-menu.asi"] = {
+        "/game/vise-menu.asi", {{"vise_menu_get_ext_v1", reinterpret_cast<void*>(vise_get)}}};
+}
+
+// A real game folder with a small saves tree: the backup copies it on disk.
+const std::filesystem::path& game_folder() {
+    static const std::filesystem::path folder = [] {
+        // One folder, made again by each process: at most one is ever left behind.
+        auto root = std::filesystem::temp_directory_path() / "varleck-fuzz-play";
+        std::filesystem::create_directories(root / "data" / "7952987A" / "saves" / "slot");
+        std::ofstream(root / "data" / "7952987A" / "saves" / "profile.sav") << "profile";
+        std::ofstream(root / "data" / "7952987A" / "saves" / "slot" / "game.sav") << "game";
+        std::filesystem::create_directories(root / "bin");
+        return root;
+    }();
+    return folder;
+}
+
 struct Input {
     const uint8_t* data;
     size_t size;
@@ -102,8 +195,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s_pad_answers = true;
     test_platform = {};
     test_platform.tick_ms = 1'000'000;
+    // The backups of the last input go; the saves stay.
+    std::error_code ignored;
+    std::filesystem::remove_all(game_folder() / "bin" / "Varleck" / "backups", ignored);
+    test_platform.executable = game_folder() / "bin" / "game.exe";
+    s_vise = {};
+    install_vise_menu();
     test_platform.modules[L"ViceHook.dll"] = {
-        "/game/ViceHook.dll",
+        game_folder() / "bin" / "ViceHook.dll",
         exports_of({scriptRegister, scriptUnregister, scriptWait, nativeInit, nativePush64,
                     nativeCall, nativeExists, keyboardHandlerRegister, keyboardHandlerUnregister,
                     showNotification, blockGameInput, drawRect, drawText, getPadState,
@@ -117,6 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           "key",     "pad",          "backup"};
     uint8_t choice = input.next();
     test_platform.profile["varleck.backup"] = choice & 1 ? u"0" : u"1";
+    s_vise.present = choice & 2;
     while (input.more()) {
         uint8_t which = input.next();
         if (which == 0xFF) break;
@@ -132,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (input.more()) {
         uint8_t op = input.next();
         uint8_t a = input.next(), b = input.next();
-        switch (op % 8) {
+        switch (op % 10) {
         case 0: // frames, at any pace
             for (int frame = 0; frame <= (a & 7); ++frame) {
                 test_platform.tick_ms += 1 + static_cast<uint64_t>(b) * 4;
@@ -174,6 +274,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 7: // a long pause of the game, or the clock's jump
             test_platform.tick_ms += static_cast<uint64_t>(a) * 1000;
             script_frame();
+            break;
+        case 8: // VISE Menu: an item changed or pressed, from its own thread as it were
+            if (b & 0x80)
+                ext_on_press(reinterpret_cast<void*>(static_cast<uintptr_t>(a % 20)));
+            else
+                ext_on_change(reinterpret_cast<void*>(static_cast<uintptr_t>(a % 20)),
+                              static_cast<int8_t>(b << 1) / 2);
+            break;
+        case 9: // VISE Menu comes, goes, refuses, opens; another version or size
+            s_vise.present = a & 1;
+            s_vise.open = a & 2;
+            s_vise.refuse_every = b % 8;
+            if (a & 4) s_vise.record.version = a & 8 ? 2 : 1;
+            if (a & 16) s_vise.record.struct_size = a & 32 ? 64 : sizeof(ExtMenuApi);
             break;
         }
         check();
