@@ -226,10 +226,6 @@ void ext_page_remove() {
     s_state.api = nullptr;
 }
 
-const ExtMenuApi* ext_page_api() {
-    return s_state.api;
-}
-
 bool ext_menu_is_open() {
     // VISE Menu may have been unloaded since the last look: not even the record's fields may
     // be read before it is known to be the one still handed out.
