@@ -11,7 +11,7 @@ void attach_to_host(ModuleHandle own_module) noexcept {
     try {
         ModuleHandle host = find_host_module();
         if (!host) return;
-        std::filesystem::path own_path;
+        Path own_path;
         platform_module_path(own_module, own_path);
         if (!platform_claim_running_copy(own_path)) {
             // Another copy runs in this game: two would draw, log and back up everything twice.

@@ -74,7 +74,7 @@ void take_reading(ScoreReading reading, bool just_loaded, uint64_t now) {
 // are installed, since the files of one of them are not the ones in use.
 void tell_of_another_copy() {
     if (s_loop.other_copy_told) return;
-    std::filesystem::path other = platform_other_copy_path();
+    Path other = platform_other_copy_path();
     if (other.empty()) return;
     s_loop.other_copy_told = true;
     log_message("two copies of Varleck are installed: this one runs, the other stays off (%s)",

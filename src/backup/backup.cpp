@@ -7,37 +7,51 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
+#include <stdexcept>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<FolderEntry> entries_of(const fs::path& folder) {
+// A failed operation on the saves, with the text the library's filesystem_error gives
+// ("filesystem error: WHAT: REASON [PATH] [PATH]").
+struct BackupError : std::runtime_error {
+    BackupError(const char* what, const Path& first, std::error_code error,
+                const Path* second = nullptr)
+        : std::runtime_error(text(what, first, error, second)) {}
+
+    static std::string text(const char* what, const Path& first, std::error_code error,
+                            const Path* second) {
+        std::string message = std::string("filesystem error: ") + what + ": " + error.message() +
+                              " [" + utf8_text(first) + "]";
+        if (second) message += " [" + utf8_text(*second) + "]";
+        return message;
+    }
+};
+
+std::vector<FolderEntry> entries_of(const Path& folder) {
     std::vector<FolderEntry> entries;
     std::error_code error;
     if (!platform_list_folder(folder, entries, error))
-        throw fs::filesystem_error("directory iterator cannot open directory", folder, error);
+        throw BackupError("directory iterator cannot open directory", folder, error);
     return entries;
 }
 
 // The saves tree into `destination`: every folder made, every file copied whole by the
 // system's own file copy, links followed, an existing file an error.
-void copy_tree(const fs::path& from, const fs::path& to) {
+void copy_tree(const Path& from, const Path& to) {
     std::error_code error;
     if (!platform_create_folders(to, error))
-        throw fs::filesystem_error("cannot create directory", to, error);
+        throw BackupError("cannot create directory", to, error);
     for (const FolderEntry& entry : entries_of(from)) {
-        fs::path target = to / entry.path.filename();
+        Path target = to / entry.path.filename();
         if (entry.is_folder) {
             copy_tree(entry.path, target);
         } else if (entry.is_file) {
             if (!platform_copy_file(entry.path, target, error))
-                throw fs::filesystem_error("cannot copy file", entry.path, target, error);
+                throw BackupError("cannot copy file", entry.path, error, &target);
         } else {
-            throw fs::filesystem_error("cannot copy: not a file or folder", entry.path,
-                                       std::make_error_code(std::errc::not_supported));
+            throw BackupError("cannot copy: not a file or folder", entry.path,
+                              std::make_error_code(std::errc::not_supported));
         }
     }
 }
@@ -52,9 +66,9 @@ bool is_not_found(const std::error_code& error) {
 // Every regular file of the saves under `folder` has a copy of the same size at the same place
 // under `copy`; `files` counts those compared. Folder links are not walked into, as in a
 // listing of the saves: what they hold is compared at its own place, or lies elsewhere.
-bool sizes_match(const fs::path& folder, const fs::path& copy, int& files) {
+bool sizes_match(const Path& folder, const Path& copy, int& files) {
     for (const FolderEntry& entry : entries_of(folder)) {
-        fs::path copied = copy / entry.path.filename();
+        Path copied = copy / entry.path.filename();
         if (entry.is_folder) {
             if (!entry.is_link && !sizes_match(entry.path, copied, files)) return false;
             continue;
@@ -65,10 +79,10 @@ bool sizes_match(const fs::path& folder, const fs::path& copy, int& files) {
         if (!platform_file_size(entry.path, size, error)) {
             // A file that vanished since the copy is no longer part of the saves.
             if (is_not_found(error)) continue;
-            throw fs::filesystem_error("cannot get file size", entry.path, error);
+            throw BackupError("cannot get file size", entry.path, error);
         }
         if (!platform_file_size(copied, copy_size, error))
-            throw fs::filesystem_error("cannot get file size", copied, error);
+            throw BackupError("cannot get file size", copied, error);
         if (copy_size != size) return false;
         ++files;
     }
@@ -76,18 +90,18 @@ bool sizes_match(const fs::path& folder, const fs::path& copy, int& files) {
 }
 
 // Every regular file of the saves has a copy of the same size; false also for no file at all.
-bool copy_matches(const fs::path& saves, const fs::path& destination) {
+bool copy_matches(const Path& saves, const Path& destination) {
     int files = 0;
     return sizes_match(saves, destination, files) && files > 0;
 }
 
 } // namespace
 
-bool backup_saves(std::string& name, std::filesystem::path* saves_folder) {
+bool backup_saves(std::string& name, Path* saves_folder) {
     try {
         // Without a data folder the copy would land wherever the game runs from.
         if (data_folder.empty()) return false;
-        fs::path saves = find_saves_folder();
+        Path saves = find_saves_folder();
         if (saves.empty()) {
             log_message("the saves folder was not found: put its path after saves= in Varleck.ini");
             return false;
@@ -99,11 +113,10 @@ bool backup_saves(std::string& name, std::filesystem::path* saves_folder) {
                       t.hour, t.minute, t.second);
         name = text;
 
-        fs::path destination = data_folder / "backups" / name / "saves";
+        Path destination = data_folder / "backups" / name / "saves";
         std::error_code error;
         if (!platform_create_folders(destination.parent_path(), error))
-            throw fs::filesystem_error("cannot create directories", destination.parent_path(),
-                                       error);
+            throw BackupError("cannot create directories", destination.parent_path(), error);
         copy_tree(saves, destination);
         return copy_matches(saves, destination);
     } catch (const std::exception& error) {

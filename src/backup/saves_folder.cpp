@@ -14,12 +14,12 @@ namespace {
 constexpr wchar_t appdata_folder_name[] = L"Vodka";
 constexpr wchar_t local_appdata_folder_name[] = L"ViceGame";
 
-std::filesystem::path saves_sub_path() {
-    return std::filesystem::path(L"data") / L"7952987A" / L"saves";
+Path saves_sub_path() {
+    return Path(L"data") / L"7952987A" / L"saves";
 }
 
 // A directory, following links and junctions; any error is a no.
-bool is_folder(const std::filesystem::path& path) {
+bool is_folder(const Path& path) {
     return platform_is_folder(path);
 }
 
@@ -78,20 +78,20 @@ std::u16string as_written(const std::u16string& value) {
 }
 
 // The saves= value, as the player wrote it; empty when missing.
-std::filesystem::path configured_folder() {
-    std::filesystem::path file = settings_path();
+Path configured_folder() {
+    Path file = settings_path();
     if (file.empty()) return {};
     std::u16string value = platform_read_profile(file, "Varleck", "saves", path_buffer_limit);
     // A value that fills the buffer may have been cut, and a cut path names another folder.
     if (value.size() >= path_buffer_limit - 1) return L"?";
     value = as_written(value);
-    return std::filesystem::path(std::wstring(value.begin(), value.end()));
+    return Path(std::wstring(value.begin(), value.end()));
 }
 
 // The path resolved as far as it exists: the data folder may not have been made yet, but the
 // game's folder around it is there.
-std::filesystem::path resolved(const std::filesystem::path& path) {
-    std::filesystem::path final_path;
+Path resolved(const Path& path) {
+    Path final_path;
     if (platform_final_path(path, final_path)) return final_path;
     if (path.has_parent_path() && path.parent_path() != path &&
         platform_final_path(path.parent_path(), final_path))
@@ -100,7 +100,7 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
 }
 
 // Lower case, one separator, no trailing separator: two spellings of a folder compare equal.
-std::wstring comparable(const std::filesystem::path& path) {
+std::wstring comparable(const Path& path) {
     std::wstring text = path.wstring();
     for (wchar_t& c : text) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
     while (text.size() > 1 && text.back() == L'\\') text.pop_back();
@@ -114,44 +114,42 @@ bool is_within(const std::wstring& inner, const std::wstring& outer) {
 
 // A saves folder that is the data folder, lies in it or holds it would copy the backups into
 // themselves: no such folder is a saves folder.
-bool overlaps_the_data_folder(const std::filesystem::path& saves) {
+bool overlaps_the_data_folder(const Path& saves) {
     if (data_folder.empty()) return false;
     std::wstring folder = comparable(resolved(saves));
     std::wstring data = comparable(resolved(data_folder));
     return is_within(folder, data) || is_within(data, folder);
 }
 
-std::filesystem::path usable(const std::filesystem::path& folder) {
-    return overlaps_the_data_folder(folder) ? std::filesystem::path() : folder;
+Path usable(const Path& folder) {
+    return overlaps_the_data_folder(folder) ? Path() : folder;
 }
 
 } // namespace
 
-std::filesystem::path find_saves_folder() {
+Path find_saves_folder() {
     try {
-        std::filesystem::path configured = configured_folder();
-        if (!configured.empty())
-            return is_folder(configured) ? usable(configured) : std::filesystem::path();
+        Path configured = configured_folder();
+        if (!configured.empty()) return is_folder(configured) ? usable(configured) : Path();
 
-        std::filesystem::path executable;
+        Path executable;
         if (!platform_executable_path(executable)) return {};
         std::wstring appdata, local_appdata;
         bool has_appdata = platform_environment(L"APPDATA", appdata);
         bool has_local_appdata = platform_environment(L"LOCALAPPDATA", local_appdata);
 
-        std::vector<std::filesystem::path> candidates;
+        std::vector<Path> candidates;
         if (starts_with_vodka(executable.filename().wstring())) {
             if (has_appdata)
-                candidates.push_back(std::filesystem::path(appdata) / appdata_folder_name /
-                                     saves_sub_path());
+                candidates.push_back(Path(appdata) / appdata_folder_name / saves_sub_path());
         } else {
-            std::filesystem::path folder = executable.parent_path();
+            Path folder = executable.parent_path();
             // A root is its own parent.
             candidates.push_back(folder.parent_path() / saves_sub_path());
             candidates.push_back(folder / saves_sub_path());
             if (has_local_appdata)
-                candidates.push_back(std::filesystem::path(local_appdata) /
-                                     local_appdata_folder_name / saves_sub_path());
+                candidates.push_back(Path(local_appdata) / local_appdata_folder_name /
+                                     saves_sub_path());
         }
         for (const auto& candidate : candidates)
             if (is_folder(candidate)) return usable(candidate);

@@ -1,10 +1,10 @@
 #pragma once
 // Where the game keeps its saves.
 
-#include <filesystem>
+#include "platform/path.h"
 
 // The folder named by saves= in Varleck.ini when it is set (and then only that), else the
 // first of the usual places that exists; empty when none is found, and when the folder found
 // is the data folder, lies inside it or holds it (links resolved). Reads everything afresh at
 // each call, writes and logs nothing. Script thread only.
-std::filesystem::path find_saves_folder();
+Path find_saves_folder();

@@ -34,7 +34,6 @@ constexpr int32_t score_item(int id) {
     return item_jason + 3 * id;
 }
 
-
 // VISE Menu's record when the module is loaded and hands out a record we understand (size at
 // least 136, version 1); null otherwise. Never loads the module.
 const ExtMenuApi* find_ext_menu();

@@ -4,7 +4,7 @@
 
 HostApi host_api;
 bool host_is_vise;
-std::filesystem::path data_folder;
+Path data_folder;
 
 namespace {
 
@@ -51,9 +51,9 @@ bool bind_host(ModuleHandle host) {
 
 void locate_data_folder(ModuleHandle host, bool create) noexcept {
     try {
-        std::filesystem::path host_path;
+        Path host_path;
         if (!platform_module_path(host, host_path)) return;
-        std::filesystem::path folder = host_path.parent_path() / L"Varleck";
+        Path folder = host_path.parent_path() / L"Varleck";
         // Every file of ours is at least as long as Varleck.ini, and the file and profile
         // functions take no longer path: without a usable folder nothing is written anywhere.
         if ((folder / L"Varleck.ini").native().size() >= path_buffer_limit) return;

@@ -40,4 +40,4 @@ extern HostApi host_api;
 // The host exports vise_compat_vicehook_get_stats: the VISE variant.
 extern bool host_is_vise;
 // The folder beside the host module where every file of ours lives; empty when unknown.
-extern std::filesystem::path data_folder;
+extern Path data_folder;

@@ -14,7 +14,7 @@ namespace {
 // The log's path, joined once. A file static, not a function-local one: the runtime guards a
 // local static's start with a lock object that outlives an unload of the DLL.
 struct LogPath {
-    std::filesystem::path folder, file;
+    Path folder, file;
 };
 LogPath s_log;
 
@@ -89,7 +89,36 @@ DecimalText decimal_text(double value, int decimals) {
     return out;
 }
 
-std::string utf8_text(const std::filesystem::path& path) {
-    auto text = path.u8string();
-    return std::string(text.begin(), text.end());
+std::string utf8_text(const Path& path) {
+    // By hand rather than through the library's conversions, which bring its whole locale
+    // machinery into the DLL. An unpaired surrogate becomes U+FFFD.
+    const std::wstring& wide = path.native();
+    std::string text;
+    text.reserve(wide.size());
+    for (size_t i = 0; i < wide.size(); ++i) {
+        uint32_t code = static_cast<uint32_t>(wide[i]);
+        if (sizeof(wchar_t) == 2 && code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size() &&
+            static_cast<uint32_t>(wide[i + 1]) >= 0xDC00 &&
+            static_cast<uint32_t>(wide[i + 1]) <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint32_t>(wide[++i]) - 0xDC00);
+        } else if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+            code = 0xFFFD;
+        }
+        if (code < 0x80) {
+            text += static_cast<char>(code);
+        } else if (code < 0x800) {
+            text += static_cast<char>(0xC0 | (code >> 6));
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            text += static_cast<char>(0xE0 | (code >> 12));
+            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (code >> 18));
+            text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return text;
 }

@@ -40,7 +40,7 @@ void clear_requests() {
 bool backup_before_first_write(bool& made, std::string& name) {
     made = false;
     if (!settings.backup || s_changes.backup_done) return true;
-    std::filesystem::path saves_folder;
+    Path saves_folder;
     if (!backup_saves(name, &saves_folder)) {
         log_message("backup failed: no change");
         return false;

@@ -12,7 +12,7 @@ void load_icons() {
     if (host_api.drawImage && !data_folder.empty()) {
         for (int i = 0; i < icon_count; ++i) {
             std::string file = std::string(icon_names[i]) + ".png";
-            std::filesystem::path path = data_folder / "icons" / file;
+            Path path = data_folder / "icons" / file;
             if (!platform_file_exists(path)) path = data_folder / "icons-default" / file;
             // A path we cannot even test counts as missing.
             if (!platform_file_exists(path)) continue;

@@ -3,9 +3,10 @@
 // win32.cpp implements them inside the DLL, test_platform.cpp serves the unit tests.
 // No Windows type crosses this header; handles are plain pointers.
 
+#include "platform/path.h"
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+
 #include <string>
 #include <system_error>
 #include <vector>
@@ -31,13 +32,13 @@ ModuleHandle platform_find_loaded_module(const wchar_t* file_name);
 void* platform_find_export(ModuleHandle module, const char* name);
 // The full path of a loaded module, whatever its length (null: the program itself). False when
 // it cannot be read; never a path that was cut.
-bool platform_module_path(ModuleHandle module, std::filesystem::path& path);
+bool platform_module_path(ModuleHandle module, Path& path);
 
 // The game executable's full path, as platform_module_path.
-bool platform_executable_path(std::filesystem::path& path);
+bool platform_executable_path(Path& path);
 // The path of an existing file or folder with every link and junction resolved, in the same
 // form for any way of naming it; false when it does not exist or cannot be opened.
-bool platform_final_path(const std::filesystem::path& path, std::filesystem::path& final_path);
+bool platform_final_path(const Path& path, Path& final_path);
 
 // The text as the bytes of the ANSI code page that it was read as, unit for unit; false when a
 // unit has no byte of its own there.
@@ -48,45 +49,44 @@ bool platform_environment(const wchar_t* name, std::wstring& value);
 
 // Copies one file whole, following links, the way the system copies files fastest; never
 // replaces an existing file. False with the system's error code on any failure.
-bool platform_copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                        std::error_code& error);
+bool platform_copy_file(const Path& from, const Path& to, std::error_code& error);
 
 // One entry of a folder, with what a link or junction leads to.
 struct FolderEntry {
-    std::filesystem::path path;
+    Path path;
     bool is_folder; // a folder, or a link that leads to one
     bool is_file;   // a regular file, or a link that leads to one
     bool is_link;   // a symbolic link or junction itself
 };
 // The entries of a folder (without "." and ".."); false with the system's error when the
 // folder cannot be read.
-bool platform_list_folder(const std::filesystem::path& folder, std::vector<FolderEntry>& entries,
+bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
                           std::error_code& error);
 // Whether the path leads to a folder, following links; any error is a no.
-bool platform_is_folder(const std::filesystem::path& path);
+bool platform_is_folder(const Path& path);
 // The size of a file in bytes, following links; false with the system's error.
-bool platform_file_size(const std::filesystem::path& file, uint64_t& size, std::error_code& error);
+bool platform_file_size(const Path& file, uint64_t& size, std::error_code& error);
 // Creates the folder and every missing one above it; false with the system's error.
-bool platform_create_folders(const std::filesystem::path& folder, std::error_code& error);
+bool platform_create_folders(const Path& folder, std::error_code& error);
 
 // Creates one folder level; true when it exists afterwards.
-bool platform_create_folder(const std::filesystem::path& folder);
+bool platform_create_folder(const Path& folder);
 // Appends bytes to a file, creating the file (not its folder) when missing. Opens and closes
 // the file within the call and lets other programs read or delete it meanwhile.
-bool platform_append_file(const std::filesystem::path& file, const char* data, size_t size);
+bool platform_append_file(const Path& file, const char* data, size_t size);
 
 // Whether a file's attributes can be read (normally: whether it exists).
-bool platform_file_exists(const std::filesystem::path& file);
+bool platform_file_exists(const Path& file);
 // Creates a file that does not exist yet and writes these bytes to it; never replaces one.
-bool platform_create_file(const std::filesystem::path& file, const char* data, size_t size);
+bool platform_create_file(const Path& file, const char* data, size_t size);
 
 // The operating system's private-profile (INI) reader: the value of `key` in `section`, found
 // without regard to case and trimmed, at most `limit` - 1 UTF-16 units; empty when missing.
-std::u16string platform_read_profile(const std::filesystem::path& file, const char* section,
-                                     const char* key, size_t limit);
+std::u16string platform_read_profile(const Path& file, const char* section, const char* key,
+                                     size_t limit);
 // The private-profile writer: replaces the key's line in place or adds it, leaving every other
 // line as it is. ASCII section, key and value.
-bool platform_write_profile(const std::filesystem::path& file, const char* section, const char* key,
+bool platform_write_profile(const Path& file, const char* section, const char* key,
                             const char* value);
 
 // The client size of the window in the foreground; false when there is none or it cannot be
@@ -113,10 +113,10 @@ uint64_t platform_guarded_call(GuardedFunction function, void* context, bool& fa
 // session that holds the process id. True when this copy claimed it and runs; false when
 // another copy holds it: this copy's `own_path` is then left where the running copy reads it,
 // and this copy lets go of the object at once.
-bool platform_claim_running_copy(const std::filesystem::path& own_path);
+bool platform_claim_running_copy(const Path& own_path);
 // The path that the latest copy which stayed off left for the running copy; empty while none
 // did. Only for the copy that holds the claim.
-std::filesystem::path platform_other_copy_path();
+Path platform_other_copy_path();
 
 // Gives back what the seam holds in the process (the claim of the running copy). Called at explicit
 // unload, after the host has let go of the script.

@@ -23,9 +23,9 @@ void* platform_find_export(ModuleHandle module, const char* name) {
     return found == exports.end() ? nullptr : found->second;
 }
 
-bool platform_module_path(ModuleHandle module, std::filesystem::path& path) {
+bool platform_module_path(ModuleHandle module, Path& path) {
     // As Windows does, no module is the program itself; a handle of no module has no path.
-    const std::filesystem::path* found = module ? nullptr : &test_platform.executable;
+    const Path* found = module ? nullptr : &test_platform.executable;
     for (const auto& [name, each] : test_platform.modules)
         if (&each == module) found = &each.path;
     if (!found) return false;
@@ -35,10 +35,10 @@ bool platform_module_path(ModuleHandle module, std::filesystem::path& path) {
 }
 
 // The saves and backups of the unit tests are real folders on the disk.
-bool platform_list_folder(const std::filesystem::path& folder, std::vector<FolderEntry>& entries,
+bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
                           std::error_code& error) {
     entries.clear();
-    std::filesystem::directory_iterator walk(folder, error);
+    std::filesystem::directory_iterator walk(folder.std_path(), error);
     if (error) return false;
     for (const auto& item : walk) {
         std::error_code ignored;
@@ -49,28 +49,28 @@ bool platform_list_folder(const std::filesystem::path& folder, std::vector<Folde
     return true;
 }
 
-bool platform_is_folder(const std::filesystem::path& path) {
+bool platform_is_folder(const Path& path) {
     std::error_code error;
-    return std::filesystem::is_directory(path, error);
+    return std::filesystem::is_directory(path.std_path(), error);
 }
 
-bool platform_file_size(const std::filesystem::path& file, uint64_t& size, std::error_code& error) {
-    size = std::filesystem::file_size(file, error);
+bool platform_file_size(const Path& file, uint64_t& size, std::error_code& error) {
+    size = std::filesystem::file_size(file.std_path(), error);
     return !error;
 }
 
-bool platform_create_folders(const std::filesystem::path& folder, std::error_code& error) {
-    std::filesystem::create_directories(folder, error);
+bool platform_create_folders(const Path& folder, std::error_code& error) {
+    std::filesystem::create_directories(folder.std_path(), error);
     return !error;
 }
 
-bool platform_create_folder(const std::filesystem::path& folder) {
+bool platform_create_folder(const Path& folder) {
     if (!test_platform.folders_can_be_created && !test_platform.folders[folder]) return false;
     test_platform.folders[folder] = true;
     return true;
 }
 
-bool platform_append_file(const std::filesystem::path& file, const char* data, size_t size) {
+bool platform_append_file(const Path& file, const char* data, size_t size) {
     if (!test_platform.folders[file.parent_path()]) return false;
     test_platform.files[file].append(data, size);
     return true;
@@ -85,13 +85,13 @@ uint64_t platform_guarded_call(GuardedFunction function, void* context, bool& fa
     return faulted ? 0 : result;
 }
 
-bool platform_claim_running_copy(const std::filesystem::path& own_path) {
+bool platform_claim_running_copy(const Path& own_path) {
     if (!test_platform.running_copy_claimed) return test_platform.running_copy_claimed = true;
     test_platform.other_copy_path = own_path;
     return false;
 }
 
-std::filesystem::path platform_other_copy_path() {
+Path platform_other_copy_path() {
     return test_platform.other_copy_path;
 }
 
@@ -99,11 +99,11 @@ void platform_release() {
     test_platform.running_copy_claimed = false;
 }
 
-bool platform_file_exists(const std::filesystem::path& file) {
+bool platform_file_exists(const Path& file) {
     return test_platform.files.count(file) != 0;
 }
 
-bool platform_create_file(const std::filesystem::path& file, const char* data, size_t size) {
+bool platform_create_file(const Path& file, const char* data, size_t size) {
     if (test_platform.files.count(file) || !test_platform.folders[file.parent_path()]) return false;
     test_platform.files[file].assign(data, size);
     return true;
@@ -119,15 +119,14 @@ std::string lower(std::string text) {
 
 } // namespace
 
-std::u16string platform_read_profile(const std::filesystem::path&, const char* section,
-                                     const char* key, size_t limit) {
+std::u16string platform_read_profile(const Path&, const char* section, const char* key,
+                                     size_t limit) {
     auto found = test_platform.profile.find(lower(std::string(section) + "." + key));
     if (found == test_platform.profile.end()) return u"";
     return found->second.substr(0, limit - 1);
 }
 
-bool platform_write_profile(const std::filesystem::path&, const char* section, const char* key,
-                            const char* value) {
+bool platform_write_profile(const Path&, const char* section, const char* key, const char* value) {
     std::string name = lower(std::string(section) + "." + key);
     test_platform.profile[name] =
         std::u16string(value, value + std::char_traits<char>::length(value));
@@ -158,14 +157,14 @@ void platform_unlock(ExclusiveLock&) {
     s_lock.unlock();
 }
 
-bool platform_executable_path(std::filesystem::path& path) {
+bool platform_executable_path(Path& path) {
     path = test_platform.executable;
     return true;
 }
 
-bool platform_final_path(const std::filesystem::path& path, std::filesystem::path& final_path) {
+bool platform_final_path(const Path& path, Path& final_path) {
     std::error_code error;
-    final_path = std::filesystem::canonical(path, error);
+    final_path = std::filesystem::canonical(path.std_path(), error);
     return !error;
 }
 
@@ -186,8 +185,7 @@ bool platform_environment(const wchar_t* name, std::wstring& value) {
     return true;
 }
 
-bool platform_copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                        std::error_code& error) {
-    if (test_platform.before_copy) test_platform.before_copy(from);
-    return std::filesystem::copy_file(from, to, error);
+bool platform_copy_file(const Path& from, const Path& to, std::error_code& error) {
+    if (test_platform.before_copy) test_platform.before_copy(from.std_path());
+    return std::filesystem::copy_file(from.std_path(), to.std_path(), error);
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 struct TestModule {
-    std::filesystem::path path;
+    Path path;
     std::map<std::string, void*> exports;
 };
 
@@ -19,8 +19,8 @@ struct TestPlatform {
     uint64_t tick_ms = 0;
     LocalTime local_time{2026, 12, 20, 21, 5, 9};
     std::map<std::wstring, TestModule> modules; // by file name
-    std::map<std::filesystem::path, std::string> files;
-    std::map<std::filesystem::path, bool> folders; // true when it exists
+    std::map<Path, std::string> files;
+    std::map<Path, bool> folders; // true when it exists
     bool folders_can_be_created = true;
     int guarded_calls = 0;
     // Set by code inside a guarded call to play a hardware fault there: the call then answers
@@ -32,7 +32,7 @@ struct TestPlatform {
     std::map<std::string, std::u16string> profile;
     std::vector<std::string> profile_writes;
 
-    std::filesystem::path executable = "C:/Game/game.exe";
+    Path executable = "C:/Game/game.exe";
     std::map<std::wstring, std::wstring> environment;
 
     // Called before each file copy with the source; a test changes the saves under the copy.
@@ -40,7 +40,7 @@ struct TestPlatform {
 
     // The process-wide claim of the running copy, and what a copy that stayed off left there.
     bool running_copy_claimed = false;
-    std::filesystem::path other_copy_path;
+    Path other_copy_path;
 
     bool has_foreground_window = true;
     int window_width = 1920, window_height = 1080;

@@ -44,7 +44,7 @@ void* platform_find_export(ModuleHandle module, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
 }
 
-bool platform_module_path(ModuleHandle module, std::filesystem::path& path) {
+bool platform_module_path(ModuleHandle module, Path& path) {
     // The buffer grows until the name fits: a cut path names some other folder.
     for (DWORD size = MAX_PATH; size <= 32768 * 2; size *= 2) {
         std::wstring buffer(size, L'\0');
@@ -60,11 +60,11 @@ bool platform_module_path(ModuleHandle module, std::filesystem::path& path) {
     return false;
 }
 
-bool platform_executable_path(std::filesystem::path& path) {
+bool platform_executable_path(Path& path) {
     return platform_module_path(nullptr, path);
 }
 
-bool platform_final_path(const std::filesystem::path& path, std::filesystem::path& final_path) {
+bool platform_final_path(const Path& path, Path& final_path) {
     HANDLE handle =
         CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -108,8 +108,7 @@ bool platform_environment(const wchar_t* name, std::wstring& value) {
     return length > 0;
 }
 
-bool platform_copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                        std::error_code& error) {
+bool platform_copy_file(const Path& from, const Path& to, std::error_code& error) {
     if (CopyFileW(from.c_str(), to.c_str(), TRUE)) return true;
     error.assign(static_cast<int>(GetLastError()), std::system_category());
     return false;
@@ -122,7 +121,7 @@ std::error_code last_error() {
 }
 
 // The attributes of what a path leads to, links followed; false when it cannot be opened.
-bool target_attributes(const std::filesystem::path& path, DWORD& attributes) {
+bool target_attributes(const Path& path, DWORD& attributes) {
     HANDLE handle =
         CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -136,7 +135,7 @@ bool target_attributes(const std::filesystem::path& path, DWORD& attributes) {
 
 } // namespace
 
-bool platform_list_folder(const std::filesystem::path& folder, std::vector<FolderEntry>& entries,
+bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
                           std::error_code& error) {
     entries.clear();
     WIN32_FIND_DATAW found;
@@ -168,12 +167,12 @@ bool platform_list_folder(const std::filesystem::path& folder, std::vector<Folde
     return true;
 }
 
-bool platform_is_folder(const std::filesystem::path& path) {
+bool platform_is_folder(const Path& path) {
     DWORD attributes = 0;
     return target_attributes(path, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool platform_file_size(const std::filesystem::path& file, uint64_t& size, std::error_code& error) {
+bool platform_file_size(const Path& file, uint64_t& size, std::error_code& error) {
     HANDLE handle =
         CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -189,9 +188,9 @@ bool platform_file_size(const std::filesystem::path& file, uint64_t& size, std::
     return known;
 }
 
-bool platform_create_folders(const std::filesystem::path& folder, std::error_code& error) {
+bool platform_create_folders(const Path& folder, std::error_code& error) {
     if (platform_is_folder(folder)) return true;
-    std::filesystem::path parent = folder.parent_path();
+    Path parent = folder.parent_path();
     if (!parent.empty() && parent != folder && !platform_create_folders(parent, error))
         return false;
     if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
@@ -200,13 +199,13 @@ bool platform_create_folders(const std::filesystem::path& folder, std::error_cod
     return false;
 }
 
-bool platform_create_folder(const std::filesystem::path& folder) {
+bool platform_create_folder(const Path& folder) {
     if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
     DWORD attributes = GetFileAttributesW(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool platform_append_file(const std::filesystem::path& file, const char* data, size_t size) {
+bool platform_append_file(const Path& file, const char* data, size_t size) {
     HANDLE handle = CreateFileW(file.c_str(), FILE_APPEND_DATA,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -217,11 +216,11 @@ bool platform_append_file(const std::filesystem::path& file, const char* data, s
     return ok && written == size;
 }
 
-bool platform_file_exists(const std::filesystem::path& file) {
+bool platform_file_exists(const Path& file) {
     return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool platform_create_file(const std::filesystem::path& file, const char* data, size_t size) {
+bool platform_create_file(const Path& file, const char* data, size_t size) {
     HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
@@ -241,8 +240,8 @@ std::wstring widen_ascii(const char* text) {
 
 } // namespace
 
-std::u16string platform_read_profile(const std::filesystem::path& file, const char* section,
-                                     const char* key, size_t limit) {
+std::u16string platform_read_profile(const Path& file, const char* section, const char* key,
+                                     size_t limit) {
     std::wstring buffer(limit, L'\0');
     DWORD length =
         GetPrivateProfileStringW(widen_ascii(section).c_str(), widen_ascii(key).c_str(), L"",
@@ -250,7 +249,7 @@ std::u16string platform_read_profile(const std::filesystem::path& file, const ch
     return std::u16string(buffer.begin(), buffer.begin() + std::min<size_t>(length, limit));
 }
 
-bool platform_write_profile(const std::filesystem::path& file, const char* section, const char* key,
+bool platform_write_profile(const Path& file, const char* section, const char* key,
                             const char* value) {
     return WritePrivateProfileStringW(widen_ascii(section).c_str(), widen_ascii(key).c_str(),
                                       widen_ascii(value).c_str(), file.c_str()) != 0;
@@ -376,7 +375,7 @@ RunningCopyClaim s_claim;
 
 } // namespace
 
-bool platform_claim_running_copy(const std::filesystem::path& own_path) {
+bool platform_claim_running_copy(const Path& own_path) {
     std::wstring name = L"Local\\Varleck.running.";
     wchar_t digits[16];
     int count = 0;
@@ -407,7 +406,7 @@ bool platform_claim_running_copy(const std::filesystem::path& own_path) {
     return false;
 }
 
-std::filesystem::path platform_other_copy_path() {
+Path platform_other_copy_path() {
     RunningCopyRecord* record = s_claim.record;
     if (!record || InterlockedCompareExchange(&record->ready, 0, 0) != 1) return {};
     std::wstring path(record->other_path, other_path_capacity);

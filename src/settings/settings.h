@@ -1,8 +1,8 @@
 #pragma once
 // Varleck.ini: the player's settings, read once at start and partly written back by the menus.
 
+#include "platform/path.h"
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 enum DisplayMode : int32_t { display_off = 0, display_on = 1, display_dynamic = 2 };
@@ -43,16 +43,16 @@ void set_display_setting(int which, int32_t value);
 void set_lock_setting(int id, bool on);
 
 // data_folder joined with Varleck.ini; empty without a data folder.
-std::filesystem::path settings_path();
+Path settings_path();
 
 // Reads the file, first creating it from the template when it does not exist. Never fails:
 // anything unreadable or not understood leaves its default; an empty path gives the defaults
 // and touches no file.
-Settings load_settings(const std::filesystem::path& path);
+Settings load_settings(const Path& path);
 
 // Writes the nine settings the menus change (display and locks), in their order, leaving
 // every other line of the file as it is. Failures are ignored; an empty path writes nothing.
-void save_settings(const std::filesystem::path& path, const Settings& values);
+void save_settings(const Path& path, const Settings& values);
 
 // The text written when the file is missing; lines end in CR LF.
 extern const char ini_template[];
@@ -105,7 +105,7 @@ extern const DisplaySettingInfo display_settings[display_setting_count];
 
 // The value of `key` in [Varleck], at most 127 characters, as 8-bit text: every UTF-16 unit
 // above ASCII becomes "?". Empty when the key or the file is missing.
-std::string read_ini_value(const std::filesystem::path& path, const char* key);
+std::string read_ini_value(const Path& path, const char* key);
 
 // Cut at the first ";", trimmed of leading blanks and trailing blanks and line ends, A-Z
 // lowered; inner characters stay.

@@ -60,8 +60,7 @@ template <auto field> void set_field(Settings& values, int32_t value) {
 }
 
 template <typename Field, size_t count>
-Field choice(const std::filesystem::path& path, const char* key, const char* const (&names)[count],
-             Field fallback) {
+Field choice(const Path& path, const char* key, const char* const (&names)[count], Field fallback) {
     return static_cast<Field>(
         parse_choice(read_ini_value(path, key), names, static_cast<int>(count), fallback));
 }
@@ -101,21 +100,21 @@ void set_lock_setting(int id, bool on) {
     if (id >= 0 && id < 3) s_settings.lock[id] = on ? 1 : 0;
 }
 
-std::filesystem::path settings_path() {
+Path settings_path() {
     // Without a data folder there is no file of ours: a relative name would be read from and
     // written to wherever the game runs, or the Windows folder.
     if (data_folder.empty()) return {};
     return data_folder / L"Varleck.ini";
 }
 
-std::string read_ini_value(const std::filesystem::path& path, const char* key) {
+std::string read_ini_value(const Path& path, const char* key) {
     std::string value;
     for (char16_t unit : platform_read_profile(path, section, key, value_limit))
         value += unit < 128 ? static_cast<char>(unit) : '?';
     return value;
 }
 
-Settings load_settings(const std::filesystem::path& path) {
+Settings load_settings(const Path& path) {
     if (path.empty()) return {};
     if (!platform_file_exists(path))
         platform_create_file(path, ini_template, sizeof ini_template - 1);
@@ -132,7 +131,7 @@ Settings load_settings(const std::filesystem::path& path) {
     return loaded;
 }
 
-void save_settings(const std::filesystem::path& path, const Settings& values) {
+void save_settings(const Path& path, const Settings& values) {
     if (path.empty()) return;
     for (const DisplaySettingInfo& setting : display_settings) {
         int32_t value = std::clamp(setting.get(values), 0, setting.option_count - 1);

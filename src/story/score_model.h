@@ -28,7 +28,7 @@ struct StoryState {
     ScoreReading at_load;   // the scores when the load was confirmed: what undo returns to
     ScoreReading candidate; // the first of two reads that must agree before a load counts
     bool candidate_valid;
-    int32_t character_token; // native_character_token at the last poll
+    int32_t character_token;       // native_character_token at the last poll
     char last_logged_reading[160]; // the text of the last reading written to the log
 };
 

@@ -31,7 +31,9 @@ struct BackupTest : ::testing::Test {
         std::ofstream(file, std::ios::binary) << std::string(size, 'x');
     }
     std::string log() { return test_platform.files[data_folder / "Varleck.log"]; }
-    fs::path copy_of(const std::string& name) { return data_folder / "backups" / name / "saves"; }
+    fs::path copy_of(const std::string& name) {
+        return (data_folder / "backups" / name / "saves").std_path();
+    }
 };
 
 TEST_F(BackupTest, CopiesTheWholeTreeUnderADatedName) {
@@ -48,7 +50,7 @@ TEST_F(BackupTest, NoSavesFolderCreatesNothing) {
     test_platform.profile["varleck.saves"] = (root / "missing").u16string();
     std::string name;
     EXPECT_FALSE(backup_saves(name));
-    EXPECT_FALSE(fs::exists(data_folder / "backups"));
+    EXPECT_FALSE(fs::exists((data_folder / "backups").std_path()));
     EXPECT_EQ(log(), "2026-12-20 21:05:09  the saves folder was not found: put its path after "
                      "saves= in Varleck.ini\r\n");
 }

@@ -105,10 +105,11 @@ TEST_F(SavesFolderTest, PathsThatDoNotFitFindNothing) {
 // A saves folder that is the data folder, lies inside it or holds it would have the backup
 // copy itself into itself: it is no saves folder, however it is named.
 TEST_F(SavesFolderTest, AFolderAroundOrInsideTheDataFolderIsNoSavesFolder) {
-    make(data_folder / "backups");
+    fs::path data = data_folder.std_path();
+    make(data / "backups");
     const fs::path refused[] = {
-        data_folder,                 // the data folder itself
-        data_folder / "backups",     // inside it
+        data,                        // the data folder itself
+        data / "backups",            // inside it
         root / "Game" / "bin",       // the game's folder, which holds it
         root / "Game",               // the folder above
         root / "Game" / "bin" / ".", // another spelling of the game's folder

@@ -1,0 +1,107 @@
+#pragma once
+// A path of the file system as the system's wide functions take it: the text, joined with the
+// platform's separator. Only what the plug-in needs, and nothing that goes through the C++
+// library's locale (whose conversions would bring its whole locale machinery into the DLL).
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+class Path {
+  public:
+#ifdef _WIN32
+    static constexpr wchar_t separator = L'\\';
+#else
+    static constexpr wchar_t separator = L'/';
+#endif
+
+    Path() = default;
+    Path(const Path&) = default;
+    Path(Path&&) = default;
+    Path& operator=(const Path&) = default;
+    Path& operator=(Path&&) = default;
+    ~Path() = default;
+    Path(std::wstring text) : text_(std::move(text)) {}
+    Path(const wchar_t* text) : text_(text) {}
+    // ASCII text, such as the names the plug-in knows; any other byte stands for itself.
+    Path(const char* text) : text_(widened(text)) {}
+    Path(const std::string& text) : text_(widened(text.c_str())) {}
+    // For the tests and the test platform, which work with the library's paths; the plug-in's
+    // own code never converts.
+    Path(const std::filesystem::path& path) : text_(path.wstring()) {}
+    std::filesystem::path std_path() const {
+        return std::filesystem::path(text_);
+    }
+
+    const std::wstring& native() const {
+        return text_;
+    }
+    const std::wstring& wstring() const {
+        return text_;
+    }
+    const wchar_t* c_str() const {
+        return text_.c_str();
+    }
+    bool empty() const {
+        return text_.empty();
+    }
+    void clear() {
+        text_.clear();
+    }
+
+    // This path and a name, with one separator between.
+    Path operator/(const Path& name) const {
+        if (text_.empty()) return name;
+        std::wstring joined = text_;
+        if (!is_separator(joined.back())) joined += separator;
+        joined += name.text_;
+        return joined;
+    }
+
+    // Everything before the last separator (a root keeps its separator); empty without one.
+    Path parent_path() const {
+        size_t last = last_separator();
+        if (last == std::wstring::npos) return {};
+        size_t end = last;
+        while (end > 0 && is_separator(text_[end - 1])) --end;
+        // "C:\x" has the parent "C:\", "/x" the parent "/".
+        if (end == 0 || (end == 2 && text_[1] == L':')) return text_.substr(0, last + 1);
+        return text_.substr(0, end);
+    }
+    bool has_parent_path() const {
+        return !parent_path().empty();
+    }
+    // What follows the last separator.
+    Path filename() const {
+        size_t last = last_separator();
+        return last == std::wstring::npos ? text_ : text_.substr(last + 1);
+    }
+
+    friend bool operator==(const Path& a, const Path& b) {
+        return a.text_ == b.text_;
+    }
+    friend bool operator<(const Path& a, const Path& b) {
+        return a.text_ < b.text_;
+    }
+
+  private:
+    static std::wstring widened(const char* text) {
+        std::wstring wide;
+        for (; *text; ++text) wide += static_cast<wchar_t>(static_cast<unsigned char>(*text));
+        return wide;
+    }
+    static bool is_separator(wchar_t c) {
+#ifdef _WIN32
+        return c == L'\\' || c == L'/';
+#else
+        return c == L'/';
+#endif
+    }
+    size_t last_separator() const {
+        for (size_t i = text_.size(); i > 0; --i)
+            if (is_separator(text_[i - 1])) return i - 1;
+        return std::wstring::npos;
+    }
+
+    std::wstring text_;
+};
