@@ -74,9 +74,10 @@ bool sizes_match(const Path& folder, const Path& copy, int& files) {
             continue;
         }
         if (!entry.is_file) continue;
-        uint64_t size = 0, copy_size = 0;
+        // The listing knows a plain file's size; a link's is that of what it leads to.
+        uint64_t size = entry.size, copy_size = 0;
         std::error_code error;
-        if (!platform_file_size(entry.path, size, error)) {
+        if (entry.is_link && !platform_file_size(entry.path, size, error)) {
             // A file that vanished since the copy is no longer part of the saves.
             if (is_not_found(error)) continue;
             throw BackupError("cannot get file size", entry.path, error);

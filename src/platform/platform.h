@@ -57,6 +57,7 @@ struct FolderEntry {
     bool is_folder; // a folder, or a link that leads to one
     bool is_file;   // a regular file, or a link that leads to one
     bool is_link;   // a symbolic link or junction itself
+    uint64_t size;  // a file's size as the listing saw it; 0 for a link or a folder
 };
 // The entries of a folder (without "." and ".."); false with the system's error when the
 // folder cannot be read.

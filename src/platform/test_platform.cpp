@@ -43,8 +43,11 @@ bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
     for (const auto& item : walk) {
         std::error_code ignored;
         auto target = std::filesystem::status(item.path(), ignored);
-        entries.push_back({item.path(), std::filesystem::is_directory(target),
-                           std::filesystem::is_regular_file(target), item.is_symlink(ignored)});
+        bool is_link = item.is_symlink(ignored);
+        bool is_file = std::filesystem::is_regular_file(target);
+        uint64_t size = is_file && !is_link ? std::filesystem::file_size(item.path(), ignored) : 0;
+        entries.push_back(
+            {item.path(), std::filesystem::is_directory(target), is_file, is_link, size});
     }
     return true;
 }

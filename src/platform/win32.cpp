@@ -148,7 +148,7 @@ bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
     do {
         std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
-        FolderEntry entry{folder / name, false, false, false};
+        FolderEntry entry{folder / name, false, false, false, 0};
         DWORD attributes = found.dwFileAttributes;
         entry.is_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         // A link is what it leads to; one that leads nowhere is neither.
@@ -156,6 +156,8 @@ bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
             entry.is_folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             entry.is_file = !entry.is_folder && !(attributes & FILE_ATTRIBUTE_DEVICE);
         }
+        if (entry.is_file && !entry.is_link)
+            entry.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
         entries.push_back(std::move(entry));
     } while (FindNextFileW(search, &found));
     DWORD end = GetLastError();
@@ -173,6 +175,13 @@ bool platform_is_folder(const Path& path) {
 }
 
 bool platform_file_size(const Path& file, uint64_t& size, std::error_code& error) {
+    // The attributes answer without opening the file, unless it is a link to follow.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) &&
+        !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        return true;
+    }
     HANDLE handle =
         CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
