@@ -67,8 +67,7 @@ bool apply_change(const ExtChange& change, uint64_t now) {
     }
     if (!story.loaded || change.item == item_status) return false;
     if (change.item == item_undo) {
-        if (!request_undo(now))
-            set_menu_message("Nothing to undo: the scores are as they were at load.");
+        if (!request_undo(now)) set_menu_message(nothing_to_undo_message);
         return false;
     }
     int id = (change.item - item_jason) / 3, kind = (change.item - item_jason) % 3;

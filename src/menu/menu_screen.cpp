@@ -135,7 +135,7 @@ bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now) {
     }
     if (row == row_undo) {
         if (command == command_accept && !repeat && !request_undo(now))
-            set_menu_message("Nothing to undo: the scores are as they were at load.");
+            set_menu_message(nothing_to_undo_message);
         return false;
     }
     if (score_is_frozen(story.current, id)) {

@@ -59,12 +59,6 @@ template <auto field> void set_field(Settings& values, int32_t value) {
     values.*field = static_cast<std::remove_reference_t<decltype(values.*field)>>(value);
 }
 
-template <typename Field, size_t count>
-Field choice(const Path& path, const char* key, const char* const (&names)[count], Field fallback) {
-    return static_cast<Field>(
-        parse_choice(read_ini_value(path, key), names, static_cast<int>(count), fallback));
-}
-
 } // namespace
 
 namespace options = display_setting_options;
@@ -123,7 +117,8 @@ Settings load_settings(const Path& path) {
     for (const DisplaySettingInfo& setting : display_settings)
         setting.set(loaded, parse_choice(read_ini_value(path, setting.key), setting.names,
                                          setting.option_count, setting.get(loaded)));
-    for (int id = 0; id < 3; ++id) loaded.lock[id] = choice(path, lock_keys[id], off_on_names, 0);
+    for (int id = 0; id < 3; ++id)
+        loaded.lock[id] = parse_choice(read_ini_value(path, lock_keys[id]), off_on_names, 2, 0);
     loaded.seconds = parse_seconds(read_ini_value(path, "seconds"));
     loaded.key = parse_key(read_ini_value(path, "key"), 0x7B);
     loaded.pad = parse_pad(read_ini_value(path, "pad"), 0x240);
