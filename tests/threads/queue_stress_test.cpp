@@ -44,7 +44,9 @@ TEST_F(QueueStress, KeyboardEventsFromManyThreads) {
     for (auto& sender : senders) sender.join();
     done = true;
     script.join();
-    // The queue still works, and kept nothing of the storm beyond its cap.
+    // The queue still works, and kept nothing of the storm beyond its cap. What the senders
+    // left in a full queue is taken first, so that the next press fits.
+    process_menu_input(test_platform.tick_ms, score_jason);
     on_keyboard_event(0x7B, 1, 0, 0, 0, 0, 0);
     process_menu_input(test_platform.tick_ms, score_jason);
     EXPECT_TRUE(menu.open);
