@@ -6,7 +6,8 @@
 
 #include "backup/backup.h"
 #include "harness/harness.h"
-#include "host/host_api.h"
+#include "host/binding.h"
+#include "test_paths.h"
 
 #include <malloc.h>
 #include <windows.h>
@@ -239,7 +240,7 @@ void copy_with_copyfile(const fs::path& from, const fs::path& to) {
 
 fs::path s_backup_data;
 void backup_with_plugin_code(const fs::path&, const fs::path&) {
-    data_folder = s_backup_data;
+    use_data_folder(to_path(s_backup_data));
     std::string name;
     if (!backup_saves(name)) std::fprintf(stderr, "bench: the backup failed\n");
 }

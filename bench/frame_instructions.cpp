@@ -5,10 +5,10 @@
 
 #include "app/plugin.h"
 #include "app/script.h"
-#include "bench_host.h"
-#include "host/host_api.h"
+#include "game_host.h"
+#include "host/input_codes.h"
 #include "menu/input.h"
-#include "platform/test_platform.h"
+#include "test_platform.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +26,11 @@ void frame() {
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 1000;
     std::string scene = argc > 2 ? argv[2] : "meters_rest";
-    install_bench_host(scene == "no_story" ? sim_game_main_menu() : sim_game_started());
+    // The data folder is made beside the host at attach, in the scratch folder.
+    empty_test_scratch_folder();
+    install_game_host(scene == "no_story" ? sim_game_main_menu() : sim_game_started(),
+                      test_scratch_folder() / "ViceHook.dll");
     attach_to_host(nullptr);
-    test_platform.folders[data_folder] = true;
     test_platform.tick_ms = 1'000'000;
     test_platform.profile["varleck.profile"] = u"on";
     test_platform.profile["varleck.relationship"] = u"on";
@@ -37,14 +39,14 @@ int main(int argc, char** argv) {
     if (!script_start()) return 1;
     for (int i = 0; i < 200; ++i) frame(); // the story loads
     if (scene == "menu_open") {
-        on_keyboard_event(0x7B, 1, 0, 0, 0, 0, 0);
+        on_keyboard_event(key_f12, 1, 0, 0, 0, 0, 0);
         frame();
     }
     for (int i = 0; i < frames; ++i) {
         if (scene == "meters_animating" && i % 60 == 0) {
             float sign = (i / 60) % 2 ? -1.0f : 1.0f;
-            bench_game().jason.profile += 3.0f * sign;
-            bench_game().relationship += 4.0f * sign;
+            game_host.game.jason.profile += 3.0f * sign;
+            game_host.game.relationship += 4.0f * sign;
         }
         frame();
     }

@@ -1,10 +1,10 @@
 // Sequences of menu commands and VISE Menu changes against a story that comes and goes:
 // whatever the order, the menu and the settings stay within their ranges.
 
+#include "changes/score_changes.h"
 #include "extmenu/ext_page.h"
 #include "fake_host.h"
 #include "menu/menu_screen.h"
-#include "menu/score_changes.h"
 #include "settings/settings.h"
 #include "story/poll.h"
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!(a & 1))
                 reset_story();
             else if (story.loaded)
-                keep_reading(reading);
+                set_current_reading(reading);
             else
                 load_story(reading);
             break;

@@ -6,13 +6,12 @@
 #include "app/plugin.h"
 #include "app/script.h"
 #include "extmenu/ext_page.h"
-#include "fake_host.h"
-#include "game/game.h"
-#include "host/host_api.h"
+#include "game_host.h"
 #include "menu/input.h"
 #include "menu/menu_screen.h"
-#include "platform/test_platform.h"
 #include "settings/settings.h"
+#include "test_paths.h"
+#include "test_platform.h"
 
 #include <cmath>
 #include <cstdint>
@@ -22,57 +21,6 @@
 #include <string>
 
 namespace {
-
-SimGame s_game;
-uint16_t s_buttons;
-bool s_pad_answers;
-uint64_t s_hash;
-uint64_t s_arguments[8];
-uint32_t s_count;
-uint64_t s_result;
-
-void scriptRegister(ModuleHandle, ScriptEntry) {}
-void scriptUnregister(ModuleHandle) {}
-void scriptWait(uint32_t) {}
-void nativeInit(uint64_t hash) {
-    s_hash = hash;
-    s_count = 0;
-}
-void nativePush64(uint64_t argument) {
-    if (s_count < 8) s_arguments[s_count++] = argument;
-}
-uint64_t* nativeCall() {
-    // A fault cannot be raised natively: the test platform's guard plays it instead.
-    if (sim_game_fault(s_game, s_hash) != SimFault::none) {
-        test_platform.fault_raised = true;
-        s_result = 0x5A5A5A5A5A5A5A5A; // what the abandoned call left: never to be read
-        return &s_result;
-    }
-    s_result = sim_game_call(s_game, s_hash, s_arguments, s_count);
-    return &s_result;
-}
-int nativeExists(uint64_t hash) {
-    return sim_game_has(s_game, hash);
-}
-void keyboardHandlerRegister(KeyboardHandler) {}
-void keyboardHandlerUnregister(KeyboardHandler) {}
-void showNotification(const char*) {}
-void blockGameInput(int) {}
-void drawRect(float, float, float, float, uint32_t) {}
-void drawText(const char* text, float, float, float, uint32_t, int) {
-    if (!text) std::abort();
-}
-int getPadState(void* state) {
-    if (!s_pad_answers) return 0;
-    auto* bytes = static_cast<uint8_t*>(state);
-    bytes[0] = static_cast<uint8_t>(s_buttons & 0xFF);
-    bytes[1] = static_cast<uint8_t>(s_buttons >> 8);
-    return 1;
-}
-int createTexture(const char*) {
-    return 1;
-}
-void drawImage(int, float, float, float, float, float) {}
 
 // VISE Menu, answering as the input says: refusals, another version or size, no record at
 // all, open or not. Handles are the addresses of a counter's values; callbacks are kept to be
@@ -97,6 +45,20 @@ void* vise_handle() {
 }
 const ExtMenuApi* vise_get() {
     return s_vise.present ? &s_vise.record : nullptr;
+}
+
+// A real game folder with a small saves tree: the backup copies it on disk.
+const std::filesystem::path& game_folder() {
+    static const std::filesystem::path folder = [] {
+        // One folder, made again by each process: at most one is ever left behind.
+        auto root = std::filesystem::temp_directory_path() / "varleck-fuzz-play";
+        std::filesystem::create_directories(root / "data" / "7952987A" / "saves" / "slot");
+        std::ofstream(root / "data" / "7952987A" / "saves" / "profile.sav") << "profile";
+        std::ofstream(root / "data" / "7952987A" / "saves" / "slot" / "game.sav") << "game";
+        std::filesystem::create_directories(root / "bin");
+        return root;
+    }();
+    return folder;
 }
 
 void install_vise_menu() {
@@ -147,21 +109,8 @@ void install_vise_menu() {
     };
     api.set_text = [](void*, const char* text) { return text ? vise_result() : (std::abort(), 0); };
     test_platform.modules[L"vise-menu.asi"] = {
-        "/game/vise-menu.asi", {{"vise_menu_get_ext_v1", reinterpret_cast<void*>(vise_get)}}};
-}
-
-// A real game folder with a small saves tree: the backup copies it on disk.
-const std::filesystem::path& game_folder() {
-    static const std::filesystem::path folder = [] {
-        // One folder, made again by each process: at most one is ever left behind.
-        auto root = std::filesystem::temp_directory_path() / "varleck-fuzz-play";
-        std::filesystem::create_directories(root / "data" / "7952987A" / "saves" / "slot");
-        std::ofstream(root / "data" / "7952987A" / "saves" / "profile.sav") << "profile";
-        std::ofstream(root / "data" / "7952987A" / "saves" / "slot" / "game.sav") << "game";
-        std::filesystem::create_directories(root / "bin");
-        return root;
-    }();
-    return folder;
+        to_path(game_folder() / "vise-menu.asi"),
+        {{"vise_menu_get_ext_v1", reinterpret_cast<void*>(vise_get)}}};
 }
 
 struct Input {
@@ -173,11 +122,11 @@ struct Input {
 };
 
 void check() {
-    if (s_game.bad_arguments != 0) std::abort();
-    for (float profile : {s_game.jason.profile, s_game.lucia.profile})
+    if (game_host.game.bad_arguments != 0) std::abort();
+    for (float profile : {game_host.game.jason.profile, game_host.game.lucia.profile})
         if (!std::isfinite(profile) || profile < -101.0f || profile > 101.0f) std::abort();
-    if (!std::isfinite(s_game.relationship) || s_game.relationship < 0.0f ||
-        s_game.relationship > 100.0f)
+    if (!std::isfinite(game_host.game.relationship) || game_host.game.relationship < 0.0f ||
+        game_host.game.relationship > 100.0f)
         std::abort();
     if (menu.selected_row < 0 || menu.selected_row >= menu_row_count) std::abort();
     for (const DisplaySettingInfo& setting : display_settings) {
@@ -190,25 +139,15 @@ void check() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input input{data, size};
-    s_game = sim_game_started();
-    s_buttons = 0;
-    s_pad_answers = true;
-    test_platform = {};
+    install_game_host(sim_game_started(), to_path(game_folder() / "bin" / "ViceHook.dll"));
+    game_host.plays_faults = true;
     test_platform.tick_ms = 1'000'000;
-    // The backups of the last input go; the saves stay.
+    // The data folder of the last input goes, its log and backups with it; the saves stay.
     std::error_code ignored;
-    std::filesystem::remove_all(game_folder() / "bin" / "Varleck" / "backups", ignored);
-    test_platform.executable = game_folder() / "bin" / "game.exe";
+    std::filesystem::remove_all(game_folder() / "bin" / "Varleck", ignored);
+    test_platform.executable = to_path(game_folder() / "bin" / "game.exe");
     s_vise = {};
     install_vise_menu();
-    test_platform.modules[L"ViceHook.dll"] = {
-        game_folder() / "bin" / "ViceHook.dll",
-        exports_of({scriptRegister, scriptUnregister, scriptWait, nativeInit, nativePush64,
-                    nativeCall, nativeExists, keyboardHandlerRegister, keyboardHandlerUnregister,
-                    showNotification, blockGameInput, drawRect, drawText, getPadState,
-                    createTexture, drawImage})};
-    host_api = {};
-    data_folder.clear();
 
     // The settings: a few keys with values taken from the input, up to a 0xFF.
     const char* keys[] = {"profile", "relationship", "characters", "position",          "size",
@@ -227,7 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     attach_to_host(nullptr);
-    test_platform.folders[data_folder] = true;
     if (!script_start()) return 0;
     while (input.more()) {
         uint8_t op = input.next();
@@ -243,33 +181,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             on_keyboard_event(a, 1, 0, 0, 0, 0, b & 1);
             break;
         case 2: // the controller
-            s_buttons = static_cast<uint16_t>(a | b << 8);
-            s_pad_answers = (a ^ b) != 0xFF;
+            game_host.buttons = static_cast<uint16_t>(a | b << 8);
+            game_host.pad_answers = (a ^ b) != 0xFF;
             break;
         case 3: // the story moves a score
             if (a % 3 == 0)
-                s_game.jason.profile = static_cast<float>(static_cast<int8_t>(b)) * 0.75f;
+                game_host.game.jason.profile = static_cast<float>(static_cast<int8_t>(b)) * 0.75f;
             if (a % 3 == 1)
-                s_game.lucia.profile = static_cast<float>(static_cast<int8_t>(b)) * 0.75f;
-            if (a % 3 == 2) s_game.relationship = static_cast<float>(b % 101);
+                game_host.game.lucia.profile = static_cast<float>(static_cast<int8_t>(b)) * 0.75f;
+            if (a % 3 == 2) game_host.game.relationship = static_cast<float>(b % 101);
             break;
         case 4: // warnings and the story's locks
-            s_game.jason.warnings = a % 4;
-            s_game.lucia.warnings = b % 4;
-            s_game.story_lock_a = a & 0x40;
-            s_game.keeps_relationship = b & 0x40;
+            game_host.game.jason.warnings = a % 4;
+            game_host.game.lucia.warnings = b % 4;
+            game_host.game.story_lock_a = a & 0x40;
+            game_host.game.keeps_relationship = b & 0x40;
             break;
         case 5: // loading screens, the main menu, a character switch
-            s_game.not_ready = a & 1;
-            s_game.story_present = (a & 2) ? 0 : 1;
+            game_host.game.not_ready = a & 1;
+            game_host.game.story_present = (a & 2) ? 0 : 1;
             if (a & 4) {
-                s_game.character_id = s_game.character_id == 0x257E5BAC ? 0x2FE5AF54 : 0x257E5BAC;
-                ++s_game.character_token;
+                game_host.game.character_id =
+                    game_host.game.character_id == 0x257E5BAC ? 0x2FE5AF54 : 0x257E5BAC;
+                ++game_host.game.character_token;
             }
             break;
         case 6: // a broken game
-            s_game.random_fault_percent = a % 30;
-            s_game.random_state = b;
+            game_host.game.random_fault_percent = a % 30;
+            game_host.game.random_state = b;
             break;
         case 7: // a long pause of the game, or the clock's jump
             test_platform.tick_ms += static_cast<uint64_t>(a) * 1000;

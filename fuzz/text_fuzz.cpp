@@ -2,7 +2,7 @@
 // score text.
 
 #include "menu/menu_screen.h"
-#include "meters/draw.h"
+#include "text/text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -9,14 +9,16 @@ import sys
 
 FLOORS = {
     "platform": 0,
+    "text": 0,
     "host": 1,
     "settings": 2,
     "story": 3,
     "meters": 4,
     "backup": 4,
-    "menu": 5,
-    "extmenu": 6,
-    "app": 7,
+    "changes": 5,
+    "menu": 6,
+    "extmenu": 7,
+    "app": 8,
 }
 
 src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")

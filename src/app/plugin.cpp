@@ -6,6 +6,7 @@
 #include "host/host_api.h"
 #include "host/log.h"
 #include "menu/input.h"
+#include "text/text.h"
 
 void attach_to_host(ModuleHandle own_module) noexcept {
     try {
@@ -15,11 +16,12 @@ void attach_to_host(ModuleHandle own_module) noexcept {
         platform_module_path(own_module, own_path);
         if (!platform_claim_running_copy(own_path)) {
             // Another copy runs in this game: two would draw, log and back up everything twice.
+            // It leaves one line in the log of a data folder that is there, and nothing else.
             locate_data_folder(host, false);
-            if (platform_file_exists(data_folder))
+            if (platform_is_folder(data_folder))
                 log_message("another copy of Varleck runs in this game: this one stays off (%s)",
-                            utf8_text(own_path).c_str());
-            data_folder.clear();
+                            utf8_text(own_path.native()).c_str());
+            use_data_folder({});
             return;
         }
         bool complete = bind_host(host);

@@ -1,12 +1,12 @@
 #include "app/script.h"
 
+#include "changes/score_changes.h"
 #include "extmenu/ext_page.h"
 #include "host/host_api.h"
 #include "host/log.h"
 #include "host/natives.h"
 #include "menu/input.h"
 #include "menu/menu_screen.h"
-#include "menu/score_changes.h"
 #include "meters/draw.h"
 #include "meters/icons.h"
 #include "meters/meter_animation.h"
@@ -14,6 +14,8 @@
 #include "meters/room.h"
 #include "settings/settings.h"
 #include "story/poll.h"
+
+#include <varleck_version.h> // generated from the project's version
 
 #include <exception>
 
@@ -29,7 +31,6 @@ struct ScriptLoop {
     uint64_t next_room_step;
 };
 
-constexpr char version[] = "1.0.3";
 constexpr uint32_t idle_wait_ms = 60000;
 constexpr uint64_t poll_interval_ms = 1000;
 constexpr uint64_t room_interval_ms = 100;
@@ -60,13 +61,13 @@ void forget_story_changes() {
 
 // A good reading of a loaded story goes to the locks first, and what they set is what the
 // story keeps and the meters show.
-void take_reading(ScoreReading reading, bool just_loaded, uint64_t now) {
+void use_good_reading(ScoreReading reading, bool just_loaded, uint64_t now) {
     if (just_loaded) {
-        hold_scores(reading);
+        hold_scores_of_load(reading);
     } else if (const char* message = enforce_locks(reading, s_loop.writers)) {
         set_menu_message(message);
     }
-    keep_reading(reading);
+    set_current_reading(reading);
     update_meters(reading, now);
 }
 
@@ -78,7 +79,7 @@ void tell_of_another_copy() {
     if (other.empty()) return;
     s_loop.other_copy_told = true;
     log_message("two copies of Varleck are installed: this one runs, the other stays off (%s)",
-                utf8_text(other).c_str());
+                utf8_text(other.native()).c_str());
     host_api.showNotification("Varleck: two copies are installed, see Varleck.log");
 }
 
@@ -86,7 +87,7 @@ void poll(uint64_t now) {
     tell_of_another_copy();
     StoryPoll poll = poll_story();
     if (poll.story_reset) forget_story_changes();
-    if (poll.has_reading) take_reading(poll.reading, poll.just_loaded, now);
+    if (poll.has_reading) use_good_reading(poll.reading, poll.just_loaded, now);
     s_loop.meters_hidden = s_loop.can_query_hidden && result_yes(call_native(native_meters_hidden));
 }
 
@@ -95,7 +96,7 @@ void apply_changes(uint64_t now) {
     if (!outcome.applied) return;
     set_menu_message(outcome.message);
     if (outcome.has_reading) {
-        keep_reading(outcome.reading);
+        set_current_reading(outcome.reading);
         update_meters(outcome.reading, now);
     }
 }
@@ -110,16 +111,21 @@ void apply_changes(uint64_t now) {
 
 } // namespace
 
-bool script_start() {
+void reset_script_state() {
     s_loop = {};
     reset_story();
+    set_relationship_levels(default_relationship_levels);
     forget_story_changes();
     reset_menu_input();
     reset_room();
     reset_ext_page();
+}
+
+bool script_start() {
+    reset_script_state();
     use_settings(load_settings(settings_path()));
     host_api.keyboardHandlerRegister(on_keyboard_event);
-    log_message("loaded, version %s, in %s", version, host_is_vise ? "VISE" : "ViceHook");
+    log_message("loaded, version %s, in %s", VARLECK_VERSION, host_is_vise ? "VISE" : "ViceHook");
     load_icons();
 
     bool natives_ok = game_is_supported();
@@ -154,7 +160,7 @@ void script_frame() {
     if (input.block_game) host_api.blockGameInput(3);
     read_screen_size();
     if (!s_loop.meters_hidden) draw_meters(now, {menu.open, menu.shown_character});
-    if (menu.open) draw_menu(meter_width * meter_scale_factor(settings.size));
+    if (menu.open) draw_menu(meter_layout.width * meter_scale_factor(settings.size));
 }
 
 void script_main() {

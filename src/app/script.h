@@ -7,6 +7,11 @@
 // returns. Nothing thrown inside leaves it.
 void script_main();
 
+// Puts everything the script keeps back as at a fresh start: the frame loop's record, the story,
+// its changes, the meters' animation and the room shift, the menu and its input, the VISE Menu
+// page. Settings and icons stay. At script start, and in tests.
+void reset_script_state();
+
 // The start: settings, keyboard handler, start line, icons, the game's natives and the
 // notification. False when the game lacks a required native (the script then only idles).
 bool script_start();

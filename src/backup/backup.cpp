@@ -22,8 +22,8 @@ struct BackupError : std::runtime_error {
     static std::string text(const char* what, const Path& first, std::error_code error,
                             const Path* second) {
         std::string message = std::string("filesystem error: ") + what + ": " + error.message() +
-                              " [" + utf8_text(first) + "]";
-        if (second) message += " [" + utf8_text(*second) + "]";
+                              " [" + utf8_text(first.native()) + "]";
+        if (second) message += " [" + utf8_text(second->native()) + "]";
         return message;
     }
 };
@@ -36,7 +36,7 @@ std::vector<FolderEntry> entries_of(const Path& folder) {
     return entries;
 }
 
-// The saves tree into `destination`: every folder made, every file copied whole by the
+// The saves tree into `to`: every folder made, every file copied whole by the
 // system's own file copy, links followed, an existing file an error.
 void copy_tree(const Path& from, const Path& to) {
     std::error_code error;
@@ -56,13 +56,6 @@ void copy_tree(const Path& from, const Path& to) {
     }
 }
 
-bool is_not_found(const std::error_code& error) {
-    // Windows' "file not found" and "path not found", and the same as a portable condition.
-    return error == std::errc::no_such_file_or_directory ||
-           (error.category() == std::system_category() &&
-            (error.value() == 2 || error.value() == 3));
-}
-
 // Every regular file of the saves under `folder` has a copy of the same size at the same place
 // under `copy`; `files` counts those compared. Folder links are not walked into, as in a
 // listing of the saves: what they hold is compared at its own place, or lies elsewhere.
@@ -79,7 +72,7 @@ bool sizes_match(const Path& folder, const Path& copy, int& files) {
         std::error_code error;
         if (entry.is_link && !platform_file_size(entry.path, size, error)) {
             // A file that vanished since the copy is no longer part of the saves.
-            if (is_not_found(error)) continue;
+            if (platform_is_not_found(error)) continue;
             throw BackupError("cannot get file size", entry.path, error);
         }
         if (!platform_file_size(copied, copy_size, error))

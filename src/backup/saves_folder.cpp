@@ -3,6 +3,7 @@
 #include "host/host_api.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "text/text.h"
 
 #include <cwctype>
 #include <string>
@@ -31,49 +32,14 @@ bool starts_with_vodka(const std::wstring& file_name) {
     return true;
 }
 
-// UTF-8 bytes as UTF-16, when they are valid UTF-8 with at least one character beyond ASCII.
-bool utf8_with_non_ascii(const std::string& bytes, std::u16string& text) {
-    text.clear();
-    bool beyond_ascii = false;
-    for (size_t at = 0; at < bytes.size();) {
-        auto byte = static_cast<unsigned char>(bytes[at]);
-        int extra = byte < 0x80             ? 0
-                    : (byte & 0xE0) == 0xC0 ? 1
-                    : (byte & 0xF0) == 0xE0 ? 2
-                    : (byte & 0xF8) == 0xF0 ? 3
-                                            : -1;
-        if (extra < 0 || at + static_cast<size_t>(extra) >= bytes.size() + (extra == 0 ? 1 : 0))
-            return false;
-        uint32_t code = extra == 0 ? byte : byte & (0x3F >> extra);
-        for (int i = 1; i <= extra; ++i) {
-            auto next = static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past Unicode are not UTF-8.
-        constexpr uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-        if (code < smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        beyond_ascii |= extra > 0;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            text += static_cast<char16_t>(0xD800 + (code >> 10));
-            text += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            text += static_cast<char16_t>(code);
-        }
-        at += static_cast<size_t>(extra) + 1;
-    }
-    return beyond_ascii;
-}
-
 // The profile reader takes a file without a byte-order mark as ANSI, but Notepad saves an
 // edited file as UTF-8 without one: "Jörg" arrives as "JÃ¶rg". When the value's ANSI bytes are
 // UTF-8 with a character beyond ASCII, that is what the player wrote.
 std::u16string as_written(const std::u16string& value) {
     std::string bytes;
     std::u16string decoded;
-    if (platform_ansi_bytes(value, bytes) && utf8_with_non_ascii(bytes, decoded)) return decoded;
+    if (platform_ansi_bytes(value, bytes) && !is_ascii(bytes) && decoded_utf8(bytes, decoded))
+        return decoded;
     return value;
 }
 
@@ -101,7 +67,7 @@ Path resolved(const Path& path) {
 
 // Lower case, one separator, no trailing separator: two spellings of a folder compare equal.
 std::wstring comparable(const Path& path) {
-    std::wstring text = path.wstring();
+    std::wstring text = path.native();
     for (wchar_t& c : text) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
     while (text.size() > 1 && text.back() == L'\\') text.pop_back();
     return text;
@@ -139,7 +105,7 @@ Path find_saves_folder() {
         bool has_local_appdata = platform_environment(L"LOCALAPPDATA", local_appdata);
 
         std::vector<Path> candidates;
-        if (starts_with_vodka(executable.filename().wstring())) {
+        if (starts_with_vodka(executable.filename().native())) {
             if (has_appdata)
                 candidates.push_back(Path(appdata) / appdata_folder_name / saves_sub_path());
         } else {

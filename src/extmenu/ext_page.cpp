@@ -1,8 +1,8 @@
 #include "extmenu/ext_page.h"
 
+#include "changes/score_changes.h"
 #include "host/log.h"
 #include "menu/menu_screen.h"
-#include "menu/score_changes.h"
 #include "platform/locked_queue.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -31,7 +31,7 @@ struct ExtChange {
 };
 
 // Shared with VISE Menu's threads.
-LockedQueue<ExtChange, change_capacity> s_changes;
+LockedQueue<ExtChange, change_capacity> s_page_changes;
 
 // The page as VISE Menu holds it; script thread only.
 struct PageState {
@@ -181,7 +181,7 @@ const ExtMenuApi* find_ext_menu() {
 
 void ext_on_change(void* user, int32_t value) {
     auto item = static_cast<int32_t>(reinterpret_cast<uintptr_t>(user) & 0xFFFFFFFF);
-    s_changes.push({item, value});
+    s_page_changes.push({item, value});
 }
 
 void ext_on_press(void* user) {
@@ -190,7 +190,7 @@ void ext_on_press(void* user) {
 
 bool ext_page_tick(uint64_t now) {
     ExtChange changes[change_capacity];
-    int count = s_changes.take_all(changes);
+    int count = s_page_changes.take_all(changes);
 
     bool settings_changed = false;
     for (int i = 0; i < count; ++i) {
@@ -258,6 +258,6 @@ const char* ext_page_status() {
 }
 
 void reset_ext_page() {
-    s_changes.clear();
+    s_page_changes.clear();
     s_state = {};
 }

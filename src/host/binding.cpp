@@ -2,9 +2,14 @@
 
 #include "host/host_api.h"
 
-HostApi host_api;
-bool host_is_vise;
-Path data_folder;
+namespace {
+HostApi s_host_api;
+bool s_host_is_vise;
+Path s_data_folder;
+} // namespace
+const HostApi& host_api = s_host_api;
+const bool& host_is_vise = s_host_is_vise;
+const Path& data_folder = s_data_folder;
 
 namespace {
 
@@ -22,7 +27,8 @@ ModuleHandle find_host_module() {
 }
 
 bool bind_host(ModuleHandle host) {
-    HostApi& api = host_api;
+    s_host_api = {};
+    HostApi& api = s_host_api;
     bool complete = true;
     complete &= bind(host, "scriptRegister", api.scriptRegister);
     complete &= bind(host, "scriptUnregister", api.scriptUnregister);
@@ -43,13 +49,19 @@ bool bind_host(ModuleHandle host) {
     if (bind(host, "createTexture", api.createTexture)) bind(host, "drawImage", api.drawImage);
     if (!api.createTexture) api.drawImage = nullptr;
 
-    host_is_vise = platform_find_export(host, "vise_compat_vicehook_get_stats") != nullptr;
+    s_host_is_vise = platform_find_export(host, "vise_compat_vicehook_get_stats") != nullptr;
     // VISE's image drawing is not compatible with ours, whatever it exports.
-    if (host_is_vise) api.drawImage = nullptr;
+    if (s_host_is_vise) api.drawImage = nullptr;
     return complete;
 }
 
+void unbind_host() {
+    s_host_api = {};
+    s_host_is_vise = false;
+}
+
 void locate_data_folder(ModuleHandle host, bool create) noexcept {
+    s_data_folder.clear();
     try {
         Path host_path;
         if (!platform_module_path(host, host_path)) return;
@@ -57,10 +69,19 @@ void locate_data_folder(ModuleHandle host, bool create) noexcept {
         // Every file of ours is at least as long as Varleck.ini, and the file and profile
         // functions take no longer path: without a usable folder nothing is written anywhere.
         if ((folder / L"Varleck.ini").native().size() >= path_buffer_limit) return;
-        data_folder = folder;
-        if (create) platform_create_folder(data_folder);
+        s_data_folder = folder;
+        std::error_code ignored;
+        if (create) platform_create_folders(s_data_folder, ignored);
     } catch (...) {
         // Only allocation can throw here; without a data folder nothing is written.
-        data_folder.clear();
+        s_data_folder.clear();
+    }
+}
+
+void use_data_folder(const Path& folder) noexcept {
+    try {
+        s_data_folder = folder;
+    } catch (...) {
+        s_data_folder.clear();
     }
 }

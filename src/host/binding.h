@@ -10,8 +10,16 @@ ModuleHandle find_host_module();
 // Binds the host's exports into host_api in the documented order and notes whether it is
 // VISE. Answers whether every required export was found.
 bool bind_host(ModuleHandle host);
+// Forgets the host: every export null, not VISE. For the tests, which bind many hosts in one
+// process.
+void unbind_host();
 
-// Sets data_folder to "Varleck" beside the host module, creating it when `create` is set;
-// leaves data_folder empty when the module's path cannot be read or the folder's files would
-// have paths longer than the file functions take.
+// Sets data_folder to "Varleck" beside the host module, creating it when `create` is set
+// (whether it exists or not is then the file functions' concern). Leaves data_folder empty
+// when the module's path cannot be read or the folder's files would have paths longer than
+// the file functions take.
 void locate_data_folder(ModuleHandle host, bool create) noexcept;
+
+// Takes `folder` as the data folder, as locate_data_folder does; empty: nothing of ours is
+// written from now on. Also for the tests and the benchmark, which keep their files elsewhere.
+void use_data_folder(const Path& folder) noexcept;

@@ -35,9 +35,10 @@ struct HostApi {
     void (*drawImage)(int texture, float x, float y, float width, float height, float opacity);
 };
 
-// Bound at attach, read-only afterwards; all null while no host is bound.
-extern HostApi host_api;
+// Bound at attach by binding.cpp, read-only afterwards; all null while no host is bound.
+extern const HostApi& host_api;
 // The host exports vise_compat_vicehook_get_stats: the VISE variant.
-extern bool host_is_vise;
-// The folder beside the host module where every file of ours lives; empty when unknown.
-extern Path data_folder;
+extern const bool& host_is_vise;
+// The folder beside the host module where every file of ours lives; empty when unknown. Set
+// by binding.cpp.
+extern const Path& data_folder;

@@ -1,6 +1,7 @@
 #include "menu/input.h"
 
 #include "host/host_api.h"
+#include "host/input_codes.h"
 #include "platform/locked_queue.h"
 #include "settings/settings.h"
 
@@ -17,16 +18,15 @@ constexpr uint64_t fast_repeat_after_ms = 1200;
 // never comes must not leave the game deaf.
 constexpr uint64_t closing_hold_ms = 1000;
 
-constexpr uint16_t pad_right = 0x0008;
-constexpr uint16_t pad_shoulders = 0x0100 | 0x0200; // LB, RB
+constexpr uint16_t pad_shoulders = pad_lb | pad_rb;
 
 struct KeyMapping {
     uint32_t key_code;
     MenuCommand command;
 };
 constexpr KeyMapping key_map[] = {
-    {0x26, command_up},    {0x28, command_down},   {0x25, command_left},
-    {0x27, command_right}, {0x0D, command_accept}, {0x08, command_back},
+    {key_up, command_up},       {key_down, command_down},    {key_left, command_left},
+    {key_right, command_right}, {key_enter, command_accept}, {key_backspace, command_back},
 };
 
 struct PadMapping {
@@ -34,8 +34,8 @@ struct PadMapping {
     MenuCommand command;
 };
 constexpr PadMapping pad_commands[] = {
-    {0x0001, command_up},    {0x0002, command_down},   {0x0004, command_left},
-    {0x0008, command_right}, {0x1000, command_accept}, {0x2000, command_back},
+    {pad_up, command_up},       {pad_down, command_down}, {pad_left, command_left},
+    {pad_right, command_right}, {pad_a, command_accept},  {pad_b, command_back},
 };
 
 // Shared with the host's keyboard thread.
@@ -212,7 +212,7 @@ bool handle_actions(uint64_t now, int current_character, bool& closed) {
 void on_keyboard_event(uint32_t key, uint32_t, uint32_t, uint32_t, uint32_t,
                        uint32_t was_down_before, uint32_t is_up_now) {
     // Windows' own controller keys: the controller is read through the host only.
-    if (key >= 0xC3 && key <= 0xDA) return;
+    if (key >= key_first_gamepad && key <= key_last_gamepad) return;
     // The keyboard's repeat of a held key; our own auto-repeat takes its place.
     if (was_down_before && !is_up_now) return;
     s_key_queue.push({key, is_up_now != 0});

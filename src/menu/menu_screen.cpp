@@ -1,10 +1,11 @@
 #include "menu/menu_screen.h"
 
-#include "menu/score_changes.h"
+#include "changes/score_changes.h"
 #include "meters/draw.h"
 #include "meters/meter_drawing.h"
 #include "settings/settings.h"
 #include "story/score_model.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,27 +19,96 @@ const MenuState& menu = s_menu;
 
 namespace {
 
+// What a row does when it is changed.
+enum class RowKind {
+    character,  // whose profile the score rows show
+    score_step, // a score, a step at a time
+    score_jump, // a score, a level at a time
+    score_lock, // a score's lock
+    undo,       // every score back to the load
+    setting,    // a display setting
+};
 struct RowInfo {
     const char* label;
     bool indented;
+    RowKind kind;
 };
 // The score rows; the display settings' rows take their labels from the settings' table.
 constexpr RowInfo score_rows[row_profile_meter] = {
-    {"Character", false},    {"Criminal profile", false},
-    {"Jump to level", true}, {"Lock", true},
-    {"Relationship", false}, {"Jump to level", true},
-    {"Lock", true},          {"Undo: back to the scores at load", false},
+    {"Character", false, RowKind::character},
+    {"Criminal profile", false, RowKind::score_step},
+    {"Jump to level", true, RowKind::score_jump},
+    {"Lock", true, RowKind::score_lock},
+    {"Relationship", false, RowKind::score_step},
+    {"Jump to level", true, RowKind::score_jump},
+    {"Lock", true, RowKind::score_lock},
+    {"Undo: back to the scores at load", false, RowKind::undo},
 };
 
 RowInfo row_info(int row) {
     if (row < row_profile_meter) return score_rows[row];
-    return {display_settings[row - row_profile_meter].label, false};
+    return {display_settings[row - row_profile_meter].label, false, RowKind::setting};
 }
+
+// The panel's geometry, in units. Texts keep `padding` from its sides; the rows' values are
+// centred `value_centre` left of the right padding, between arrows `arrows_apart` wide.
+struct PanelLayout {
+    float width, top, height;
+    float accent_height; // the strip along the top
+    float padding;
+    float side_margin; // from the screen's edge, on the side away from the meters
+    float meters_gap;  // at the top center: between the panel and the meters
+    float title_top, title_size;
+    float rows_top;
+    float group_gap; // above the second group's heading
+    float heading_drop, heading_size, heading_height;
+    float row_height;
+    float label_drop, label_size, indent;
+    float arrow_drop, arrow_size, arrows_apart;
+    float value_drop, value_size, value_centre;
+    float message_gap, message_size, message_line_height;
+    size_t message_width; // bytes on one line of the message
+    float hint_top, hint_size;
+};
+constexpr PanelLayout panel = {
+    .width = 640.0f,
+    .top = 152.0f,
+    .height = 740.0f,
+    .accent_height = 4.0f,
+    .padding = 22.0f,
+    .side_margin = 96.0f,
+    .meters_gap = 16.0f,
+    .title_top = 166.0f,
+    .title_size = 32.0f,
+    .rows_top = 218.0f,
+    .group_gap = 8.0f,
+    .heading_drop = 6.0f,
+    .heading_size = 14.0f,
+    .heading_height = 30.0f,
+    .row_height = 36.0f,
+    .label_drop = 3.0f,
+    .label_size = 22.0f,
+    .indent = 20.0f,
+    .arrow_drop = 1.0f,
+    .arrow_size = 24.0f,
+    .arrows_apart = 246.0f,
+    .value_drop = 4.0f,
+    .value_size = 20.0f,
+    .value_centre = 123.0f,
+    .message_gap = 12.0f,
+    .message_size = 18.0f,
+    .message_line_height = 25.0f,
+    .message_width = 66,
+    .hint_top = 860.0f,
+    .hint_size = 15.0f,
+};
 
 constexpr uint32_t white = 0xFFFFFFFF;
 constexpr uint32_t grey = 0xC8C8D2FF;
 constexpr uint32_t dimmed = 0xC8C8D280;
 constexpr uint32_t pink = 0xFF3C96FF;
+constexpr uint32_t panel_colour = 0x14101EEB;
+constexpr uint32_t selection_colour = 0xFF3C9660;
 
 // The score a row shows and changes; -1 for rows without one.
 int score_of_row(int row) {
@@ -72,12 +142,133 @@ float panel_left(float width, float meters_width) {
     switch (settings.position) {
     case position_top_left:
     case position_bottom_left:
-        return width - 96.0f - 640.0f;
+        return width - panel.side_margin - panel.width;
     case position_top_center:
         // On screens narrower than 16:9 the panel would start off the left edge.
-        return std::clamp((width - meters_width) * 0.5f - 640.0f - 16.0f, 0.0f, 96.0f);
+        return std::clamp((width - meters_width) * 0.5f - panel.width - panel.meters_gap, 0.0f,
+                          panel.side_margin);
     default:
-        return 96.0f;
+        return panel.side_margin;
+    }
+}
+
+// Up or Down: the next row, wrapping round at either end unless the key is held.
+void move_selection(int direction, bool repeat) {
+    int& row = s_menu.selected_row;
+    int next = row + direction;
+    if (next >= 0 && next < menu_row_count)
+        row = next;
+    else if (!repeat)
+        row = (next + menu_row_count) % menu_row_count;
+}
+
+// The score rows and Undo. Without a story nothing changes, and a score the story holds stays
+// as it is; answers whether a setting (a lock) changed.
+bool change_score_row(int row, MenuCommand command, int step, bool repeat, uint64_t now) {
+    if (!story.loaded) {
+        set_menu_message("Load your story first.");
+        return false;
+    }
+    RowKind kind = row_info(row).kind;
+    if (kind == RowKind::undo) {
+        if (command == command_accept && !repeat && !request_undo(now))
+            set_menu_message(nothing_to_undo_message);
+        return false;
+    }
+    int id = score_of_row(row);
+    if (score_is_frozen(story.current, id)) {
+        set_menu_message(frozen_message(id));
+        return false;
+    }
+    if (kind == RowKind::score_lock) {
+        if (repeat) return false;
+        set_lock(id, settings.lock[id] == 0);
+        return true;
+    }
+    // A or Enter only confirms; a held direction steps on, but jumps one level per press.
+    if (command == command_accept) return false;
+    if (kind == RowKind::score_step)
+        request_step(id, step, now);
+    else if (!repeat)
+        request_jump(id, step, now);
+    return false;
+}
+
+// The row's value with its first letter raised, as the menu draws it.
+RowText shown_row_value(int row) {
+    RowText value = row_value_text(row);
+    if (value.text[0] >= 'a' && value.text[0] <= 'z')
+        value.text[0] = static_cast<char>(value.text[0] - 'a' + 'A');
+    return value;
+}
+
+void draw_panel_frame(float x0, float left) {
+    draw_box(x0, panel.top, panel.width, panel.height, panel_colour);
+    draw_box(x0, panel.top, panel.width, panel.accent_height, pink);
+    draw_label("VARLECK", left, panel.title_top, panel.title_size, white, 0);
+}
+
+// One row at `y`: its label, its value and, when it is selected and can change, the arrows.
+void draw_row(int row, float x0, float left, float right, float y) {
+    bool selected = row == menu.selected_row;
+    bool disabled = row_disabled(row);
+    if (selected) draw_box(x0, y, panel.width, panel.row_height, selection_colour);
+    RowInfo info = row_info(row);
+    draw_label(info.label, info.indented ? left + panel.indent : left, y + panel.label_drop,
+               panel.label_size, disabled ? dimmed : white, 0);
+
+    RowText value = shown_row_value(row);
+    if (selected && row != row_undo && !disabled) {
+        draw_label("\xE2\x80\xB9", right - panel.arrows_apart, y + panel.arrow_drop,
+                   panel.arrow_size, white, 0);
+        draw_label("\xE2\x80\xBA", right, y + panel.arrow_drop, panel.arrow_size, white, 2);
+    }
+    uint32_t colour = disabled ? dimmed : selected ? white : grey;
+    if (!disabled && (row == row_profile_level || row == row_relationship_level)) {
+        int id = score_of_row(row);
+        const ScoreScale& scale = scale_of(id);
+        colour = scale.level_colour[level_of(scale, shown_score(id))];
+    }
+    // Undo has no value to choose, and a relationship the story locks only says so.
+    bool right_aligned =
+        row == row_undo || (disabled && row >= row_relationship && row <= row_relationship_lock);
+    if (right_aligned)
+        draw_label(value.text, right, y + panel.value_drop, panel.value_size, colour, 2);
+    else
+        draw_label(value.text, right - panel.value_centre, y + panel.value_drop, panel.value_size,
+                   colour, 1);
+}
+
+// Both groups of rows from the top; answers where the rows end.
+float draw_rows(float x0, float left, float right) {
+    float y = panel.rows_top;
+    for (int row = 0; row < menu_row_count; ++row) {
+        if (row == row_character || row == row_profile_meter) {
+            if (row == row_profile_meter) y += panel.group_gap;
+            draw_label(row == row_character ? "CHANGE THE SCORES" : "METERS ON THE SCREEN", left,
+                       y + panel.heading_drop, panel.heading_size, pink, 0);
+            y += panel.heading_height;
+        }
+        draw_row(row, x0, left, right, y);
+        y += panel.row_height;
+    }
+    return y;
+}
+
+// The message line, wrapped, from `y`; the default hint while there is no message.
+void draw_message(float left, float y) {
+    bool has_message = menu.message[0] != '\0';
+    const char* message = has_message ? menu.message
+                          : story.loaded
+                              ? "A change is for the loaded game. Your next save keeps it."
+                              : "Load your story first. Then the menu shows the scores.";
+    WrappedText lines = wrap_text(message, panel.message_width);
+    for (int i = 0; i < lines.count; ++i) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%.*s", static_cast<int>(lines.lines[i].size()),
+                      lines.lines[i].data());
+        draw_label(line, left, y, panel.message_size, has_message ? white : grey, 0);
+        y += panel.message_line_height;
     }
 }
 
@@ -103,57 +294,24 @@ void reset_menu() {
 }
 
 bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now) {
-    int& row = s_menu.selected_row;
     if (command == command_up || command == command_down) {
-        int next = row + (command == command_up ? -1 : 1);
-        if (next >= 0 && next < menu_row_count)
-            row = next;
-        else if (!repeat)
-            row = (next + menu_row_count) % menu_row_count;
+        move_selection(command == command_up ? -1 : 1, repeat);
         return false;
     }
-    int step;
-    if (command == command_left)
-        step = -1;
-    else if (command == command_right || command == command_accept)
-        step = 1;
-    else
+    int step = command == command_left                                 ? -1
+               : command == command_right || command == command_accept ? 1
+                                                                       : 0;
+    if (step == 0) return false;
+    int row = s_menu.selected_row;
+    switch (row_info(row).kind) {
+    case RowKind::character:
+        if (!repeat) s_menu.shown_character = 1 - s_menu.shown_character;
         return false;
-
-    int id = score_of_row(row);
-    if (row == row_character || row >= row_profile_meter) {
-        if (repeat) return false;
-        if (row == row_character) {
-            s_menu.shown_character = 1 - s_menu.shown_character;
-            return false;
-        }
-        return change_setting(row, step);
+    case RowKind::setting:
+        return !repeat && change_setting(row, step);
+    default:
+        return change_score_row(row, command, step, repeat, now);
     }
-    if (!story.loaded) {
-        set_menu_message("Load your story first.");
-        return false;
-    }
-    if (row == row_undo) {
-        if (command == command_accept && !repeat && !request_undo(now))
-            set_menu_message(nothing_to_undo_message);
-        return false;
-    }
-    if (score_is_frozen(story.current, id)) {
-        set_menu_message(frozen_message(id));
-        return false;
-    }
-    if (row == row_profile_lock || row == row_relationship_lock) {
-        if (repeat) return false;
-        set_lock(id, settings.lock[id] == 0);
-        return true;
-    }
-    if (command == command_accept) return false;
-    if (row == row_profile || row == row_relationship) {
-        request_step(id, step, now);
-    } else if (!repeat) {
-        request_jump(id, step, now);
-    }
-    return false;
 }
 
 RowText row_value_text(int row) {
@@ -209,64 +367,11 @@ WrappedText wrap_text(std::string_view text, size_t width) {
 }
 
 void draw_menu(float meters_width) {
-    float width = virtual_width();
-    float x0 = panel_left(width, meters_width);
-    float left = x0 + 22.0f, right = x0 + 640.0f - 22.0f;
-    draw_box(x0, 152.0f, 640.0f, 740.0f, 0x14101EEB);
-    draw_box(x0, 152.0f, 640.0f, 4.0f, pink);
-    draw_label("VARLECK", left, 166.0f, 32.0f, white, 0);
-
-    float y = 218.0f;
-    for (int row = 0; row < menu_row_count; ++row) {
-        if (row == row_character || row == row_profile_meter) {
-            if (row == row_profile_meter) y += 8.0f;
-            draw_label(row == row_character ? "CHANGE THE SCORES" : "METERS ON THE SCREEN", left,
-                       y + 6.0f, 14.0f, pink, 0);
-            y += 30.0f;
-        }
-        bool selected = row == menu.selected_row;
-        bool disabled = row_disabled(row);
-        if (selected) draw_box(x0, y, 640.0f, 36.0f, 0xFF3C9660);
-        RowInfo info = row_info(row);
-        draw_label(info.label, info.indented ? left + 20.0f : left, y + 3.0f, 22.0f,
-                   disabled ? dimmed : white, 0);
-
-        RowText value = row_value_text(row);
-        if (value.text[0] >= 'a' && value.text[0] <= 'z')
-            value.text[0] = static_cast<char>(value.text[0] - 'a' + 'A');
-        if (selected && row != row_undo && !disabled) {
-            draw_label("\xE2\x80\xB9", right - 246.0f, y + 1.0f, 24.0f, white, 0);
-            draw_label("\xE2\x80\xBA", right, y + 1.0f, 24.0f, white, 2);
-        }
-        uint32_t colour = disabled ? dimmed : selected ? white : grey;
-        if (!disabled && (row == row_profile_level || row == row_relationship_level)) {
-            int id = score_of_row(row);
-            const ScoreScale& scale = scale_of(id);
-            colour = scale.level_colour[level_of(scale, shown_score(id))];
-        }
-        bool right_aligned = row == row_undo ||
-                             (disabled && row >= row_relationship && row <= row_relationship_lock);
-        if (right_aligned)
-            draw_label(value.text, right, y + 4.0f, 20.0f, colour, 2);
-        else
-            draw_label(value.text, right - 123.0f, y + 4.0f, 20.0f, colour, 1);
-        y += 36.0f;
-    }
-
-    y += 12.0f;
-    bool has_message = menu.message[0] != '\0';
-    const char* message = has_message ? menu.message
-                          : story.loaded
-                              ? "A change is for the loaded game. Your next save keeps it."
-                              : "Load your story first. Then the menu shows the scores.";
-    WrappedText lines = wrap_text(message, 66);
-    for (int i = 0; i < lines.count; ++i) {
-        char line[128];
-        std::snprintf(line, sizeof line, "%.*s", static_cast<int>(lines.lines[i].size()),
-                      lines.lines[i].data());
-        draw_label(line, left, y, 18.0f, has_message ? white : grey, 0);
-        y += 25.0f;
-    }
+    float x0 = panel_left(virtual_width(), meters_width);
+    float left = x0 + panel.padding, right = x0 + panel.width - panel.padding;
+    draw_panel_frame(x0, left);
+    float rows_end = draw_rows(x0, left, right);
+    draw_message(left, rows_end + panel.message_gap);
     draw_label("Up / Down: select    Left / Right: change    A / Enter: OK    B / Backspace: close",
-               left, 860.0f, 15.0f, grey, 0);
+               left, panel.hint_top, panel.hint_size, grey, 0);
 }

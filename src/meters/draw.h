@@ -21,9 +21,6 @@ void read_screen_size();
 // Takes a size in pixels; both above 0. For the demo's screens and the tests.
 void set_screen_size(float width, float height);
 
-// Opacity of everything drawn; 1 except while the meter pass draws a fading meter.
-extern float draw_alpha;
-
 // 1080 * screen_width / screen_height.
 float virtual_width();
 
@@ -35,17 +32,6 @@ void draw_box(float x, float y, float width, float height, uint32_t colour);
 // on x, 2 ends at x. Converted to ASCII lookalikes first when the host is VISE.
 void draw_label(const char* text, float x, float y, float size, uint32_t colour, int align);
 
-// The colour with its alpha scaled by draw_alpha.
-uint32_t faded(uint32_t colour);
-
-// Copies `text` into `out` (capacity bytes, always terminated) with the three characters a
-// VISE host cannot draw replaced: U+2212 by "-", U+2039 by "<", U+203A by ">". Answers the
-// length written.
-size_t ascii_fallback(const char* text, char* out, size_t capacity);
-
-// The text of a score (whole number) or of a change (signed, one decimal when it has one),
-// with U+2212 as the minus sign and no sign on a zero.
-struct ScoreText {
-    char text[40];
-};
-ScoreText format_score(float value, bool is_change);
+// The colour with its alpha scaled by `opacity` (0 to 1), for what fades in and out; an
+// opacity of 1 leaves it as it is. Fade a colour once for all that is drawn with it.
+uint32_t faded(uint32_t colour, float opacity);

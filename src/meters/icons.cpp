@@ -2,12 +2,19 @@
 
 #include "host/host_api.h"
 #include "host/log.h"
-#include "meters/meter_drawing.h"
 #include "platform/platform.h"
+#include "text/text.h"
 
+#include <algorithm>
 #include <string>
 
+namespace {
+int32_t s_icon_textures[icon_count] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+} // namespace
+const int32_t (&icon_textures)[icon_count] = s_icon_textures;
+
 void load_icons() {
+    std::fill(std::begin(s_icon_textures), std::end(s_icon_textures), -1);
     int loaded = 0;
     if (host_api.drawImage && !data_folder.empty()) {
         for (int i = 0; i < icon_count; ++i) {
@@ -16,8 +23,8 @@ void load_icons() {
             if (!platform_file_exists(path)) path = data_folder / "icons-default" / file;
             // A path we cannot even test counts as missing.
             if (!platform_file_exists(path)) continue;
-            icon_textures[i] = host_api.createTexture(utf8_text(path).c_str());
-            if (icon_textures[i] >= 0) ++loaded;
+            s_icon_textures[i] = host_api.createTexture(utf8_text(path.native()).c_str());
+            if (s_icon_textures[i] >= 0) ++loaded;
         }
     }
     log_message("%d of %d icons", loaded, icon_count);

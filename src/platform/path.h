@@ -3,7 +3,8 @@
 // platform's separator. Only what the plug-in needs, and nothing that goes through the C++
 // library's locale (whose conversions would bring its whole locale machinery into the DLL).
 
-#include <filesystem>
+#include "text/text.h"
+
 #include <string>
 #include <utility>
 
@@ -25,18 +26,10 @@ class Path {
     Path(const wchar_t* text) : text_(text) {}
     // ASCII text, such as the names the plug-in knows; any other byte stands for itself.
     Path(const char* text) : text_(widened(text)) {}
-    Path(const std::string& text) : text_(widened(text.c_str())) {}
-    // For the tests and the test platform, which work with the library's paths; the plug-in's
-    // own code never converts.
-    Path(const std::filesystem::path& path) : text_(path.wstring()) {}
-    std::filesystem::path std_path() const {
-        return std::filesystem::path(text_);
-    }
+    Path(const std::string& text) : text_(widened(text)) {}
 
+    // The text, as the system's wide functions take it.
     const std::wstring& native() const {
-        return text_;
-    }
-    const std::wstring& wstring() const {
         return text_;
     }
     const wchar_t* c_str() const {
@@ -85,11 +78,6 @@ class Path {
     }
 
   private:
-    static std::wstring widened(const char* text) {
-        std::wstring wide;
-        for (; *text; ++text) wide += static_cast<wchar_t>(static_cast<unsigned char>(*text));
-        return wide;
-    }
     static bool is_separator(wchar_t c) {
 #ifdef _WIN32
         return c == L'\\' || c == L'/';

@@ -67,11 +67,12 @@ bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
 bool platform_is_folder(const Path& path);
 // The size of a file in bytes, following links; false with the system's error.
 bool platform_file_size(const Path& file, uint64_t& size, std::error_code& error);
-// Creates the folder and every missing one above it; false with the system's error.
+// Creates the folder and every missing one above it. True when the folder exists afterwards,
+// made now or before; false with the system's error otherwise (a file of that name among them).
 bool platform_create_folders(const Path& folder, std::error_code& error);
-
-// Creates one folder level; true when it exists afterwards.
-bool platform_create_folder(const Path& folder);
+// Whether an error of these functions means that the file or folder, or one above it, is not
+// there.
+bool platform_is_not_found(const std::error_code& error);
 // Appends bytes to a file, creating the file (not its folder) when missing. Opens and closes
 // the file within the call and lets other programs read or delete it meanwhile.
 bool platform_append_file(const Path& file, const char* data, size_t size);

@@ -202,16 +202,17 @@ bool platform_create_folders(const Path& folder, std::error_code& error) {
     Path parent = folder.parent_path();
     if (!parent.empty() && parent != folder && !platform_create_folders(parent, error))
         return false;
-    if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
-        return true;
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
     error = last_error();
+    // Made meanwhile by someone else is as good; a file of that name is not.
+    if (error.value() == ERROR_ALREADY_EXISTS && platform_is_folder(folder)) return true;
     return false;
 }
 
-bool platform_create_folder(const Path& folder) {
-    if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
-    DWORD attributes = GetFileAttributesW(folder.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+bool platform_is_not_found(const std::error_code& error) {
+    return error == std::errc::no_such_file_or_directory ||
+           (error.category() == std::system_category() &&
+            (error.value() == ERROR_FILE_NOT_FOUND || error.value() == ERROR_PATH_NOT_FOUND));
 }
 
 bool platform_append_file(const Path& file, const char* data, size_t size) {
@@ -239,29 +240,18 @@ bool platform_create_file(const Path& file, const char* data, size_t size) {
     return ok && written == size;
 }
 
-namespace {
-
-std::wstring widen_ascii(const char* text) {
-    std::wstring wide;
-    for (; *text; ++text) wide += static_cast<wchar_t>(static_cast<unsigned char>(*text));
-    return wide;
-}
-
-} // namespace
-
 std::u16string platform_read_profile(const Path& file, const char* section, const char* key,
                                      size_t limit) {
     std::wstring buffer(limit, L'\0');
-    DWORD length =
-        GetPrivateProfileStringW(widen_ascii(section).c_str(), widen_ascii(key).c_str(), L"",
-                                 buffer.data(), static_cast<DWORD>(limit), file.c_str());
+    DWORD length = GetPrivateProfileStringW(widened(section).c_str(), widened(key).c_str(), L"",
+                                            buffer.data(), static_cast<DWORD>(limit), file.c_str());
     return std::u16string(buffer.begin(), buffer.begin() + std::min<size_t>(length, limit));
 }
 
 bool platform_write_profile(const Path& file, const char* section, const char* key,
                             const char* value) {
-    return WritePrivateProfileStringW(widen_ascii(section).c_str(), widen_ascii(key).c_str(),
-                                      widen_ascii(value).c_str(), file.c_str()) != 0;
+    return WritePrivateProfileStringW(widened(section).c_str(), widened(key).c_str(),
+                                      widened(value).c_str(), file.c_str()) != 0;
 }
 
 bool platform_foreground_client_size(int& width, int& height) {

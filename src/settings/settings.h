@@ -1,7 +1,9 @@
 #pragma once
 // Varleck.ini: the player's settings, read once at start and partly written back by the menus.
 
+#include "host/input_codes.h"
 #include "platform/path.h"
+
 #include <cstdint>
 #include <string>
 
@@ -23,11 +25,11 @@ struct Settings {
     MeterPosition position = position_bottom_right;
     MeterSize size = size_medium;
     int32_t flash = 1;
-    int32_t lock[3] = {0, 0, 0}; // by ScoreId
-    int32_t seconds = 6;         // how long a dynamic meter stays, 2..30
-    int32_t key = 0x7B;          // virtual-key code of the menu key (F12); 0: none
-    int32_t pad = 0x240;         // controller chord for the menu (RB+LS); 0: none
-    bool backup = true;          // copy the saves before the first change of a story
+    int32_t lock[3] = {0, 0, 0};   // by ScoreId
+    int32_t seconds = 6;           // how long a dynamic meter stays, 2..30
+    int32_t key = key_f12;         // virtual-key code of the menu key; 0: none
+    int32_t pad = pad_rb | pad_ls; // controller chord for the menu (PadButton bits); 0: none
+    bool backup = true;            // copy the saves before the first change of a story
 };
 
 // The one instance, owned by settings_file.cpp: taken over at start by the script, then

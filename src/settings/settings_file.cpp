@@ -120,8 +120,8 @@ Settings load_settings(const Path& path) {
     for (int id = 0; id < 3; ++id)
         loaded.lock[id] = parse_choice(read_ini_value(path, lock_keys[id]), off_on_names, 2, 0);
     loaded.seconds = parse_seconds(read_ini_value(path, "seconds"));
-    loaded.key = parse_key(read_ini_value(path, "key"), 0x7B);
-    loaded.pad = parse_pad(read_ini_value(path, "pad"), 0x240);
+    loaded.key = parse_key(read_ini_value(path, "key"), Settings{}.key);
+    loaded.pad = parse_pad(read_ini_value(path, "pad"), Settings{}.pad);
     loaded.backup = parse_backup(read_ini_value(path, "backup"));
     return loaded;
 }

@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include "host/input_codes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -8,22 +10,17 @@ namespace {
 
 struct KeyName {
     const char* name;
-    int32_t code;
+    uint32_t code;
 };
 constexpr KeyName key_names[] = {
-    {"none", 0x00},   {"home", 0x24},   {"end", 0x23},      {"insert", 0x2D},
-    {"delete", 0x2E}, {"pageup", 0x21}, {"pagedown", 0x22}, {"pause", 0x13},
-};
-
-struct PadButton {
-    const char* name;
-    int32_t mask;
-};
-// The bit layout of the XInput gamepad's button word.
-constexpr PadButton pad_buttons[] = {
-    {"up", 0x0001},   {"down", 0x0002}, {"left", 0x0004}, {"right", 0x0008}, {"menu", 0x0010},
-    {"view", 0x0020}, {"ls", 0x0040},   {"rs", 0x0080},   {"lb", 0x0100},    {"rb", 0x0200},
-    {"a", 0x1000},    {"b", 0x2000},    {"x", 0x4000},    {"y", 0x8000},
+    {"none", 0},
+    {"home", key_home},
+    {"end", key_end},
+    {"insert", key_insert},
+    {"delete", key_delete},
+    {"pageup", key_page_up},
+    {"pagedown", key_page_down},
+    {"pause", key_pause},
 };
 
 bool is_blank(char c) {
@@ -78,14 +75,14 @@ int parse_choice(const std::string& text, const char* const* names, int count, i
 int32_t parse_key(const std::string& text, int32_t fallback) {
     std::string value = normalize_value(text);
     for (const KeyName& key : key_names)
-        if (value == key.name) return key.code;
+        if (value == key.name) return static_cast<int32_t>(key.code);
     // A letter's or digit's virtual-key code is its upper-case character.
     if (value.size() == 1 && is_digit(value[0])) return value[0];
     if (value.size() == 1 && value[0] >= 'a' && value[0] <= 'z') return value[0] - 'a' + 'A';
     int32_t number = 0;
     if (value.size() >= 2 && value[0] == 'f' &&
         read_whole_number(value.substr(1), 10, 24, number) && number >= 1)
-        return 111 + number;
+        return static_cast<int32_t>(key_f1) - 1 + number;
     if (value.size() >= 2 && value.compare(0, 2, "0x") == 0 &&
         read_whole_number(value.substr(2), 16, 255, number) && number >= 1)
         return number;
@@ -103,10 +100,10 @@ int32_t parse_pad(const std::string& text, int32_t fallback) {
     for (;;) {
         size_t plus = value.find('+', start);
         std::string piece = normalize_value(value.substr(start, plus - start));
-        auto button = std::find_if(std::begin(pad_buttons), std::end(pad_buttons),
-                                   [&](const PadButton& each) { return piece == each.name; });
-        if (button == std::end(pad_buttons)) return fallback;
-        mask |= button->mask;
+        auto button = std::find_if(std::begin(pad_button_names), std::end(pad_button_names),
+                                   [&](const PadButtonName& each) { return piece == each.name; });
+        if (button == std::end(pad_button_names)) return fallback;
+        mask |= button->button;
         if (plus == std::string::npos) return mask;
         start = plus + 1;
     }

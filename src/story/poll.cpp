@@ -2,6 +2,7 @@
 
 #include "host/log.h"
 #include "host/natives.h"
+#include "text/text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,31 +23,30 @@ bool profile_is_valid(float profile, uint32_t character_id) {
     return true;
 }
 
-// Takes the level starts that the game gives at a load, when they make sense.
-void read_relationship_levels() {
-    int32_t d =
-        result_int(call_native(native_setting_get, u32_argument(setting_relationship_level_1)));
-    int32_t e =
-        result_int(call_native(native_setting_get, u32_argument(setting_relationship_level_2)));
-    int32_t f =
-        result_int(call_native(native_setting_get, u32_argument(setting_relationship_level_3)));
-    bool valid = 0 < d && d < e && e < f && f < 100;
-    log_message("relationship levels start at %d, %d, %d%s", d, e, f,
-                valid ? "" : ": not used, the plugin takes 21, 61, 86");
-    float starts[4] = {0.0f, 21.0f, 61.0f, 86.0f};
-    if (valid) {
-        starts[1] = static_cast<float>(d);
-        starts[2] = static_cast<float>(e);
-        starts[3] = static_cast<float>(f);
-    }
-    for (int level = 0; level < 4; ++level) {
-        relationship_scale.level_start[level] = starts[level];
-        relationship_scale.level_target[level] = starts[level];
-    }
+int32_t game_setting(uint32_t key) {
+    return result_int(call_native(native_setting_get, u32_argument(key)));
 }
 
-// Every answer checked; a fault is seen by the caller.
-bool read_every_score(ScoreReading& reading) {
+// Takes the level starts that the game gives at a load, when they make sense.
+void read_relationship_levels() {
+    int32_t level_1 = game_setting(setting_relationship_level_1);
+    int32_t level_2 = game_setting(setting_relationship_level_2);
+    int32_t level_3 = game_setting(setting_relationship_level_3);
+    bool valid = 0 < level_1 && level_1 < level_2 && level_2 < level_3 && level_3 < 100;
+    log_message("relationship levels start at %d, %d, %d%s", level_1, level_2, level_3,
+                valid ? "" : ": not used, the plugin takes 21, 61, 86");
+    if (!valid) {
+        set_relationship_levels(default_relationship_levels);
+        return;
+    }
+    const float starts[4] = {0.0f, static_cast<float>(level_1), static_cast<float>(level_2),
+                             static_cast<float>(level_3)};
+    set_relationship_levels(starts);
+}
+
+// Every answer checked for its range; a faulted native answers 0, which only the caller can
+// tell from a real 0.
+bool read_scores_ignoring_faults(ScoreReading& reading) {
     if (result_yes(call_native(native_not_ready))) return false;
     if (call_native(native_story_present) == 0) return false;
 
@@ -77,7 +77,7 @@ bool read_every_score(ScoreReading& reading) {
 bool read_scores(ScoreReading& reading) {
     uint32_t faults = native_fault_count();
     // A faulted native answers 0, which is no score: the whole reading is then unreadable.
-    bool read = read_every_score(reading);
+    bool read = read_scores_ignoring_faults(reading);
     return read && native_fault_count() == faults;
 }
 
@@ -120,7 +120,7 @@ StoryPoll poll_story() {
     return poll;
 }
 
-void keep_reading(const ScoreReading& reading) {
+void set_current_reading(const ScoreReading& reading) {
     if (!same_reading(reading, s_story.current)) {
         char line[sizeof s_story.last_logged_reading];
         std::snprintf(line, sizeof line,

@@ -15,7 +15,8 @@ const ScoreScale profile_scale = {
     {0x8E8FBCFF, 0xAA5DD4FF, 0xFFC289FF, 0xFFDE98FF},
 };
 
-ScoreScale relationship_scale = {
+namespace {
+ScoreScale s_relationship_scale = {
     "RELATIONSHIP",
     0.0f,
     100.0f,
@@ -25,6 +26,15 @@ ScoreScale relationship_scale = {
     {"Running on Empty", "Partners in Crime", "Crazy in Love", "Hot Together"},
     {0x7FA3D9FF, 0xB58CF0FF, 0xFF7FB8FF, 0xFF3C96FF},
 };
+} // namespace
+const ScoreScale& relationship_scale = s_relationship_scale;
+
+void set_relationship_levels(const float (&starts)[4]) {
+    for (int level = 0; level < 4; ++level) {
+        s_relationship_scale.level_start[level] = starts[level];
+        s_relationship_scale.level_target[level] = starts[level];
+    }
+}
 
 bool same_reading(const ScoreReading& a, const ScoreReading& b) {
     return std::memcmp(a.score, b.score, sizeof a.score) == 0 &&

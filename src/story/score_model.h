@@ -46,8 +46,14 @@ struct ScoreScale {
 };
 
 extern const ScoreScale profile_scale;
-// Its level starts and targets come from the game at each load.
-extern ScoreScale relationship_scale;
+// Its level starts and targets come from the game at each load; owned by score_model.cpp.
+extern const ScoreScale& relationship_scale;
+
+// Where the relationship's levels start when the game gives nothing usable.
+constexpr float default_relationship_levels[4] = {0.0f, 21.0f, 61.0f, 86.0f};
+// The relationship's levels start (and a jump lands) at `starts`, which rise from 0 to below
+// 100; at each load with what the game gives, at script start and in tests with the defaults.
+void set_relationship_levels(const float (&starts)[4]);
 
 const ScoreScale& scale_of(int id);
 

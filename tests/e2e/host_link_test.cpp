@@ -3,6 +3,8 @@
 #include "harness/harness.h"
 #include "scenario_matchers.h"
 
+#include <varleck_version.h>
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -29,7 +31,8 @@ TEST(HostLink, CompleteHostStartsAndSaysSo) {
     game.start();
     EXPECT_EQ(call_names(game.calls()), Names{"scriptRegister"});
     game.run_frames(3);
-    EXPECT_EQ(game.log_lines(), (Names{"loaded, version 1.0.3, in ViceHook", "11 of 11 icons"}));
+    EXPECT_EQ(game.log_lines(),
+              (Names{"loaded, version " VARLECK_VERSION ", in ViceHook", "11 of 11 icons"}));
     EXPECT_EQ(game.notifications(), Names{"Varleck on"});
     EXPECT_EQ(game.host().keyboard_handler_count(), 1);
 
@@ -48,10 +51,10 @@ TEST(HostLink, EveryVariantWithTheRequiredExportsStarts) {
         const char* start_line;
         const char* icons_line;
     } cases[] = {
-        {"complete", "loaded, version 1.0.3, in ViceHook", "11 of 11 icons"},
-        {"vise", "loaded, version 1.0.3, in VISE", "0 of 11 icons"},
-        {"no_optional", "loaded, version 1.0.3, in ViceHook", "0 of 11 icons"},
-        {"texture_no_image", "loaded, version 1.0.3, in ViceHook", "0 of 11 icons"},
+        {"complete", "loaded, version " VARLECK_VERSION ", in ViceHook", "11 of 11 icons"},
+        {"vise", "loaded, version " VARLECK_VERSION ", in VISE", "0 of 11 icons"},
+        {"no_optional", "loaded, version " VARLECK_VERSION ", in ViceHook", "0 of 11 icons"},
+        {"texture_no_image", "loaded, version " VARLECK_VERSION ", in ViceHook", "0 of 11 icons"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);

@@ -3,6 +3,8 @@
 #include "harness/harness.h"
 #include "scenario_matchers.h"
 
+#include <varleck_version.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,10 +21,11 @@ TEST(GameNatives, MissingRequiredNativesAreEachLoggedThenThePluginIdles) {
     Scenario game(options);
     game.start();
     game.run_frames(2);
-    EXPECT_EQ(game.log_lines(), (Names{"loaded, version 1.0.3, in ViceHook", "11 of 11 icons",
-                                       "this game has no function 6471F11FF69D8A77",
-                                       "this game has no function 079CC8ACD422F8FD",
-                                       "this game has no function 3BD829C2732F126A"}));
+    EXPECT_EQ(game.log_lines(),
+              (Names{"loaded, version " VARLECK_VERSION ", in ViceHook", "11 of 11 icons",
+                     "this game has no function 6471F11FF69D8A77",
+                     "this game has no function 079CC8ACD422F8FD",
+                     "this game has no function 3BD829C2732F126A"}));
     EXPECT_EQ(game.notifications(), Names{"Varleck: this game version is not supported"});
 
     // From then on: only minute-long waits, for five simulated minutes.

@@ -5,6 +5,8 @@
 #include "menu_reading.h"
 #include "scenario_matchers.h"
 
+#include <varleck_version.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,7 +60,7 @@ TEST(TwoCopies, TheFirstRunsTheOtherStaysOffAndThePlayerIsTold) {
     EXPECT_EQ(game.notifications(),
               (Names{"Varleck on", "Varleck: two copies are installed, see Varleck.log"}));
     Names log = game.log_lines();
-    EXPECT_EQ(lines_starting(log, "loaded, version 1.0.3"), 1);
+    EXPECT_EQ(lines_starting(log, "loaded, version " VARLECK_VERSION), 1);
     EXPECT_EQ(lines_starting(log, "another copy of Varleck runs in this game: this one stays off "
                                   "("),
               1);
@@ -95,7 +97,7 @@ TEST(TwoCopies, ACopyLoadedAfterTheRunningOneWasUnloadedRunsNormally) {
     EXPECT_EQ(count_calls(game.calls(), HostCallKind::script_register), 1);
     EXPECT_EQ(game.notifications(), Names{"Varleck on"});
     EXPECT_EQ(count_of(game.log_lines(), "story loaded"), 1);
-    EXPECT_EQ(lines_starting(game.log_lines(), "loaded, version 1.0.3"), 2);
+    EXPECT_EQ(lines_starting(game.log_lines(), "loaded, version " VARLECK_VERSION), 2);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ Names page_lines(const Scenario& game) {
     return lines;
 }
 
-struct VisePage_ : ::testing::Test {
+struct VisePageTest : ::testing::Test {
     ScenarioOptions options;
     std::unique_ptr<Scenario> game;
     void start(bool load = true, const std::string& ini = "backup=0\r\n") {
@@ -70,7 +70,7 @@ struct VisePage_ : ::testing::Test {
     }
 };
 
-TEST_F(VisePage_, LoadedLateGetsThePageWithin250Ms) {
+TEST_F(VisePageTest, LoadedLateGetsThePageWithin250Ms) {
     options.ini = "[Varleck]\r\n";
     Scenario late(options);
     late.start();
@@ -82,7 +82,7 @@ TEST_F(VisePage_, LoadedLateGetsThePageWithin250Ms) {
     EXPECT_EQ(late.log_after_start().back(), "page added to VISE Menu");
 }
 
-TEST_F(VisePage_, TheTwentyOneAddCallsInOrder) {
+TEST_F(VisePageTest, TheTwentyOneAddCallsInOrder) {
     start();
     Names calls = vise_calls(*game);
     Names expected = {"add_page",    "add_text",    "add_section", "add_int",    "add_choice",
@@ -155,7 +155,7 @@ TEST_F(VisePage_, TheTwentyOneAddCallsInOrder) {
     EXPECT_EQ(page.items[19].value, 1);
 }
 
-TEST_F(VisePage_, StatusTexts) {
+TEST_F(VisePageTest, StatusTexts) {
     start(false);
     EXPECT_EQ(status(*game), "Load your story first");
     game->run_for(1000);
@@ -172,7 +172,7 @@ TEST_F(VisePage_, StatusTexts) {
     EXPECT_EQ(status(*game), "The story locked the relationship");
 }
 
-TEST_F(VisePage_, LargeOnThePageGrowsTheMetersAndSavesTheFile) {
+TEST_F(VisePageTest, LargeOnThePageGrowsTheMetersAndSavesTheFile) {
     start(true, "backup=0\r\nprofile=on\r\n");
     change(item_size, 2);
     game->run_frames(1);
@@ -182,7 +182,7 @@ TEST_F(VisePage_, LargeOnThePageGrowsTheMetersAndSavesTheFile) {
     EXPECT_NEAR(box.width * 1920, 360 * 1.25, 0.6);
 }
 
-TEST_F(VisePage_, InGameChangesReachThePage) {
+TEST_F(VisePageTest, InGameChangesReachThePage) {
     start();
     game->press_key(vk_f12);
     select_row(*game, row_position);
@@ -191,7 +191,7 @@ TEST_F(VisePage_, InGameChangesReachThePage) {
     EXPECT_EQ(item(*game, item_position).value, 0); // top left
 }
 
-TEST_F(VisePage_, ScoreFromThePageStaysWhilePendingThenShowsTheGame) {
+TEST_F(VisePageTest, ScoreFromThePageStaysWhilePendingThenShowsTheGame) {
     start();
     int sets = item(*game, item_jason).sets;
     change(item_jason, -50);
@@ -204,7 +204,7 @@ TEST_F(VisePage_, ScoreFromThePageStaysWhilePendingThenShowsTheGame) {
     EXPECT_EQ(item(*game, item_jason_level).value, 1); // the level followed: Ruthless
 }
 
-TEST_F(VisePage_, LevelChoicesAreClampedIntoTheLevels) {
+TEST_F(VisePageTest, LevelChoicesAreClampedIntoTheLevels) {
     struct Case {
         int32_t choice;
         float relationship;
@@ -219,7 +219,7 @@ TEST_F(VisePage_, LevelChoicesAreClampedIntoTheLevels) {
     }
 }
 
-TEST_F(VisePage_, UndoDoesWhatTheMenusUndoDoes) {
+TEST_F(VisePageTest, UndoDoesWhatTheMenusUndoDoes) {
     start(false);
     change(item_undo, 1); // no story: nothing
     game->run_for(1000);
@@ -233,7 +233,7 @@ TEST_F(VisePage_, UndoDoesWhatTheMenusUndoDoes) {
     EXPECT_EQ(item(*game, item_jason).value, -30);
 }
 
-TEST_F(VisePage_, LockOnAnIrredeemableProfileFlipsBackAtOnce) {
+TEST_F(VisePageTest, LockOnAnIrredeemableProfileFlipsBackAtOnce) {
     options.game.lucia.warnings = 3;
     start();
     game->vise_menu().clear_calls();
@@ -246,7 +246,7 @@ TEST_F(VisePage_, LockOnAnIrredeemableProfileFlipsBackAtOnce) {
     EXPECT_EQ(game->game().writes, 0u);
 }
 
-TEST_F(VisePage_, RefusedPageIsTakenBackAndTriedAgainFiveSecondsLater) {
+TEST_F(VisePageTest, RefusedPageIsTakenBackAndTriedAgainFiveSecondsLater) {
     struct Case {
         const char* refused;
         int nth;
@@ -274,7 +274,7 @@ TEST_F(VisePage_, RefusedPageIsTakenBackAndTriedAgainFiveSecondsLater) {
     }
 }
 
-TEST_F(VisePage_, RefusedTextRemovesThePageUntilItsNextAttempt) {
+TEST_F(VisePageTest, RefusedTextRemovesThePageUntilItsNextAttempt) {
     options.ini = "[Varleck]\r\n";
     game = std::make_unique<Scenario>(options);
     game->start();
@@ -290,7 +290,7 @@ TEST_F(VisePage_, RefusedTextRemovesThePageUntilItsNextAttempt) {
     EXPECT_LE(game->now(), added_at + 5000 + 272); // the first look after the 5 s
 }
 
-TEST_F(VisePage_, RecordsWeDoNotUnderstandGetNoPage) {
+TEST_F(VisePageTest, RecordsWeDoNotUnderstandGetNoPage) {
     struct Case {
         uint16_t version;
         uint32_t size;
@@ -310,7 +310,7 @@ TEST_F(VisePage_, RecordsWeDoNotUnderstandGetNoPage) {
     }
 }
 
-TEST_F(VisePage_, UnloadedMenuIsNeverCalledAgain) {
+TEST_F(VisePageTest, UnloadedMenuIsNeverCalledAgain) {
     start();
     game->set_pad(0x0008); // D-pad right: the room step asks whether VISE Menu is open
     game->run_for(300);
@@ -322,7 +322,7 @@ TEST_F(VisePage_, UnloadedMenuIsNeverCalledAgain) {
     EXPECT_TRUE(game->vise_menu().page()->present);
 }
 
-TEST_F(VisePage_, OpenMenuKeepsThePartnerShiftAwayAndAMissingIsOpenCountsAsClosed) {
+TEST_F(VisePageTest, OpenMenuKeepsThePartnerShiftAwayAndAMissingIsOpenCountsAsClosed) {
     start(true, "backup=0\r\nprofile=on\r\nrelationship=off\r\n");
     auto top = [&] { return std::lround(game->last_frame_drawing().at(0).y * 1080); };
     game->vise_menu().set_open(true);
@@ -340,14 +340,14 @@ TEST_F(VisePage_, OpenMenuKeepsThePartnerShiftAwayAndAMissingIsOpenCountsAsClose
     EXPECT_EQ(top(), 857 - 210);
 }
 
-TEST_F(VisePage_, UnloadingThePluginRemovesThePage) {
+TEST_F(VisePageTest, UnloadingThePluginRemovesThePage) {
     start();
     game->unload();
     EXPECT_FALSE(game->vise_menu().page()->present);
     EXPECT_EQ(vise_calls(*game).back(), "remove_page");
 }
 
-TEST_F(VisePage_, UnloadingThePluginLeavesARecordItNoLongerGetsAlone) {
+TEST_F(VisePageTest, UnloadingThePluginLeavesARecordItNoLongerGetsAlone) {
     start();
     game->vise_menu().set_record(1, 136, true);
     game->vise_menu().clear_calls();
@@ -355,7 +355,7 @@ TEST_F(VisePage_, UnloadingThePluginLeavesARecordItNoLongerGetsAlone) {
     EXPECT_TRUE(vise_calls(*game).empty());
 }
 
-TEST_F(VisePage_, HostileUserValuesAndChoicesAreDropped) {
+TEST_F(VisePageTest, HostileUserValuesAndChoicesAreDropped) {
     start();
     int size = index_of(*game, item_size);
     game->vise_menu().change_with_user(size, 999, 1);
@@ -369,7 +369,7 @@ TEST_F(VisePage_, HostileUserValuesAndChoicesAreDropped) {
     EXPECT_NE(ini.find("size=medium"), std::string::npos);
 }
 
-TEST_F(VisePage_, BurstsKeepTheFirst256InOrder) {
+TEST_F(VisePageTest, BurstsKeepTheFirst256InOrder) {
     start();
     // One thread, 1000 changes of Jason's profile to 0, 1, 2, ...: 0 to 255 are applied in
     // order, so the request is for 255.

@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@
 
 namespace {
 
-std::string read_bytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
+std::string read_bytes(const Path& path) {
+    std::ifstream file(std_path(path), std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();
@@ -23,17 +24,19 @@ std::string read_bytes(const std::filesystem::path& path) {
 
 struct SettingsFile : ::testing::Test {
     std::filesystem::path folder;
-    std::filesystem::path ini;
+    Path ini;
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() /
                  ("varleck-settings-" + std::to_string(GetCurrentProcessId()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        ini = folder / "Varleck.ini";
+        ini = to_path(folder / "Varleck.ini");
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
-    void write(const std::string& bytes) { std::ofstream(ini, std::ios::binary) << bytes; }
+    void write(const std::string& bytes) {
+        std::ofstream(std_path(ini), std::ios::binary) << bytes;
+    }
 };
 
 TEST_F(SettingsFile, MissingFileGetsTheTemplateAndItsDefaults) {
@@ -165,8 +168,8 @@ TEST_F(SettingsFile, LongValuesAreCutAt127Characters) {
 
 TEST_F(SettingsFile, FolderThatDoesNotExistIsNoError) {
     auto nowhere = folder / "missing" / "Varleck.ini";
-    Settings loaded = load_settings(nowhere);
-    save_settings(nowhere, loaded);
+    Settings loaded = load_settings(to_path(nowhere));
+    save_settings(to_path(nowhere), loaded);
     EXPECT_EQ(loaded.position, position_bottom_right);
     EXPECT_FALSE(std::filesystem::exists(nowhere));
 }

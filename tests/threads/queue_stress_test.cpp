@@ -1,8 +1,8 @@
 // The two queues that other threads append to, under fire while the script thread drains
 // them: run under ThreadSanitizer, which fails the test on any data race.
 
-#include "../unit/fake_host.h"
 #include "extmenu/ext_page.h"
+#include "fake_host.h"
 #include "menu/input.h"
 #include "settings/settings.h"
 #include "story/poll.h"

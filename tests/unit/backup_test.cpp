@@ -1,5 +1,6 @@
 #include "backup/backup.h"
 #include "fake_host.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,18 @@ struct BackupTest : ::testing::Test {
         fs::create_directories(saves / "slot" / "deep");
         write(saves / "a.sav", 100);
         write(saves / "slot" / "deep" / "b.sav", 2000);
-        data_folder = root / "game" / "Varleck";   // not there yet: the backup makes it
-        test_platform.folders[data_folder] = true; // for the log
+        // Made for the log; the backup makes its own folders in it.
+        fs::create_directories(root / "game" / "Varleck");
+        place_data_folder(to_path(root / "game" / "Varleck"));
         test_platform.profile["varleck.saves"] = saves.u16string();
     }
     void TearDown() override { fs::remove_all(root); }
     static void write(const fs::path& file, size_t size) {
         std::ofstream(file, std::ios::binary) << std::string(size, 'x');
     }
-    std::string log() { return test_platform.files[data_folder / "Varleck.log"]; }
+    std::string log() { return log_text(); }
     fs::path copy_of(const std::string& name) {
-        return (data_folder / "backups" / name / "saves").std_path();
+        return std_path(data_folder / "backups" / name / "saves");
     }
 };
 
@@ -50,7 +52,7 @@ TEST_F(BackupTest, NoSavesFolderCreatesNothing) {
     test_platform.profile["varleck.saves"] = (root / "missing").u16string();
     std::string name;
     EXPECT_FALSE(backup_saves(name));
-    EXPECT_FALSE(fs::exists((data_folder / "backups").std_path()));
+    EXPECT_FALSE(fs::exists(std_path(data_folder / "backups")));
     EXPECT_EQ(log(), "2026-12-20 21:05:09  the saves folder was not found: put its path after "
                      "saves= in Varleck.ini\r\n");
 }

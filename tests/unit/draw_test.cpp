@@ -1,4 +1,5 @@
 #include "fake_host.h"
+#include "host/binding.h"
 #include "meters/draw.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@ struct DrawTest : ::testing::Test {
     void SetUp() override {
         bind_fake_host();
         set_screen_size(1920.0f, 1080.0f);
-        draw_alpha = 1.0f;
     }
     // The last rectangle in window pixels.
     void expect_pixels(int x, int y, int width, int height) {
@@ -26,54 +26,6 @@ struct DrawTest : ::testing::Test {
     }
 };
 
-TEST(FormatScore, Cases) {
-    struct Case {
-        float value;
-        bool is_change;
-        std::string text;
-    } cases[] = {
-        {-42.4f, false, minus + "42"},
-        {7.5f, false, "8"},
-        {-7.5f, false, minus + "8"},
-        {2.96f, true, "+3"},
-        {-0.5f, true, minus + "0.5"},
-        {0.04f, true, "0"},
-        {-0.04f, true, "0"},
-        {1.25f, true, "+1.3"},
-        {-0.4f, false, "0"}, // a score that rounds to 0 carries no sign
-        {0.0f, false, "0"},
-        {-0.0f, true, "0"},
-        {10.0f, true, "+10"},
-        {-100.0f, false, minus + "100"},
-        {-18.0f, true, minus + "18"},
-        {0.05f, true, "+0.1"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(format_score(c.value, c.is_change).text, c.text) << c.value;
-}
-
-TEST(AsciiFallback, Cases) {
-    struct Case {
-        std::string text, ascii;
-    } cases[] = {
-        {minus + "42", "-42"},
-        {"\xE2\x80\xB9 Jason \xE2\x80\xBA", "< Jason >"},
-        {minus + minus + "x" + minus, "--x-"},
-        {"plain", "plain"},
-        {"", ""},
-        {"\xE2\x88", "\xE2\x88"},       // a cut sequence stays as it is
-        {"caf\xC3\xA9", "caf\xC3\xA9"}, // other characters stay too
-    };
-    for (const Case& c : cases) {
-        char out[64];
-        size_t length = ascii_fallback(c.text.c_str(), out, sizeof out);
-        EXPECT_EQ(std::string(out, length), c.ascii) << c.text;
-    }
-    char small[4];
-    EXPECT_EQ(ascii_fallback("abcdef", small, sizeof small), 3u);
-    EXPECT_STREQ(small, "abc");
-}
-
 TEST_F(DrawTest, BoxesSnapToPixelsAndKeepOnePixel) {
     draw_box(10.2f, 20.6f, 0.3f, 5.0f, 0x112233FF);
     expect_pixels(10, 21, 1, 5);
@@ -84,14 +36,12 @@ TEST_F(DrawTest, BoxesSnapToPixelsAndKeepOnePixel) {
     expect_pixels(1, 1, 100, 1);
 }
 
-TEST_F(DrawTest, AlphaIsScaledByDrawAlpha) {
-    draw_alpha = 0.5f;
-    draw_box(0, 0, 10, 10, 0x14101ECC);
+TEST_F(DrawTest, AlphaIsScaledByTheOpacity) {
+    draw_box(0, 0, 10, 10, faded(0x14101ECC, 0.5f));
     EXPECT_EQ(fake_host.draws.back().colour, 0x14101E66u); // 102
-    draw_label("x", 0, 0, 10, 0xFFFFFFFF, 0);
+    draw_label("x", 0, 0, 10, faded(0xFFFFFFFF, 0.5f), 0);
     EXPECT_EQ(fake_host.draws.back().colour, 0xFFFFFF80u);
-    draw_alpha = 0.0f;
-    draw_box(0, 0, 10, 10, 0x14101ECC);
+    draw_box(0, 0, 10, 10, faded(0x14101ECC, 0.0f));
     EXPECT_EQ(fake_host.draws.back().colour, 0x14101E00u);
 }
 
@@ -111,9 +61,10 @@ TEST_F(DrawTest, BigWindowsScaleAndWideOnesWiden) {
 }
 
 TEST_F(DrawTest, ViseGetsAsciiText) {
-    host_is_vise = true;
+    install_fake_host(fake_host_exports(true));
+    bind_host(find_host_module());
+    ASSERT_TRUE(host_is_vise);
     draw_label((minus + "5 \xE2\x80\xB9").c_str(), 0, 0, 10, 0xFFFFFFFF, 0);
-    host_is_vise = false;
     EXPECT_STREQ(fake_host.draws.back().text, "-5 <");
 }
 

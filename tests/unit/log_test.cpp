@@ -1,21 +1,21 @@
 #include "fake_host.h"
+#include "host/binding.h"
 #include "host/log.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <limits>
-#include <vector>
+#include <filesystem>
 
 namespace {
 
 struct LogTest : ::testing::Test {
     void SetUp() override {
         install_fake_host({});
-        data_folder = "C:/Game/Varleck";
-        test_platform.folders[data_folder] = true;
+        place_data_folder(fake_host_folder() / "Varleck");
+        std::filesystem::create_directories(std_path(data_folder));
     }
-    std::string& log() { return test_platform.files[data_folder / "Varleck.log"]; }
+    std::string log() { return log_text(); }
 };
 
 TEST_F(LogTest, LineIsStampedMessageAndCrLf) {
@@ -43,12 +43,12 @@ TEST_F(LogTest, FormatWithoutArgumentsIsWrittenUnchanged) {
 }
 
 TEST_F(LogTest, MissingFolderDropsTheLine) {
-    test_platform.folders[data_folder] = false;
+    std::filesystem::remove(std_path(data_folder));
     log_message("lost");
-    EXPECT_TRUE(test_platform.files.empty());
-    data_folder.clear();
+    EXPECT_FALSE(std::filesystem::exists(std_path(data_folder)));
+    use_data_folder({});
     log_message("lost too");
-    EXPECT_TRUE(test_platform.files.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(std_path(fake_host_folder())));
 }
 
 TEST_F(LogTest, OverlongMessageIsCutButKeepsItsLineEnd) {
@@ -59,28 +59,3 @@ TEST_F(LogTest, OverlongMessageIsCutButKeepsItsLineEnd) {
 }
 
 } // namespace
-
-// Numbers come out as the C library's "%.Nf" writes them in the "C" locale, ties and all,
-// without asking the library (whose locale another module may switch).
-TEST(DecimalText, WritesWhatPrintfWritesInTheCLocale) {
-    std::vector<double> values = {0.0,   -0.0,   0.05,   -0.05,  0.25,   0.35,  -0.25,
-                                  2.5,   3.5,    -42.5,  -42.25, 99.95,  100.0, -100.0,
-                                  1e6,   0.5,    -0.5,   1.5,    0.125,  0.375, -0.04,
-                                  40.45, 39.999, 1234.5, -0.6,   -101.0, 9.05,  1e12 + 0.5};
-    // Every float on a score's scale in steps of 1/64 (many exact ties), and a spread of
-    // others with long binary fractions.
-    for (int i = -101 * 64; i <= 101 * 64; ++i) values.push_back(i / 64.0);
-    for (int i = 0; i < 20000; ++i)
-        values.push_back(static_cast<float>(-101.0 + 202.0 * ((i * 7919) % 20000) / 20000.0));
-    for (double value : values) {
-        for (int decimals = 0; decimals <= 3; ++decimals) {
-            char expected[64];
-            std::snprintf(expected, sizeof expected, "%.*f", decimals, value);
-            ASSERT_STREQ(decimal_text(value, decimals).text, expected)
-                << value << " with " << decimals;
-        }
-    }
-    EXPECT_STREQ(decimal_text(std::numeric_limits<double>::infinity(), 1).text, "inf");
-    EXPECT_STREQ(decimal_text(-std::numeric_limits<double>::infinity(), 0).text, "-inf");
-    EXPECT_STREQ(decimal_text(std::numeric_limits<double>::quiet_NaN(), 1).text, "nan");
-}

@@ -1,7 +1,7 @@
 #include "allocation_counter.h"
+#include "changes/score_changes.h"
 #include "fake_host.h"
 #include "menu/menu_screen.h"
-#include "menu/score_changes.h"
 #include "meters/draw.h"
 #include "meters/meter_drawing.h"
 #include "settings/settings.h"
@@ -35,31 +35,32 @@ void select_row(int row) {
 template <typename Change> void game_changes(Change change) {
     ScoreReading reading = story.current;
     change(reading);
-    keep_reading(reading);
+    set_current_reading(reading);
 }
 
 bool any_pending() {
-    return change_state.pending[0] || change_state.pending[1] || change_state.pending[2];
+    return change_state.pending[score_jason] || change_state.pending[score_lucia] ||
+           change_state.pending[score_relationship];
 }
 
 void draw_menu() {
-    ::draw_menu(meter_width * meter_scale_factor(settings.size));
+    ::draw_menu(meter_layout.width * meter_scale_factor(settings.size));
 }
 
 TEST_F(MenuScreenTest, SelectionWrapsOnlyOnAFreshPress) {
-    select_row(13);
+    select_row(row_flash);
     command(command_down, true);
-    EXPECT_EQ(menu.selected_row, 13);
+    EXPECT_EQ(menu.selected_row, row_flash);
     command(command_down);
-    EXPECT_EQ(menu.selected_row, 0);
+    EXPECT_EQ(menu.selected_row, row_character);
     command(command_up, true);
-    EXPECT_EQ(menu.selected_row, 0);
+    EXPECT_EQ(menu.selected_row, row_character);
     command(command_up);
-    EXPECT_EQ(menu.selected_row, 13);
+    EXPECT_EQ(menu.selected_row, row_flash);
 }
 
 TEST_F(MenuScreenTest, CharacterRowFlipsOncePerPress) {
-    select_row(0);
+    select_row(row_character);
     for (MenuCommand which : {command_left, command_right, command_accept}) {
         int before = menu.shown_character;
         EXPECT_FALSE(command(which));
@@ -77,11 +78,11 @@ TEST_F(MenuScreenTest, SettingsRowsCycleAndReportAChange) {
         const char* before;
         const char* after;
     } cases[] = {
-        {12, command_left, "small", "huge"},
-        {11, command_right, "bottom right", "top left"},
-        {8, command_right, "dynamic", "off"},
-        {10, command_accept, "current character", "Jason and Lucia"},
-        {13, command_left, "on", "off"},
+        {row_size, command_left, "small", "huge"},
+        {row_position, command_right, "bottom right", "top left"},
+        {row_profile_meter, command_right, "dynamic", "off"},
+        {row_characters, command_accept, "current character", "Jason and Lucia"},
+        {row_flash, command_left, "on", "off"},
     };
     change_settings([&](Settings& s) { s.size = size_small; });
     for (const Case& c : cases) {
@@ -102,13 +103,14 @@ TEST_F(MenuScreenTest, RefusalsSayWhy) {
         MenuCommand which;
         const char* message;
     } cases[] = {
-        {"no story", [] { reset_story(); }, 1, command_right, "Load your story first."},
-        {"no story, undo", [] { reset_story(); }, 7, command_left, "Load your story first."},
-        {"Irredeemable", [] { game_changes([](ScoreReading& r) { r.warnings[0] = 3; }); }, 2,
-         command_accept, "This profile is Irredeemable. The mod leaves it as it is."},
+        {"no story", [] { reset_story(); }, row_profile, command_right, "Load your story first."},
+        {"no story, undo", [] { reset_story(); }, row_undo, command_left, "Load your story first."},
+        {"Irredeemable", [] { game_changes([](ScoreReading& r) { r.warnings[0] = 3; }); },
+         row_profile_level, command_accept,
+         "This profile is Irredeemable. The mod leaves it as it is."},
         {"story lock", [] { game_changes([](ScoreReading& r) { r.story_locked = true; }); }, 6,
          command_right, "The story locked the relationship. The mod leaves it as it is."},
-        {"undo with nothing to undo", [] {}, 7, command_accept,
+        {"undo with nothing to undo", [] {}, row_undo, command_accept,
          "Nothing to undo: the scores are as they were at load."},
     };
     for (const Case& c : cases) {
@@ -126,46 +128,47 @@ TEST_F(MenuScreenTest, AcceptOnValueRowsDoesNothing) {
         select_row(row);
         EXPECT_FALSE(command(command_accept));
         EXPECT_STREQ(menu.message, "");
-        EXPECT_FALSE(change_state.pending[0] || change_state.pending[2]);
+        EXPECT_FALSE(change_state.pending[score_jason] || change_state.pending[score_relationship]);
     }
 }
 
 TEST_F(MenuScreenTest, RequestsShowAtOnceAndAccumulate) {
     game_changes([](ScoreReading& r) { r.score[0] = 3.4f; });
-    select_row(1);
+    select_row(row_profile);
     for (int i = 0; i < 5; ++i) command(command_right);
-    EXPECT_STREQ(row_value_text(1).text, "8");
-    EXPECT_TRUE(change_state.pending[0]);
-    EXPECT_FLOAT_EQ(change_state.pending_value[0], 8.0f);
-    select_row(2); // jumps do not repeat
+    EXPECT_STREQ(row_value_text(row_profile).text, "8");
+    EXPECT_TRUE(change_state.pending[score_jason]);
+    EXPECT_FLOAT_EQ(change_state.pending_value[score_jason], 8.0f);
+    select_row(row_profile_level); // jumps do not repeat
     command(command_left, true);
-    EXPECT_FLOAT_EQ(change_state.pending_value[0], 8.0f);
+    EXPECT_FLOAT_EQ(change_state.pending_value[score_jason], 8.0f);
     command(command_left);
-    EXPECT_FLOAT_EQ(change_state.pending_value[0], -25.0f);
+    EXPECT_FLOAT_EQ(change_state.pending_value[score_jason], -25.0f);
 }
 
 TEST_F(MenuScreenTest, LockRowsToggleTheSettingAndHoldTheScore) {
-    select_row(6);
+    select_row(row_relationship_lock);
     EXPECT_TRUE(command(command_left));
-    EXPECT_EQ(settings.lock[2], 1);
-    EXPECT_EQ(change_state.held[2], 40.0f);
+    EXPECT_EQ(settings.lock[score_relationship], 1);
+    EXPECT_EQ(change_state.held[score_relationship], 40.0f);
     EXPECT_FALSE(command(command_left, true));
-    EXPECT_EQ(settings.lock[2], 1);
+    EXPECT_EQ(settings.lock[score_relationship], 1);
 }
 
 TEST_F(MenuScreenTest, ValueTexts) {
     game_changes([](ScoreReading& r) { r.score[0] = -0.4f; });
-    EXPECT_STREQ(row_value_text(1).text, "0");
+    EXPECT_STREQ(row_value_text(row_profile).text, "0");
     game_changes([](ScoreReading& r) { r.score[0] = -0.6f; });
-    EXPECT_STREQ(row_value_text(1).text, "\xE2\x88\x92"
-                                         "1");
+    EXPECT_STREQ(row_value_text(row_profile).text, "\xE2\x88\x92"
+                                                   "1");
     game_changes([](ScoreReading& r) { r.story_locked = true; });
-    EXPECT_STREQ(row_value_text(4).text, "locked by the story");
-    EXPECT_STREQ(row_value_text(5).text, "");
-    EXPECT_STREQ(row_value_text(6).text, "");
+    EXPECT_STREQ(row_value_text(row_relationship).text, "locked by the story");
+    EXPECT_STREQ(row_value_text(row_relationship_level).text, "");
+    EXPECT_STREQ(row_value_text(row_relationship_lock).text, "");
     reset_story();
-    for (int row = 1; row <= 7; ++row) EXPECT_STREQ(row_value_text(row).text, "") << row;
-    EXPECT_STREQ(row_value_text(0).text, "Jason");
+    for (int row = row_profile; row <= row_undo; ++row)
+        EXPECT_STREQ(row_value_text(row).text, "") << row;
+    EXPECT_STREQ(row_value_text(row_character).text, "Jason");
 }
 
 TEST_F(MenuScreenTest, WrapText) {

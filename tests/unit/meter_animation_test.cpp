@@ -20,7 +20,7 @@ struct MeterAnimationTest : ::testing::Test {
     }
     // As the frame hands a good reading on.
     void take(const ScoreReading& taken) {
-        keep_reading(taken);
+        set_current_reading(taken);
         update_meters(taken, now());
     }
     VisibleMeters visible_meters(uint64_t at_ms) { return ::visible_meters(at_ms, menu); }
@@ -151,15 +151,15 @@ TEST_F(MeterAnimationTest, UnplayedCharacterIsTrackedButNotShown) {
 }
 
 TEST_F(MeterAnimationTest, ReadingsAreLoggedWhenAnyFieldDiffers) {
-    std::string& log = test_platform.files[data_folder / "Varleck.log"];
-    log.clear();
+    std::string before = log_text();
     take(reading);
-    EXPECT_EQ(log, "");
+    EXPECT_EQ(log_text(), before);
     reading.character = 1; // not printed, but compared
     reading.story_locked = true;
     take(reading);
-    EXPECT_EQ(log, "2026-12-20 21:05:09  Jason -30.0, warning 0   Lucia -50.0, warning 0   "
-                   "relationship 40, locked\r\n");
+    EXPECT_EQ(log_text().substr(before.size()),
+              "2026-12-20 21:05:09  Jason -30.0, warning 0   Lucia -50.0, warning 0   "
+              "relationship 40, locked\r\n");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "allocation_counter.h"
 #include "fake_host.h"
+#include "host/binding.h"
 #include "host/natives.h"
 #include "meters/draw.h"
+#include "meters/icons.h"
 #include "meters/meter_drawing.h"
 #include "meters/room.h"
 #include "settings/settings.h"
@@ -12,6 +14,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <new>
 
 namespace {
@@ -23,14 +27,24 @@ struct MeterDrawingTest : ::testing::Test {
         use_settings({});
         change_settings([&](Settings& s) { s.profile = s.relationship = display_on; });
         reset_room();
-        std::fill(std::begin(icon_textures), std::end(icon_textures), -1);
+        load_icons(); // none there: every marker a needle
         take({{-30.0f, -50.0f, 40.0f}, {0, 0}, 0, false});
+    }
+    // The first `count` icons' files in icons-default, loaded as the textures `first`,
+    // `first` + 1, and so on; the others stay unloaded.
+    void load_icon_textures(int first, int count = icon_count) {
+        Path folder = data_folder / "icons-default";
+        std::filesystem::create_directories(std_path(folder));
+        for (int i = 0; i < count; ++i)
+            std::ofstream(std_path(folder / (std::string(icon_names[i]) + ".png")));
+        fake_host.next_texture = first;
+        load_icons();
     }
     // A loaded story whose current reading is this one (even one the poll would refuse), its
     // meters at rest.
     void take(const ScoreReading& reading) {
         load_story({{-30.0f, -50.0f, 40.0f}, {0, 0}, 0, false});
-        keep_reading(reading);
+        set_current_reading(reading);
         reset_meter_animation();
         update_meters(reading, test_platform.tick_ms);
     }
@@ -43,14 +57,14 @@ struct MeterDrawingTest : ::testing::Test {
     std::vector<int> meter_tops() {
         std::vector<int> tops;
         for (const FakeDraw& draw : frame())
-            if (draw.kind == "rect" && draw.colour == 0x14101ECC)
+            if (draw.kind == "rect" && draw.colour == meter_colours.box)
                 tops.push_back(static_cast<int>(std::lround(draw.y * 1080.0f)));
         return tops;
     }
     int ticks() {
         int count = 0;
         for (const FakeDraw& draw : frame())
-            count += draw.kind == "rect" && draw.colour == 0x14101EBF;
+            count += draw.kind == "rect" && draw.colour == meter_colours.tick;
         return count;
     }
     std::vector<std::string> texts() {
@@ -130,7 +144,7 @@ TEST_F(MeterDrawingTest, TickDensityFollowsSizeAndSkipsLevelStarts) {
 TEST_F(MeterDrawingTest, IrredeemableProfileShowsItsWarningIcon) {
     change_settings([&](Settings& s) { s.relationship = display_off; });
     change_settings([&](Settings& s) { s.lock[score_jason] = 1; });
-    for (int i = 0; i < icon_count; ++i) icon_textures[i] = 100 + i;
+    load_icon_textures(100);
     take({{-30.0f, -50.0f, 40.0f}, {3, 0}, 0, false});
     EXPECT_EQ(texts(), (std::vector<std::string>{"CRIMINAL PROFILE", "Jason", "Irredeemable",
                                                  "\xE2\x88\x92"
@@ -161,14 +175,17 @@ TEST_F(MeterDrawingTest, MarkersStayOnTheBar) {
     EXPECT_NEAR((needle.x + needle.width / 2) * 1920, bar_left + 2, 0.6f);
     for (const FakeDraw& draw : draws) // no level fill on the bar (the accent has it, 98 tall)
         if (draw.height * 1080 < 20) {
-            EXPECT_NE(draw.colour, 0x8E8FBCFFu);
+            EXPECT_NE(draw.colour, profile_scale.level_colour[0]);
         }
 
-    icon_textures[0] = 7;
+    load_icon_textures(7, 1); // the first level's icon alone
     draws = frame();
     EXPECT_NEAR(draws.back().x * 1920, bar_left - 11, 0.01f);
     EXPECT_NEAR(draws.back().width * 1920, 34, 0.01f);
-    host_api.drawImage = nullptr; // as under VISE
+    auto without_images = fake_host_exports();
+    without_images.erase("drawImage"); // as under VISE
+    test_platform.modules[L"ViceHook.dll"].exports = without_images;
+    bind_host(find_host_module());
     draws = frame();
     EXPECT_EQ(draws.back().kind, "rect");
 }
@@ -189,7 +206,7 @@ TEST_F(MeterDrawingTest, AbsurdWindowsDrawWithinReason) {
 
 TEST_F(MeterDrawingTest, AFrameAllocatesNothing) {
     change_settings([&](Settings& s) { s.characters = characters_both; });
-    for (int i = 0; i < icon_count; ++i) icon_textures[i] = i;
+    load_icon_textures(0);
     take({{-30.0f, -50.0f, 40.0f}, {1, 0}, 0, false});
     update_meters({{-10.0f, -60.0f, 70.0f}, {1, 0}, 0, false},
                   test_platform.tick_ms); // glides, flashes and changes

@@ -8,16 +8,7 @@
 namespace {
 
 struct NativesTest : ::testing::Test {
-    void SetUp() override {
-        install_fake_host(fake_host_exports());
-        auto& exports = test_platform.modules[L"ViceHook.dll"].exports;
-        host_api.nativeInit =
-            reinterpret_cast<decltype(host_api.nativeInit)>(exports["nativeInit"]);
-        host_api.nativePush64 =
-            reinterpret_cast<decltype(host_api.nativePush64)>(exports["nativePush64"]);
-        host_api.nativeCall =
-            reinterpret_cast<decltype(host_api.nativeCall)>(exports["nativeCall"]);
-    }
+    void SetUp() override { bind_fake_host(); }
 };
 
 TEST_F(NativesTest, CallPushesArgumentsInOrderUnderTheGuard) {

@@ -1,6 +1,6 @@
+#include "changes/score_changes.h"
 #include "fake_host.h"
 #include "host/natives.h"
-#include "menu/score_changes.h"
 #include "story/poll.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +43,8 @@ struct PollTest : ::testing::Test {
         StoryPoll poll = poll_story();
         ASSERT_TRUE(story.loaded);
         ASSERT_TRUE(poll.just_loaded);
-        hold_scores(poll.reading);
-        keep_reading(poll.reading);
+        hold_scores_of_load(poll.reading);
+        set_current_reading(poll.reading);
     }
     void expect_relationship_levels(float a, float b, float c) {
         float expected[4] = {0.0f, a, b, c};

@@ -32,7 +32,7 @@ struct RoomTest : ::testing::Test {
     void steps(uint64_t from, uint64_t to) {
         for (uint64_t now = from; now <= to; now += 100) room_step(now);
     }
-    std::string log() { return test_platform.files[data_folder / "Varleck.log"]; }
+    std::string log() { return log_text(); }
     int asked(uint64_t hash) {
         int count = 0;
         std::string wanted = "nativeExists " + [&] {

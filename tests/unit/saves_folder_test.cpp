@@ -1,5 +1,6 @@
 #include "backup/saves_folder.h"
 #include "fake_host.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@ struct SavesFolderTest : ::testing::Test {
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
         fs::create_directories(root / "Game" / "bin");
-        test_platform.executable = root / "Game" / "bin" / "game.exe";
-        data_folder = root / "Game" / "bin" / "Varleck";
+        test_platform.executable = to_path(root / "Game" / "bin" / "game.exe");
+        place_data_folder(to_path(root / "Game" / "bin" / "Varleck"));
     }
     void TearDown() override { fs::remove_all(root); }
     fs::path make(const fs::path& folder) {
@@ -53,14 +54,14 @@ TEST_F(SavesFolderTest, LocalAppDataIsTheThirdPlace) {
 TEST_F(SavesFolderTest, VodkaExecutablesLookOnlyUnderAppData) {
     make(root / "Game" / sub());
     for (const char* name : {"vodka.exe", "VODKA_launcher.exe", "VoDkA"}) {
-        test_platform.executable = root / "Game" / "bin" / name;
+        test_platform.executable = to_path(root / "Game" / "bin" / name);
         test_platform.environment.clear();
         EXPECT_EQ(find_saves_folder(), fs::path()) << name;
         test_platform.environment[L"APPDATA"] = (root / "Roaming").wstring();
         fs::path roaming = make(root / "Roaming" / "Vodka" / sub());
         EXPECT_EQ(find_saves_folder(), roaming) << name;
     }
-    test_platform.executable = root / "Game" / "bin" / "vodk.exe"; // too short to match
+    test_platform.executable = to_path(root / "Game" / "bin" / "vodk.exe"); // too short to match
     EXPECT_EQ(find_saves_folder(), root / "Game" / sub());
 }
 
@@ -95,9 +96,9 @@ TEST_F(SavesFolderTest, CandidateThatIsAFileIsSkipped) {
 
 TEST_F(SavesFolderTest, PathsThatDoNotFitFindNothing) {
     make(root / "Game" / sub());
-    test_platform.executable = root / std::string(300, 'x') / "game.exe";
+    test_platform.executable = to_path(root / std::string(300, 'x') / "game.exe");
     EXPECT_EQ(find_saves_folder(), fs::path());
-    test_platform.executable = root / "Game" / "bin" / "game.exe";
+    test_platform.executable = to_path(root / "Game" / "bin" / "game.exe");
     saves_setting(root / std::string(280, 'y'));
     EXPECT_EQ(find_saves_folder(), fs::path());
 }
@@ -105,7 +106,7 @@ TEST_F(SavesFolderTest, PathsThatDoNotFitFindNothing) {
 // A saves folder that is the data folder, lies inside it or holds it would have the backup
 // copy itself into itself: it is no saves folder, however it is named.
 TEST_F(SavesFolderTest, AFolderAroundOrInsideTheDataFolderIsNoSavesFolder) {
-    fs::path data = data_folder.std_path();
+    fs::path data = std_path(data_folder);
     make(data / "backups");
     const fs::path refused[] = {
         data,                        // the data folder itself

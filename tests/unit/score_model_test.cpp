@@ -8,12 +8,7 @@ namespace {
 
 // Other tests load stories whose level starts differ.
 struct ScoreModel : ::testing::Test {
-    void SetUp() override {
-        const float defaults[4] = {0.0f, 21.0f, 61.0f, 86.0f};
-        for (int level = 0; level < 4; ++level)
-            relationship_scale.level_start[level] = relationship_scale.level_target[level] =
-                defaults[level];
-    }
+    void SetUp() override { set_relationship_levels(default_relationship_levels); }
 };
 
 TEST_F(ScoreModel, LevelOf) {

@@ -1,8 +1,8 @@
 #include "fake_host.h"
 
+#include "changes/score_changes.h"
 #include "host/binding.h"
 #include "host/natives.h"
-#include "menu/score_changes.h"
 #include "story/poll.h"
 
 #include <algorithm>
@@ -85,7 +85,7 @@ int getPadState(void*) {
     return 0;
 }
 int createTexture(const char*) {
-    return -1;
+    return fake_host.next_texture < 0 ? -1 : fake_host.next_texture++;
 }
 void drawImage(int texture, float x, float y, float width, float height, float opacity) {
     fake_host.draws.push_back({"image", x, y, width, height, 0, {}, opacity, 0, texture});
@@ -130,22 +130,38 @@ std::map<std::string, void*> fake_host_exports(bool vise) {
     return exports;
 }
 
-void install_fake_host(std::map<std::string, void*> exports, const std::filesystem::path& path) {
+Path fake_host_folder() {
+    return test_scratch_folder() / "Game";
+}
+
+void install_fake_host(std::map<std::string, void*> exports, const Path& path) {
+    empty_test_scratch_folder();
+    std::filesystem::create_directories(std_path(fake_host_folder()));
     test_platform = {};
     fake_host = {};
-    host_api = {};
-    host_is_vise = false;
-    data_folder.clear();
-    test_platform.modules[L"ViceHook.dll"] = {path, std::move(exports)};
+    unbind_host();
+    use_data_folder({});
+    Path host = path.empty() ? fake_host_folder() / "ViceHook.dll" : path;
+    test_platform.modules[L"ViceHook.dll"] = {host, std::move(exports)};
 }
 
 void bind_fake_host() {
     install_fake_host(fake_host_exports());
-    bind_host(find_host_module());
+    ModuleHandle host = find_host_module();
+    bind_host(host);
+    locate_data_folder(host, true);
     // Binding asks only for exports; the calls list starts empty for every test.
     fake_host.calls.clear();
-    data_folder = "C:/Game/Varleck";
-    test_platform.folders[data_folder] = true;
+}
+
+void place_data_folder(const Path& folder) {
+    TestModule& host = test_platform.modules[L"ViceHook.dll"];
+    host.path = folder.parent_path() / "ViceHook.dll";
+    locate_data_folder(&host, false);
+}
+
+std::string log_text() {
+    return file_text(data_folder / "Varleck.log");
 }
 
 void load_story(const ScoreReading& reading) {
@@ -171,9 +187,10 @@ void load_story(const ScoreReading& reading) {
     reset_score_changes();
     poll_story();
     StoryPoll poll = poll_story();
-    hold_scores(poll.reading);
-    keep_reading(poll.reading);
+    hold_scores_of_load(poll.reading);
+    set_current_reading(poll.reading);
     fake_host.calls.clear();
     fake_host.native_calls.clear();
-    test_platform.files.erase(data_folder / "Varleck.log");
+    std::error_code ignored;
+    std::filesystem::remove(std_path(data_folder / "Varleck.log"), ignored);
 }

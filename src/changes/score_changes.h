@@ -46,7 +46,7 @@ const char* frozen_message(int id);
 constexpr char nothing_to_undo_message[] = "Nothing to undo: the scores are as they were at load.";
 
 // A load was confirmed with these scores: every lock holds them from now on.
-void hold_scores(const ScoreReading& reading);
+void hold_scores_of_load(const ScoreReading& reading);
 
 // What applying the requests came to: the message line's new text, and the scores read after
 // the writes when they could be read.

@@ -1,10 +1,15 @@
 #pragma once
-// The seam as the core's unit tests see it: a settable clock and local time, modules made of
-// named exports, and files and folders kept in memory. Not thread-safe; tests drive it from
-// one thread.
+// The operating-system seam as the core's unit tests, the fuzz targets and the native
+// benchmark see it. Files and folders are real, on the disk: each test keeps its own under
+// the scratch folder, which install_fake_host (fake_host.h) empties, or under a temporary
+// folder of its own. Everything else comes from this record, in memory: the clock and the
+// local time, modules made of named exports, the environment, the foreground window, the
+// claim of the running copy and the private profile (tests/platform tests the real one). Not
+// thread-safe but for the locks; tests drive it from one thread.
 
 #include "platform/platform.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -19,8 +24,8 @@ struct TestPlatform {
     uint64_t tick_ms = 0;
     LocalTime local_time{2026, 12, 20, 21, 5, 9};
     std::map<std::wstring, TestModule> modules; // by file name
-    std::map<Path, std::string> files;
-    std::map<Path, bool> folders; // true when it exists
+    // False: creating a folder fails with "access denied", as in a folder the player may not
+    // write to.
     bool folders_can_be_created = true;
     int guarded_calls = 0;
     // Set by code inside a guarded call to play a hardware fault there: the call then answers
@@ -28,7 +33,7 @@ struct TestPlatform {
     bool fault_raised = false;
 
     // The private profile, as [section] key -> value, keys in lower case; writes land there too
-    // and are listed in order as "key=value".
+    // and are listed in order as "key=value". No file is read or written for it.
     std::map<std::string, std::u16string> profile;
     std::vector<std::string> profile_writes;
 
@@ -46,5 +51,11 @@ struct TestPlatform {
     int window_width = 1920, window_height = 1080;
 };
 
-// The one instance; reset it with `test_platform = {}` at the start of each test.
+// The one instance; install_fake_host resets it with `test_platform = {}`.
 extern TestPlatform test_platform;
+
+// A folder of this process's own under the system's temporary folder; the same path for the
+// whole run, removed when the process ends.
+const Path& test_scratch_folder();
+// Removes the scratch folder with everything in it and makes it anew, empty.
+void empty_test_scratch_folder();

@@ -1,32 +1,31 @@
 #include "app/plugin.h"
 #include "fake_host.h"
+#include "test_paths.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
 ModuleHandle const own_module = reinterpret_cast<ModuleHandle>(0x180000000);
 
-std::string log_text() {
-    return test_platform.files[data_folder / "Varleck.log"];
+// Nothing but the host's folder in the scratch folder: no data folder, no file of ours.
+bool nothing_written() {
+    auto entries = std::filesystem::recursive_directory_iterator(std_path(test_scratch_folder()));
+    for (const auto& entry : entries)
+        if (entry.path() != std_path(fake_host_folder())) return false;
+    return true;
 }
 
-TEST(Attach, WithoutHostStaysInert) {
-    install_fake_host({});
-    test_platform.modules.clear();
-    attach_to_host(own_module);
-    EXPECT_EQ(host_api.scriptRegister, nullptr);
-    EXPECT_TRUE(data_folder.empty());
-    EXPECT_TRUE(test_platform.folders.empty());
-    EXPECT_TRUE(test_platform.files.empty());
-}
-
+// Without a host the plug-in stays inert: HostLink.WithoutHostThePluginIsInert proves it with
+// the real DLL in a game. Here, what attach does with a host.
 TEST(Attach, CompleteHostRegistersScriptAndMakesDataFolder) {
     install_fake_host(fake_host_exports());
     attach_to_host(own_module);
     EXPECT_EQ(fake_host.calls, std::vector<std::string>{"scriptRegister"});
-    EXPECT_EQ(data_folder, std::filesystem::path("C:/Game") / "Varleck");
-    EXPECT_TRUE(test_platform.folders[data_folder]);
+    EXPECT_EQ(data_folder, fake_host_folder() / "Varleck");
+    EXPECT_TRUE(std::filesystem::is_directory(std_path(data_folder)));
     EXPECT_FALSE(host_is_vise);
     EXPECT_NE(host_api.getPadState, nullptr);
     EXPECT_NE(host_api.createTexture, nullptr);
@@ -87,11 +86,11 @@ TEST(Attach, OptionalExportsSwitchFeaturesOff) {
 }
 
 TEST(Attach, HostPathThatDoesNotFitLeavesNoDataFolder) {
-    std::wstring deep = L"C:/" + std::wstring(250, L'g') + L"/ViceHook.dll";
+    Path deep = fake_host_folder() / std::wstring(250, L'g') / L"ViceHook.dll";
     install_fake_host(fake_host_exports(), deep);
     attach_to_host(own_module);
     EXPECT_TRUE(data_folder.empty());
-    EXPECT_TRUE(test_platform.folders.empty());
+    EXPECT_TRUE(nothing_written());
     // The script still runs; it just has nowhere to keep its files.
     EXPECT_EQ(fake_host.calls, std::vector<std::string>{"scriptRegister"});
 }
@@ -101,18 +100,11 @@ TEST(Attach, DataFolderThatCannotBeMadeIsNoError) {
     test_platform.folders_can_be_created = false;
     attach_to_host(own_module);
     EXPECT_EQ(fake_host.calls, std::vector<std::string>{"scriptRegister"});
-    EXPECT_TRUE(test_platform.files.empty());
+    EXPECT_TRUE(nothing_written());
 }
 
-TEST(Detach, TakesBackKeyboardHandlerThenScript) {
-    install_fake_host(fake_host_exports());
-    attach_to_host(own_module);
-    fake_host.calls.clear();
-    detach_from_host(own_module);
-    EXPECT_EQ(fake_host.calls,
-              (std::vector<std::string>{"keyboardHandlerUnregister", "scriptUnregister"}));
-}
-
+// The order of an explicit unload is HostLink.ExplicitUnloadTakesBackHandlerThenScript's, with
+// the real DLL; here the unloads that only the fake host can set up.
 TEST(Detach, AfterRefusedStartStillUnregisters) {
     auto exports = fake_host_exports();
     exports.erase("blockGameInput");

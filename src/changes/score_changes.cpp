@@ -1,0 +1,258 @@
+#include "changes/score_changes.h"
+
+#include "backup/backup.h"
+#include "host/log.h"
+#include "host/natives.h"
+#include "settings/settings.h"
+#include "story/poll.h"
+#include "text/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+ChangeState s_change_state;
+} // namespace
+const ChangeState& change_state = s_change_state;
+
+namespace {
+
+constexpr const char* score_names[] = {"Jason", "Lucia", "relationship"};
+// A score written that reads back further off than this was moved by the story: more than the
+// relationship's rounding to a whole number can move it.
+constexpr float kept_by_the_story_beyond = 0.6f;
+constexpr uint64_t change_delay_ms = 400;
+
+bool can_write(int id, ScoreWriters writers) {
+    return id == score_relationship ? writers.relationship : writers.profile;
+}
+
+void clear_requests() {
+    for (int id = 0; id < score_count; ++id) {
+        s_change_state.pending[id] = false;
+        s_change_state.pending_value[id] = 0.0f;
+    }
+    s_change_state.pending_since = 0;
+}
+
+struct BackupGate {
+    bool may_write; // the saves were copied for this story, now or before, or need no copy
+    bool made;      // this call made the copy, named `name`
+    std::string name;
+};
+
+// The saves are copied once per loaded story, before its first write.
+BackupGate backup_before_first_write() {
+    BackupGate gate{true, false, {}};
+    if (!settings.backup || s_change_state.backup_done) return gate;
+    Path saves_folder;
+    if (!backup_saves(gate.name, &saves_folder)) {
+        log_message("backup failed: no change");
+        gate.may_write = false;
+        return gate;
+    }
+    s_change_state.backup_done = true;
+    gate.made = true;
+    // Whoever puts a backup back needs to know where it came from.
+    log_message("saves folder: %s", utf8_text(saves_folder.native()).c_str());
+    log_message("saves copied to backups\\%s", gate.name.c_str());
+    return gate;
+}
+
+// The requests as they stood when they fell due.
+struct DueRequests {
+    bool requested[score_count];
+    float values[score_count];
+};
+
+bool requests_are_due(uint64_t now) {
+    bool any_pending =
+        s_change_state.pending[0] || s_change_state.pending[1] || s_change_state.pending[2];
+    return any_pending && now >= s_change_state.pending_since + change_delay_ms;
+}
+
+// Takes the waiting requests out of the state: whatever happens to them, they are used up.
+DueRequests take_due_requests() {
+    DueRequests due;
+    for (int id = 0; id < score_count; ++id) {
+        due.requested[id] = s_change_state.pending[id];
+        due.values[id] = s_change_state.pending_value[id];
+    }
+    clear_requests();
+    return due;
+}
+
+// The story the requests were made in is still loaded, with the same character, and every
+// score reads afresh into `reading`.
+bool same_story_reads_again(ScoreReading& reading) {
+    return story.loaded &&
+           result_int(call_native(native_character_token)) == story.character_token &&
+           read_scores(reading);
+}
+
+// Writes each due request that the story and the game let us write, clamped to its scale.
+// Answers the note for the message line, empty when there is none.
+void write_due_requests(const DueRequests& due, const ScoreReading& reading, ScoreWriters writers,
+                        char (&note)[128]) {
+    for (int id = 0; id < score_count; ++id) {
+        if (!due.requested[id] || score_is_frozen(reading, id)) continue;
+        const ScoreScale& scale = scale_of(id);
+        float value = std::clamp(due.values[id], scale.min, scale.max);
+        if (!can_write(id, writers)) {
+            std::snprintf(note, sizeof note, "This game version has no function for this change.");
+            continue;
+        }
+        float written = write_score(id, value);
+        s_change_state.held[id] = written;
+        if (std::fabs(written - value) > kept_by_the_story_beyond)
+            std::snprintf(note, sizeof note, "The story keeps the relationship at %s for now.",
+                          format_score(written, false).text);
+        log_message("menu: %s was %s, asked for %s", score_names[id],
+                    decimal_text(reading.score[id], 1).text, decimal_text(value, 1).text);
+    }
+}
+
+} // namespace
+
+float shown_score(int id) {
+    return s_change_state.pending[id] ? s_change_state.pending_value[id] : story.current.score[id];
+}
+
+bool score_is_frozen(const ScoreReading& reading, int id) {
+    return id == score_relationship ? reading.story_locked : is_irredeemable(reading, id);
+}
+
+const char* frozen_message(int id) {
+    return id == score_relationship
+               ? "The story locked the relationship. The mod leaves it as it is."
+               : "This profile is Irredeemable. The mod leaves it as it is.";
+}
+
+void request_target(int id, float value, uint64_t now) {
+    if (same_score(value, story.current.score[id])) {
+        s_change_state.pending[id] = false;
+    } else {
+        s_change_state.pending[id] = true;
+        s_change_state.pending_value[id] = value;
+    }
+    s_change_state.pending_since = now;
+}
+
+void request_step(int id, int step, uint64_t now) {
+    request_target(id, step_value(scale_of(id), shown_score(id), step), now);
+}
+
+void request_jump(int id, int step, uint64_t now) {
+    request_target(id, jump_level(scale_of(id), shown_score(id), step), now);
+}
+
+void set_lock(int id, bool on) {
+    s_change_state.held[id] = story.current.score[id];
+    set_lock_setting(id, on);
+}
+
+bool request_undo(uint64_t now) {
+    bool any = false;
+    for (int id = 0; id < score_count; ++id) {
+        if (score_is_frozen(story.current, id)) continue;
+        if (same_score(story.at_load.score[id], story.current.score[id])) {
+            s_change_state.pending[id] = false;
+        } else {
+            s_change_state.pending[id] = true;
+            s_change_state.pending_value[id] = story.at_load.score[id];
+            any = true;
+        }
+        s_change_state.pending_since = now;
+    }
+    return any;
+}
+
+void hold_scores_of_load(const ScoreReading& reading) {
+    for (int id = 0; id < score_count; ++id) s_change_state.held[id] = reading.score[id];
+}
+
+ChangeOutcome apply_due_changes(uint64_t now, ScoreWriters writers) {
+    ChangeOutcome outcome{};
+    if (!requests_are_due(now)) return outcome;
+    outcome.applied = true;
+    DueRequests due = take_due_requests();
+
+    ScoreReading reading{};
+    if (!same_story_reads_again(reading)) {
+        std::snprintf(outcome.message, sizeof outcome.message,
+                      "The game is loading. Nothing changed.");
+        return outcome;
+    }
+    BackupGate backup = backup_before_first_write();
+    if (!backup.may_write) {
+        std::snprintf(outcome.message, sizeof outcome.message,
+                      "The copy of your saves failed, so nothing changed. See \"saves\" in "
+                      "the README.");
+        return outcome;
+    }
+
+    char note[128] = "";
+    write_due_requests(due, reading, writers, note);
+    if (note[0])
+        std::snprintf(outcome.message, sizeof outcome.message, "%s", note);
+    else if (backup.made)
+        std::snprintf(outcome.message, sizeof outcome.message,
+                      "Changed. Your saves were copied first: backup %s.", backup.name.c_str());
+    outcome.has_reading = read_scores(outcome.reading);
+    return outcome;
+}
+
+const char* enforce_locks(ScoreReading& reading, ScoreWriters writers) {
+    const char* message = nullptr;
+    for (int id = 0; id < score_count; ++id) {
+        if (!settings.lock[id] || s_change_state.pending[id] || !can_write(id, writers)) continue;
+        if (score_is_frozen(reading, id) || same_score(reading.score[id], s_change_state.held[id]))
+            continue;
+        if (!backup_before_first_write().may_write) {
+            // Off in memory only; the file shows it on until the settings are next saved.
+            set_lock_setting(id, false);
+            message = "The copy of your saves failed, so the lock is off. See \"saves\" in the "
+                      "README.";
+            continue;
+        }
+        float written = write_score(id, s_change_state.held[id]);
+        log_message("lock: %s was %s, set to %s", score_names[id],
+                    decimal_text(reading.score[id], 1).text, decimal_text(written, 1).text);
+        s_change_state.held[id] = written;
+        reading.score[id] = written;
+    }
+    return message;
+}
+
+void reset_score_changes() {
+    // What the locks hold stays: the next load sets it anew before any lock reads it.
+    float held[score_count];
+    std::copy(std::begin(s_change_state.held), std::end(s_change_state.held), held);
+    s_change_state = {};
+    std::copy(std::begin(held), std::end(held), s_change_state.held);
+}
+
+float write_score(int id, float value) {
+    if (id != score_relationship) {
+        uint64_t arguments[] = {u32_argument(id == score_jason ? jason_id : lucia_id),
+                                float_argument(value)};
+        call_native(native_profile_set, arguments, 2);
+        return value;
+    }
+    auto whole = static_cast<int32_t>(std::round(value));
+    uint64_t arguments[] = {signed_argument(whole), 0};
+    call_native(native_relationship_set, arguments, 2);
+    bool faulted = false;
+    float held = result_float(call_native(native_relationship_get, nullptr, 0, &faulted));
+    // What the game holds is not known now: the lock keeps what was asked for, and no level
+    // is written from a value that was never read.
+    if (faulted) return value;
+    int level = level_of(relationship_scale, held);
+    int32_t game_level =
+        result_int(call_native(native_relationship_level_get, nullptr, 0, &faulted));
+    if (!faulted && level != game_level)
+        call_native(native_relationship_level_set, u32_argument(static_cast<uint32_t>(level)));
+    return held;
+}

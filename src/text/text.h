@@ -1,0 +1,54 @@
+#pragma once
+// Text as the plug-in writes it: the encodings it converts between, numbers as the log and the
+// player read them, and what a VISE host can draw. Everything by hand: the C++ library's
+// conversions would bring its whole locale machinery into the DLL, and the C library's number
+// formatting follows a locale that any module of the process may switch. Pure functions; any
+// thread.
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// ASCII text as wide text, unit for unit; any other byte stands for itself.
+std::wstring widened(std::string_view text);
+
+// Wide text (UTF-16 on Windows) as UTF-8, for the log and for the host's functions that take
+// UTF-8. An unpaired surrogate becomes U+FFFD.
+std::string utf8_text(std::wstring_view wide);
+
+// UTF-8 bytes as UTF-16; false when the bytes are not UTF-8 (overlong forms, surrogates and
+// values past Unicode are not), `text` then being meaningless.
+bool decoded_utf8(std::string_view bytes, std::u16string& text);
+
+// No byte above 0x7F.
+bool is_ascii(std::string_view bytes);
+
+// The whole number nearest to `value`, halves away from zero. Inline, and a truncating
+// conversion (one instruction where std::round is a library call): a frame snaps over a
+// thousand edges. Screen coordinates and scores fit easily; past 1e15 the library rounds.
+inline double nearest(double value) {
+    if (!(std::fabs(value) < 1e15)) return std::round(value);
+    return value >= 0 ? static_cast<double>(static_cast<long long>(value + 0.5))
+                      : -static_cast<double>(static_cast<long long>(-value + 0.5));
+}
+
+// A number as printf's "%.Nf" writes it in the "C" locale (N = `decimals`, 0 to 3), rounded
+// half to even on its exact binary value, with "-" for a negative value and "nan", "inf" or
+// "-inf" for the others.
+struct DecimalText {
+    char text[32];
+};
+DecimalText decimal_text(double value, int decimals);
+
+// The text of a score (whole number) or of a change (signed, one decimal when it has one),
+// with U+2212 as the minus sign and no sign on a zero.
+struct ScoreText {
+    char text[40];
+};
+ScoreText format_score(float value, bool is_change);
+
+// Copies `text` into `out` (capacity bytes, always terminated) with the three characters a
+// VISE host cannot draw replaced: U+2212 by "-", U+2039 by "<", U+203A by ">". Answers the
+// length written.
+size_t ascii_fallback(const char* text, char* out, size_t capacity);

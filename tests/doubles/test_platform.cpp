@@ -1,0 +1,237 @@
+#include "test_platform.h"
+
+#include "test_paths.h"
+
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#ifdef _WIN32
+#include <process.h>
+#define varleck_process_id _getpid
+#else
+#include <unistd.h>
+#define varleck_process_id getpid
+#endif
+
+TestPlatform test_platform;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ScratchFolder {
+    Path path;
+    ScratchFolder()
+        : path(to_path(fs::temp_directory_path() /
+                       ("varleck-unit-" + std::to_string(varleck_process_id())))) {}
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(std_path(path), ignored);
+    }
+};
+ScratchFolder s_scratch;
+
+} // namespace
+
+const Path& test_scratch_folder() {
+    return s_scratch.path;
+}
+
+void empty_test_scratch_folder() {
+    fs::remove_all(std_path(s_scratch.path));
+    fs::create_directories(std_path(s_scratch.path));
+}
+
+uint64_t platform_tick_ms() {
+    return test_platform.tick_ms;
+}
+
+LocalTime platform_local_time() {
+    return test_platform.local_time;
+}
+
+ModuleHandle platform_find_loaded_module(const wchar_t* file_name) {
+    auto found = test_platform.modules.find(file_name);
+    return found == test_platform.modules.end() ? nullptr : &found->second;
+}
+
+void* platform_find_export(ModuleHandle module, const char* name) {
+    auto& exports = static_cast<TestModule*>(module)->exports;
+    auto found = exports.find(name);
+    return found == exports.end() ? nullptr : found->second;
+}
+
+bool platform_module_path(ModuleHandle module, Path& path) {
+    // As Windows does, no module is the program itself; a handle of no module has no path.
+    const Path* found = module ? nullptr : &test_platform.executable;
+    for (const auto& [name, each] : test_platform.modules)
+        if (&each == module) found = &each.path;
+    if (!found) return false;
+    path = *found;
+    return true;
+}
+
+bool platform_executable_path(Path& path) {
+    path = test_platform.executable;
+    return true;
+}
+
+bool platform_final_path(const Path& path, Path& final_path) {
+    std::error_code error;
+    final_path = to_path(fs::canonical(std_path(path), error));
+    return !error;
+}
+
+bool platform_ansi_bytes(const std::u16string& text, std::string& bytes) {
+    // The tests' ANSI code page is Latin-1: one byte per unit below 256.
+    bytes.clear();
+    for (char16_t unit : text) {
+        if (unit > 0xFF) return false;
+        bytes += static_cast<char>(unit);
+    }
+    return true;
+}
+
+bool platform_environment(const wchar_t* name, std::wstring& value) {
+    auto found = test_platform.environment.find(name);
+    if (found == test_platform.environment.end()) return false;
+    value = found->second;
+    return true;
+}
+
+bool platform_copy_file(const Path& from, const Path& to, std::error_code& error) {
+    if (test_platform.before_copy) test_platform.before_copy(std_path(from));
+    return fs::copy_file(std_path(from), std_path(to), error);
+}
+
+bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
+                          std::error_code& error) {
+    entries.clear();
+    fs::directory_iterator walk(std_path(folder), error);
+    if (error) return false;
+    for (const auto& item : walk) {
+        std::error_code ignored;
+        auto target = fs::status(item.path(), ignored);
+        bool is_link = item.is_symlink(ignored);
+        bool is_file = fs::is_regular_file(target);
+        uint64_t size = is_file && !is_link ? fs::file_size(item.path(), ignored) : 0;
+        entries.push_back({to_path(item.path()), fs::is_directory(target), is_file, is_link, size});
+    }
+    return true;
+}
+
+bool platform_is_folder(const Path& path) {
+    std::error_code error;
+    return fs::is_directory(std_path(path), error);
+}
+
+bool platform_file_size(const Path& file, uint64_t& size, std::error_code& error) {
+    size = fs::file_size(std_path(file), error);
+    return !error;
+}
+
+bool platform_create_folders(const Path& folder, std::error_code& error) {
+    if (platform_is_folder(folder)) return true;
+    if (!test_platform.folders_can_be_created) {
+        error = std::make_error_code(std::errc::permission_denied);
+        return false;
+    }
+    fs::create_directories(std_path(folder), error);
+    return !error;
+}
+
+bool platform_is_not_found(const std::error_code& error) {
+    return error == std::errc::no_such_file_or_directory;
+}
+
+bool platform_append_file(const Path& file, const char* data, size_t size) {
+    // As the system's own: the file is made when missing, its folder never.
+    if (!platform_is_folder(file.parent_path())) return false;
+    std::ofstream out(std_path(file), std::ios::binary | std::ios::app);
+    out.write(data, static_cast<std::streamsize>(size));
+    return static_cast<bool>(out);
+}
+
+bool platform_file_exists(const Path& file) {
+    std::error_code error;
+    return fs::exists(std_path(file), error);
+}
+
+bool platform_create_file(const Path& file, const char* data, size_t size) {
+    if (platform_file_exists(file) || !platform_is_folder(file.parent_path())) return false;
+    std::ofstream out(std_path(file), std::ios::binary);
+    out.write(data, static_cast<std::streamsize>(size));
+    return static_cast<bool>(out);
+}
+
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+} // namespace
+
+std::u16string platform_read_profile(const Path&, const char* section, const char* key,
+                                     size_t limit) {
+    auto found = test_platform.profile.find(lower(std::string(section) + "." + key));
+    if (found == test_platform.profile.end()) return u"";
+    return found->second.substr(0, limit - 1);
+}
+
+bool platform_write_profile(const Path&, const char* section, const char* key, const char* value) {
+    std::string name = lower(std::string(section) + "." + key);
+    test_platform.profile[name] =
+        std::u16string(value, value + std::char_traits<char>::length(value));
+    test_platform.profile_writes.push_back(std::string(key) + "=" + value);
+    return true;
+}
+
+bool platform_foreground_client_size(int& width, int& height) {
+    if (!test_platform.has_foreground_window) return false;
+    width = test_platform.window_width;
+    height = test_platform.window_height;
+    return true;
+}
+
+namespace {
+
+// Tests never nest the queues' locks, so one mutex serves them all; it is real, so that the
+// thread tests under ThreadSanitizer see real locking.
+std::mutex s_lock;
+
+} // namespace
+
+void platform_lock(ExclusiveLock&) {
+    s_lock.lock();
+}
+
+void platform_unlock(ExclusiveLock&) {
+    s_lock.unlock();
+}
+
+uint64_t platform_guarded_call(GuardedFunction function, void* context, bool& faulted) {
+    ++test_platform.guarded_calls;
+    test_platform.fault_raised = false;
+    uint64_t result = function(context);
+    faulted = test_platform.fault_raised;
+    test_platform.fault_raised = false;
+    return faulted ? 0 : result;
+}
+
+bool platform_claim_running_copy(const Path& own_path) {
+    if (!test_platform.running_copy_claimed) return test_platform.running_copy_claimed = true;
+    test_platform.other_copy_path = own_path;
+    return false;
+}
+
+Path platform_other_copy_path() {
+    return test_platform.other_copy_path;
+}
+
+void platform_release() {
+    test_platform.running_copy_claimed = false;
+}
