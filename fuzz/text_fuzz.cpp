@@ -1,6 +1,7 @@
 // Any text through the menu's word wrap and the VISE conversion, and any float through the
 // score text.
 
+#include "menu/menu_panel.h"
 #include "menu/menu_screen.h"
 #include "text/text.h"
 

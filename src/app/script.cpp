@@ -6,6 +6,7 @@
 #include "host/log.h"
 #include "host/natives.h"
 #include "menu/input.h"
+#include "menu/menu_panel.h"
 #include "menu/menu_screen.h"
 #include "meters/draw.h"
 #include "meters/icons.h"

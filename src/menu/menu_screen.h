@@ -1,9 +1,8 @@
 #pragma once
-// The in-game menu: fourteen rows to change the scores and the meters' settings.
-// Script thread only.
+// The in-game menu: fourteen rows to change the scores and the meters' settings, and what the
+// commands do to them. menu_panel.h draws it. Script thread only.
 
 #include <cstdint>
-#include <string_view>
 
 enum MenuCommand : int32_t {
     command_none = 0,
@@ -56,23 +55,23 @@ void close_menu();
 // auto-repeat. Answers whether a setting changed (the caller then saves the file).
 bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now);
 
+// A row's label, and whether it stands indented under the row it belongs to.
+struct RowLabel {
+    const char* text;
+    bool indented;
+};
+RowLabel row_label(int row);
+// The score a row shows and changes (a ScoreId); -1 for rows without one.
+int score_of_row(int row);
+// A score row or Undo that cannot be used now: no story is loaded, or the story holds the
+// row's score.
+bool row_disabled(int row);
+
 // A row's value as the menu shows it, before its first letter is raised.
 struct RowText {
     char text[64];
 };
 RowText row_value_text(int row);
-
-// Word wrap of the message line: lines of at most `width` bytes, broken at the last space
-// that fits. The lines point into `text`.
-struct WrappedText {
-    int count;
-    std::string_view lines[8];
-};
-WrappedText wrap_text(std::string_view text, size_t width);
-
-// Draws the panel; once per frame while the menu is open, after the meters. The panel stands
-// beside the meters: `meters_width` is their width in units.
-void draw_menu(float meters_width);
 
 // Closes the menu and puts its selection back on the first score; at script start and in
 // tests.

@@ -1,6 +1,7 @@
 #include "allocation_counter.h"
 #include "changes/score_changes.h"
 #include "fake_host.h"
+#include "menu/menu_panel.h"
 #include "menu/menu_screen.h"
 #include "meters/draw.h"
 #include "meters/meter_drawing.h"

@@ -1,0 +1,190 @@
+#include "menu/menu_panel.h"
+
+#include "changes/score_changes.h"
+#include "menu/menu_screen.h"
+#include "meters/draw.h"
+#include "settings/settings.h"
+#include "story/score_model.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// The panel's geometry, in units. Texts keep `padding` from its sides; the rows' values are
+// centred `value_centre` left of the right padding, between arrows `arrows_apart` wide.
+struct PanelLayout {
+    float width, top, height;
+    float accent_height; // the strip along the top
+    float padding;
+    float side_margin; // from the screen's edge, on the side away from the meters
+    float meters_gap;  // at the top center: between the panel and the meters
+    float title_top, title_size;
+    float rows_top;
+    float group_gap; // above the second group's heading
+    float heading_drop, heading_size, heading_height;
+    float row_height;
+    float label_drop, label_size, indent;
+    float arrow_drop, arrow_size, arrows_apart;
+    float value_drop, value_size, value_centre;
+    float message_gap, message_size, message_line_height;
+    size_t message_width; // bytes on one line of the message
+    float hint_top, hint_size;
+};
+constexpr PanelLayout panel = {
+    .width = 640.0f,
+    .top = 152.0f,
+    .height = 740.0f,
+    .accent_height = 4.0f,
+    .padding = 22.0f,
+    .side_margin = 96.0f,
+    .meters_gap = 16.0f,
+    .title_top = 166.0f,
+    .title_size = 32.0f,
+    .rows_top = 218.0f,
+    .group_gap = 8.0f,
+    .heading_drop = 6.0f,
+    .heading_size = 14.0f,
+    .heading_height = 30.0f,
+    .row_height = 36.0f,
+    .label_drop = 3.0f,
+    .label_size = 22.0f,
+    .indent = 20.0f,
+    .arrow_drop = 1.0f,
+    .arrow_size = 24.0f,
+    .arrows_apart = 246.0f,
+    .value_drop = 4.0f,
+    .value_size = 20.0f,
+    .value_centre = 123.0f,
+    .message_gap = 12.0f,
+    .message_size = 18.0f,
+    .message_line_height = 25.0f,
+    .message_width = 66,
+    .hint_top = 860.0f,
+    .hint_size = 15.0f,
+};
+
+constexpr uint32_t white = 0xFFFFFFFF;
+constexpr uint32_t grey = 0xC8C8D2FF;
+constexpr uint32_t dimmed = 0xC8C8D280;
+constexpr uint32_t pink = 0xFF3C96FF;
+constexpr uint32_t panel_colour = 0x14101EEB;
+constexpr uint32_t selection_colour = 0xFF3C9660;
+
+float panel_left(float width, float meters_width) {
+    switch (settings.position) {
+    case position_top_left:
+    case position_bottom_left:
+        return width - panel.side_margin - panel.width;
+    case position_top_center:
+        // On screens narrower than 16:9 the panel would start off the left edge.
+        return std::clamp((width - meters_width) * 0.5f - panel.width - panel.meters_gap, 0.0f,
+                          panel.side_margin);
+    default:
+        return panel.side_margin;
+    }
+}
+
+// The row's value with its first letter raised, as the menu draws it.
+RowText shown_row_value(int row) {
+    RowText value = row_value_text(row);
+    if (value.text[0] >= 'a' && value.text[0] <= 'z')
+        value.text[0] = static_cast<char>(value.text[0] - 'a' + 'A');
+    return value;
+}
+
+void draw_panel_frame(float x0, float left) {
+    draw_box(x0, panel.top, panel.width, panel.height, panel_colour);
+    draw_box(x0, panel.top, panel.width, panel.accent_height, pink);
+    draw_label("VARLECK", left, panel.title_top, panel.title_size, white, 0);
+}
+
+// One row at `y`: its label, its value and, when it is selected and can change, the arrows.
+void draw_row(int row, float x0, float left, float right, float y) {
+    bool selected = row == menu.selected_row;
+    bool disabled = row_disabled(row);
+    if (selected) draw_box(x0, y, panel.width, panel.row_height, selection_colour);
+    RowLabel label = row_label(row);
+    draw_label(label.text, label.indented ? left + panel.indent : left, y + panel.label_drop,
+               panel.label_size, disabled ? dimmed : white, 0);
+
+    RowText value = shown_row_value(row);
+    if (selected && row != row_undo && !disabled) {
+        draw_label("\xE2\x80\xB9", right - panel.arrows_apart, y + panel.arrow_drop,
+                   panel.arrow_size, white, 0);
+        draw_label("\xE2\x80\xBA", right, y + panel.arrow_drop, panel.arrow_size, white, 2);
+    }
+    uint32_t colour = disabled ? dimmed : selected ? white : grey;
+    if (!disabled && (row == row_profile_level || row == row_relationship_level)) {
+        int id = score_of_row(row);
+        const ScoreScale& scale = scale_of(id);
+        colour = scale.level_colour[level_of(scale, shown_score(id))];
+    }
+    // Undo has no value to choose, and a relationship the story locks only says so.
+    bool right_aligned =
+        row == row_undo || (disabled && row >= row_relationship && row <= row_relationship_lock);
+    if (right_aligned)
+        draw_label(value.text, right, y + panel.value_drop, panel.value_size, colour, 2);
+    else
+        draw_label(value.text, right - panel.value_centre, y + panel.value_drop, panel.value_size,
+                   colour, 1);
+}
+
+// Both groups of rows from the top; answers where the rows end.
+float draw_rows(float x0, float left, float right) {
+    float y = panel.rows_top;
+    for (int row = 0; row < menu_row_count; ++row) {
+        if (row == row_character || row == row_profile_meter) {
+            if (row == row_profile_meter) y += panel.group_gap;
+            draw_label(row == row_character ? "CHANGE THE SCORES" : "METERS ON THE SCREEN", left,
+                       y + panel.heading_drop, panel.heading_size, pink, 0);
+            y += panel.heading_height;
+        }
+        draw_row(row, x0, left, right, y);
+        y += panel.row_height;
+    }
+    return y;
+}
+
+// The message line, wrapped, from `y`; the default hint while there is no message.
+void draw_message(float left, float y) {
+    bool has_message = menu.message[0] != '\0';
+    const char* message = has_message ? menu.message
+                          : story.loaded
+                              ? "A change is for the loaded game. Your next save keeps it."
+                              : "Load your story first. Then the menu shows the scores.";
+    WrappedText lines = wrap_text(message, panel.message_width);
+    for (int i = 0; i < lines.count; ++i) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%.*s", static_cast<int>(lines.lines[i].size()),
+                      lines.lines[i].data());
+        draw_label(line, left, y, panel.message_size, has_message ? white : grey, 0);
+        y += panel.message_line_height;
+    }
+}
+
+} // namespace
+
+WrappedText wrap_text(std::string_view text, size_t width) {
+    WrappedText wrapped{};
+    constexpr int capacity = static_cast<int>(std::size(WrappedText{}.lines));
+    while (text.size() > width && wrapped.count < capacity - 1) {
+        size_t space = text.substr(0, width + 1).rfind(' ');
+        size_t length = space != std::string_view::npos && space >= 1 ? space : width;
+        wrapped.lines[wrapped.count++] = text.substr(0, length);
+        text.remove_prefix(length);
+        if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    }
+    if (!text.empty()) wrapped.lines[wrapped.count++] = text;
+    return wrapped;
+}
+
+void draw_menu(float meters_width) {
+    float x0 = panel_left(virtual_width(), meters_width);
+    float left = x0 + panel.padding, right = x0 + panel.width - panel.padding;
+    draw_panel_frame(x0, left);
+    float rows_end = draw_rows(x0, left, right);
+    draw_message(left, rows_end + panel.message_gap);
+    draw_label("Up / Down: select    Left / Right: change    A / Enter: OK    B / Backspace: close",
+               left, panel.hint_top, panel.hint_size, grey, 0);
+}
