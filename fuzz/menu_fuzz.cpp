@@ -33,10 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Settings values{};
     values.backup = false;
     use_settings(values);
-    reset_menu();
-    reset_ext_page();
-    reset_story();
-    reset_score_changes();
     constexpr ScoreWriters writers = {true, true};
     toggle_menu(score_jason);
     uint64_t now = 1000;

@@ -1,5 +1,6 @@
 #include "fake_host.h"
 
+#include "app/script.h"
 #include "changes/score_changes.h"
 #include "host/binding.h"
 #include "host/natives.h"
@@ -141,6 +142,7 @@ void install_fake_host(std::map<std::string, void*> exports, const Path& path) {
     fake_host = {};
     unbind_host();
     use_data_folder({});
+    reset_script_state();
     Path host = path.empty() ? fake_host_folder() / "ViceHook.dll" : path;
     test_platform.modules[L"ViceHook.dll"] = {host, std::move(exports)};
 }

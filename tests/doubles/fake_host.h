@@ -41,9 +41,10 @@ std::map<std::string, void*> exports_of(const HostApi& api);
 // The sixteen exports by name, plus the VISE marker when `vise` is set.
 std::map<std::string, void*> fake_host_exports(bool vise = false);
 
-// Empties the scratch folder and resets the test platform, the fake host and everything the
-// core binds at attach, then puts a host with `exports` at `path`: by default ViceHook.dll in
-// the folder Game of the scratch folder, which is there.
+// Empties the scratch folder and resets the test platform, the fake host, everything the core
+// binds at attach and everything the script keeps (reset_script_state), then puts a host with
+// `exports` at `path`: by default ViceHook.dll in the folder Game of the scratch folder, which
+// is there.
 void install_fake_host(std::map<std::string, void*> exports, const Path& path = {});
 
 // The folder of the default host.

@@ -19,9 +19,6 @@ struct QueueStress : ::testing::Test {
     void SetUp() override {
         bind_fake_host();
         use_settings({});
-        reset_story();
-        reset_menu_input();
-        reset_ext_page();
     }
 };
 
