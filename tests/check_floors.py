@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Checks the floors of src/: a file includes headers of its own folder or of a lower floor,
-never of a higher one, and no two modules (a header with its source) include each other, even
-by way of others. Reads the #include lines and nothing else; exits 1 on any finding."""
+"""Checks the floors of src/: a file includes headers of its own floor (its folder, or another
+folder on that floor) or of a lower one, never of a higher one, and no two modules (a header
+with its source) include each other, even by way of others. Reads the #include lines and nothing else; exits 1 on any finding."""
 
 import pathlib
 import re

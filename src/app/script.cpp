@@ -15,6 +15,7 @@
 #include "meters/room.h"
 #include "settings/settings.h"
 #include "story/poll.h"
+#include "text/text.h"
 
 #include <varleck_version.h> // generated from the project's version
 

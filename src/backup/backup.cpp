@@ -4,6 +4,7 @@
 #include "host/host_api.h"
 #include "host/log.h"
 #include "platform/platform.h"
+#include "text/text.h"
 
 #include <cstdio>
 #include <exception>

@@ -93,7 +93,7 @@ bool same_story_reads_again(ScoreReading& reading) {
 }
 
 // Writes each due request that the story and the game let us write, clamped to its scale.
-// Answers the note for the message line, empty when there is none.
+// Leaves the note for the message line in `note`, empty when there is none.
 void write_due_requests(const DueRequests& due, const ScoreReading& reading, ScoreWriters writers,
                         char (&note)[128]) {
     for (int id = 0; id < score_count; ++id) {

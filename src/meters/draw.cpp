@@ -5,9 +5,6 @@
 #include "text/text.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 float s_screen_width = 1920.0f;

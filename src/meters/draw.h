@@ -6,7 +6,6 @@
 // are square and a drawing keeps its proportions on any window. Colours are 0xRRGGBBAA.
 // Script thread only, inside a frame.
 
-#include <cstddef>
 #include <cstdint>
 
 constexpr float virtual_height = 1080.0f;

@@ -26,7 +26,7 @@ class Path {
     Path(const wchar_t* text) : text_(text) {}
     // ASCII text, such as the names the plug-in knows; any other byte stands for itself.
     Path(const char* text) : text_(widened(text)) {}
-    Path(const std::string& text) : text_(widened(text)) {}
+    Path(const std::string& text) : text_(widened(text.c_str())) {}
 
     // The text, as the system's wide functions take it.
     const std::wstring& native() const {

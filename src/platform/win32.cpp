@@ -1,6 +1,7 @@
 // The operating-system seam for the DLL.
 
 #include "platform/platform.h"
+#include "text/text.h"
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -205,8 +206,9 @@ bool platform_create_folders(const Path& folder, std::error_code& error) {
     if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
     error = last_error();
     // Made meanwhile by someone else is as good; a file of that name is not.
-    if (error.value() == ERROR_ALREADY_EXISTS && platform_is_folder(folder)) return true;
-    return false;
+    if (error.value() != ERROR_ALREADY_EXISTS || !platform_is_folder(folder)) return false;
+    error.clear();
+    return true;
 }
 
 bool platform_is_not_found(const std::error_code& error) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -160,6 +161,11 @@ void place_data_folder(const Path& folder) {
     TestModule& host = test_platform.modules[L"ViceHook.dll"];
     host.path = folder.parent_path() / "ViceHook.dll";
     locate_data_folder(&host, false);
+    // A test whose folder the plug-in would not take would write its files somewhere else.
+    if (folder.filename() != Path("Varleck") || data_folder != folder) {
+        std::fprintf(stderr, "place_data_folder: the plug-in does not take this folder\n");
+        std::abort();
+    }
 }
 
 std::string log_text() {

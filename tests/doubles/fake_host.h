@@ -55,7 +55,8 @@ Path fake_host_folder();
 void bind_fake_host();
 
 // Takes `folder` as the data folder, as the plug-in would beside a host in the folder above
-// it; the folder is not made.
+// it; the folder is not made. Aborts for a folder the plug-in would not take (another name, a
+// path too long).
 void place_data_folder(const Path& folder);
 
 // What Varleck.log in the data folder holds; empty when it is not there.

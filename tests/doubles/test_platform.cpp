@@ -145,24 +145,34 @@ bool platform_is_not_found(const std::error_code& error) {
     return error == std::errc::no_such_file_or_directory;
 }
 
-bool platform_append_file(const Path& file, const char* data, size_t size) {
-    // As the system's own: the file is made when missing, its folder never.
-    if (!platform_is_folder(file.parent_path())) return false;
-    std::ofstream out(std_path(file), std::ios::binary | std::ios::app);
+namespace {
+
+// Writes and closes, so that a failure at the close is reported too.
+bool write_file(const Path& file, std::ios::openmode mode, const char* data, size_t size) {
+    std::ofstream out(std_path(file), std::ios::binary | mode);
     out.write(data, static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
+    out.close();
+    return !out.fail();
+}
+
+} // namespace
+
+bool platform_append_file(const Path& file, const char* data, size_t size) {
+    // As the system's own: the file is made when missing, its folder never. A path without a
+    // folder would be the working folder's: the plug-in never asks for one.
+    if (!platform_is_folder(file.parent_path())) return false;
+    return write_file(file, std::ios::app, data, size);
 }
 
 bool platform_file_exists(const Path& file) {
+    // As the attributes answer: a link is there, whether or not it leads anywhere.
     std::error_code error;
-    return fs::exists(std_path(file), error);
+    return fs::exists(fs::symlink_status(std_path(file), error));
 }
 
 bool platform_create_file(const Path& file, const char* data, size_t size) {
     if (platform_file_exists(file) || !platform_is_folder(file.parent_path())) return false;
-    std::ofstream out(std_path(file), std::ios::binary);
-    out.write(data, static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
+    return write_file(file, std::ios::trunc, data, size);
 }
 
 namespace {

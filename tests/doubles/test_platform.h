@@ -24,8 +24,9 @@ struct TestPlatform {
     uint64_t tick_ms = 0;
     LocalTime local_time{2026, 12, 20, 21, 5, 9};
     std::map<std::wstring, TestModule> modules; // by file name
-    // False: creating a folder fails with "access denied", as in a folder the player may not
-    // write to.
+    // False: creating any folder that is not there yet fails with "access denied", as under a
+    // folder the player may not write to (the data folder and the backup's alike). Files are
+    // still written in folders that are there.
     bool folders_can_be_created = true;
     int guarded_calls = 0;
     // Set by code inside a guarded call to play a hardware fault there: the call then answers

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <windows.h>
 
 namespace {
@@ -27,6 +29,8 @@ TEST(HostLink, WithoutHostThePluginIsInert) {
 }
 
 TEST(HostLink, CompleteHostStartsAndSaysSo) {
+    // The version the log names is CMake's project version, in its three numbers.
+    EXPECT_TRUE(std::regex_match(VARLECK_VERSION, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
     Scenario game;
     game.start();
     EXPECT_EQ(call_names(game.calls()), Names{"scriptRegister"});

@@ -48,6 +48,13 @@ TEST_F(BackupTest, CopiesTheWholeTreeUnderADatedName) {
     EXPECT_EQ(log(), ""); // the callers log the outcome
 }
 
+TEST_F(BackupTest, MakesTheDataFolderWhenItIsNotThereYet) {
+    fs::remove_all(std_path(data_folder));
+    std::string name;
+    ASSERT_TRUE(backup_saves(name));
+    EXPECT_EQ(fs::file_size(copy_of(name) / "a.sav"), 100u);
+}
+
 TEST_F(BackupTest, NoSavesFolderCreatesNothing) {
     test_platform.profile["varleck.saves"] = (root / "missing").u16string();
     std::string name;

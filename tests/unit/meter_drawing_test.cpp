@@ -190,6 +190,36 @@ TEST_F(MeterDrawingTest, MarkersStayOnTheBar) {
     EXPECT_EQ(draws.back().kind, "rect");
 }
 
+// A fading meter: every colour keeps its hue and has its alpha scaled once by the opacity, and
+// the icon is handed the same opacity.
+TEST_F(MeterDrawingTest, AFadingMeterFadesEveryColourAndItsIcon) {
+    load_icon_textures(0);
+    update_meters({{-10.0f, -50.0f, 40.0f}, {0, 0}, 0, false}, test_platform.tick_ms);
+    test_platform.tick_ms += 300; // gliding, flashing, its change and zone on show
+    auto drawn_at = [&](float opacity) {
+        fake_host.draws.clear();
+        draw_meter(score_jason, 100.0f, 100.0f, 1.0f, opacity, test_platform.tick_ms);
+        return fake_host.draws;
+    };
+    std::vector<FakeDraw> full = drawn_at(1.0f), half = drawn_at(0.5f);
+    ASSERT_EQ(full.size(), half.size());
+    int images = 0;
+    for (size_t i = 0; i < full.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (full[i].kind == "image") {
+            ++images;
+            EXPECT_FLOAT_EQ(full[i].size, 1.0f);
+            EXPECT_FLOAT_EQ(half[i].size, 0.5f);
+            continue;
+        }
+        uint32_t alpha = full[i].colour & 0xFF;
+        EXPECT_EQ(half[i].colour >> 8, full[i].colour >> 8);
+        EXPECT_EQ(half[i].colour & 0xFF,
+                  static_cast<uint32_t>(static_cast<float>(alpha) * 0.5f + 0.5f));
+    }
+    EXPECT_EQ(images, 1);
+}
+
 TEST_F(MeterDrawingTest, AbsurdWindowsDrawWithinReason) {
     change_settings([&](Settings& s) { s.characters = characters_both; });
     for (auto [width, height] : {std::pair{1.0f, 1.0f}, {20000.0f, 100.0f}, {100.0f, 20000.0f}}) {
