@@ -161,8 +161,13 @@ void script_frame() {
 
     if (input.block_game) host_api.blockGameInput(3);
     read_screen_size();
-    if (!s_loop.meters_hidden) draw_meters(now, {menu.open, menu.shown_character});
-    if (menu.open) draw_menu(meter_layout.width * meter_scale_factor(settings.size));
+    MenuPlacement placement{};
+    if (menu.open)
+        placement =
+            place_menu(virtual_width(), meter_layout.width * meter_scale_factor(settings.size));
+    if (!s_loop.meters_hidden)
+        draw_meters(now, {menu.open, menu.shown_character, placement.meters_left});
+    if (menu.open) draw_menu(placement);
 }
 
 void script_main() {

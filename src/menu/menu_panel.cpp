@@ -71,20 +71,6 @@ constexpr uint32_t pink = 0xFF3C96FF;
 constexpr uint32_t panel_colour = 0x14101EEB;
 constexpr uint32_t selection_colour = 0xFF3C9660;
 
-float panel_left(float width, float meters_width) {
-    switch (settings.position) {
-    case position_top_left:
-    case position_bottom_left:
-        return width - panel.side_margin - panel.width;
-    case position_top_center:
-        // On screens narrower than 16:9 the panel would start off the left edge.
-        return std::clamp((width - meters_width) * 0.5f - panel.width - panel.meters_gap, 0.0f,
-                          panel.side_margin);
-    default:
-        return panel.side_margin;
-    }
-}
-
 // The row's value with its first letter raised, as the menu draws it.
 RowText shown_row_value(int row) {
     RowText value = row_value_text(row);
@@ -179,8 +165,31 @@ WrappedText wrap_text(std::string_view text, size_t width) {
     return wrapped;
 }
 
-void draw_menu(float meters_width) {
-    float x0 = panel_left(virtual_width(), meters_width);
+MenuPlacement place_menu(float width, float meters_width) {
+    switch (settings.position) {
+    case position_top_left:
+    case position_bottom_left:
+        return {width - panel.side_margin - panel.width, -1.0f};
+    case position_top_center: {
+        float meters_left = (width - meters_width) * 0.5f;
+        // Beside the centred meters, but not off the left edge.
+        if (meters_left >= panel.width)
+            return {
+                std::clamp(meters_left - panel.width - panel.meters_gap, 0.0f, panel.side_margin),
+                -1.0f};
+        // On screens narrower than 16:9 the panel would cover the centred meters: it goes to
+        // the left edge and they stand right of it, as long as they fit.
+        float beside_the_panel = panel.meters_gap + panel.width + panel.meters_gap;
+        if (beside_the_panel + meters_width <= width) return {panel.meters_gap, beside_the_panel};
+        return {0.0f, -1.0f};
+    }
+    default:
+        return {panel.side_margin, -1.0f};
+    }
+}
+
+void draw_menu(const MenuPlacement& placement) {
+    float x0 = placement.panel_left;
     float left = x0 + panel.padding, right = x0 + panel.width - panel.padding;
     draw_panel_frame(x0, left);
     float rows_end = draw_rows(x0, left, right);

@@ -13,6 +13,17 @@ struct WrappedText {
 };
 WrappedText wrap_text(std::string_view text, size_t width);
 
-// Draws the panel; once per frame while the menu is open, after the meters. The panel stands
-// beside the meters: `meters_width` is their width in units.
-void draw_menu(float meters_width);
+// Where the open menu's panel stands, and where the meters stand while it is open, in units.
+struct MenuPlacement {
+    float panel_left;
+    float meters_left; // the meter stack's left edge while the menu is open; negative: its own
+};
+// The panel beside the meters, `meters_width` units wide, on a screen `width` units wide: on
+// the side away from them, or left of them at the top center. Where that would cover them, the
+// panel stands at the left edge and the meters right of it, when both fit; on a screen too
+// narrow even for that, the panel stands at the left edge over them.
+MenuPlacement place_menu(float width, float meters_width);
+
+// Draws the panel where `placement` says; once per frame while the menu is open, after the
+// meters.
+void draw_menu(const MenuPlacement& placement);

@@ -47,6 +47,8 @@ struct VisibleMeters {
 // setting shows in full, and the profile on show is the menu's.
 struct MenuView {
     bool open;
-    int shown_character; // a ScoreId, 0 or 1
+    int shown_character;      // a ScoreId, 0 or 1
+    float stack_left = -1.0f; // while it is open, where the stack's left edge stands; negative:
+                              // where the settings put it
 };
 VisibleMeters visible_meters(uint64_t now, MenuView menu);

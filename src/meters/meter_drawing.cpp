@@ -35,7 +35,7 @@ void status_text(int id, const ScoreReading& reading, char (&text)[64]) {
 }
 
 // The top left corner of the stack's first meter, for `count` meters at size factor s.
-void stack_origin(int count, float s, uint64_t now, float& x, float& y) {
+void stack_origin(int count, float s, uint64_t now, MenuView menu, float& x, float& y) {
     float stack_height =
         static_cast<float>(count) * layout.pitch * s - (layout.pitch - layout.height) * s;
     float width = layout.width * s;
@@ -59,6 +59,8 @@ void stack_origin(int count, float s, uint64_t now, float& x, float& y) {
         y = layout.bottom_right_end - shown_room_shift(now) - stack_height;
         break;
     }
+    // The open menu's panel stands where the meters would: they make way.
+    if (menu.open && menu.stack_left >= 0.0f) x = menu.stack_left;
 }
 
 // One meter's colours, faded to its opacity once for everything drawn with them.
@@ -182,7 +184,7 @@ void draw_meters(uint64_t now, MenuView menu) {
 
     float s = meter_scale_factor(settings.size);
     float x, y;
-    stack_origin(visible.count, s, now, x, y);
+    stack_origin(visible.count, s, now, menu, x, y);
     for (int i = 0; i < visible.count; ++i) {
         draw_meter(visible.meters[i].id, x, y, s, visible.meters[i].opacity, now);
         y += layout.pitch * s;

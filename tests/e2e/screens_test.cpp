@@ -1,5 +1,6 @@
 // Every screen a player has: whatever the window, the size, the position and the menu, nothing
-// the plug-in draws leaves the screen, texts measured as the renderer draws them.
+// the plug-in draws leaves the screen, and the open menu covers no part of a meter; texts are
+// measured as the renderer draws them.
 
 #include "harness/harness.h"
 #include "menu_reading.h"
@@ -53,7 +54,50 @@ std::vector<std::string> outside_the_screen(const std::vector<HostCall>& drawing
     return found;
 }
 
-TEST(Screens, NothingDrawnLeavesTheScreen) {
+// A box on the virtual screen, in units.
+struct Box {
+    float left, top, right, bottom;
+    bool overlaps(const Box& other) const {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+};
+
+// Where the open menu's panel covers something of the meters, as a line for the failure
+// message; empty when it covers nothing. The meters are drawn before the menu, whose panel
+// starts with its background.
+std::string menu_over_a_meter(const std::vector<HostCall>& drawing, Screen screen) {
+    constexpr uint32_t panel_colour = 0x14101EEB;
+    float unit = static_cast<float>(screen.height) / 1080.0f;
+    float virtual_width =
+        1080.0f * static_cast<float>(screen.width) / static_cast<float>(screen.height);
+    auto panel = std::find_if(drawing.begin(), drawing.end(), [&](const HostCall& call) {
+        return call.kind == HostCallKind::draw_rect && call.colour == panel_colour;
+    });
+    if (panel == drawing.end()) return "no panel drawn";
+    Box panel_box{panel->x * virtual_width, panel->y * 1080.0f,
+                  (panel->x + panel->width) * virtual_width, (panel->y + panel->height) * 1080.0f};
+    for (auto call = drawing.begin(); call != panel; ++call) {
+        Box box{};
+        if (call->kind == HostCallKind::draw_rect || call->kind == HostCallKind::draw_image) {
+            box = {call->x * virtual_width, call->y * 1080.0f,
+                   (call->x + call->width) * virtual_width, (call->y + call->height) * 1080.0f};
+        } else if (call->kind == HostCallKind::draw_text) {
+            TextBox text = text_box(*call, screen.width, screen.height);
+            box = {text.left / unit, text.top / unit, text.right / unit, text.bottom / unit};
+        } else {
+            continue;
+        }
+        if (panel_box.overlaps(box))
+            return std::string("the panel (") + std::to_string(panel_box.left) + " to " +
+                   std::to_string(panel_box.right) + ") covers " +
+                   (call->kind == HostCallKind::draw_text ? "the text " + std::string(call->text)
+                                                          : std::string("a box")) +
+                   " at " + std::to_string(box.left) + " to " + std::to_string(box.right);
+    }
+    return "";
+}
+
+TEST(Screens, NothingDrawnLeavesTheScreenAndTheMenuCoversNoMeter) {
     for (Screen screen : screens) {
         std::string name = std::to_string(screen.width) + "x" + std::to_string(screen.height);
         SCOPED_TRACE(name);
@@ -72,6 +116,11 @@ TEST(Screens, NothingDrawnLeavesTheScreen) {
             ++frames_checked;
             EXPECT_TRUE(found.empty()) << state << ": " << found.front();
         };
+        auto expect_apart = [&](const char* state, int characters, int size, int position) {
+            std::string covered = menu_over_a_meter(game.last_frame_drawing(), screen);
+            EXPECT_EQ(covered, "") << state << ", characters " << characters << ", size " << size
+                                   << ", position " << position;
+        };
 
         for (const char* state : {"resting", "changing"}) {
             if (std::string(state) == "changing") {
@@ -87,6 +136,7 @@ TEST(Screens, NothingDrawnLeavesTheScreen) {
                     for (int position = 0; position < 5; ++position) {
                         ASSERT_TRUE(menu_is_drawn(game.last_frame_drawing()));
                         expect_inside(state);
+                        expect_apart(state, characters, size, position);
                         game.press_key(vk_f12); // closed: the meters alone
                         game.run_frames(1);
                         expect_inside(state);

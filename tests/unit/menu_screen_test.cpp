@@ -45,7 +45,8 @@ bool any_pending() {
 }
 
 void draw_menu() {
-    ::draw_menu(meter_layout.width * meter_scale_factor(settings.size));
+    ::draw_menu(
+        place_menu(virtual_width(), meter_layout.width * meter_scale_factor(settings.size)));
 }
 
 TEST_F(MenuScreenTest, SelectionWrapsOnlyOnAFreshPress) {
@@ -207,20 +208,28 @@ TEST_F(MenuScreenTest, PanelStandsAwayFromTheMeters) {
     EXPECT_NEAR(panel_x(), 16, 0.5);
     change_settings([&](Settings& s) { s.position = position_bottom_right; });
     EXPECT_NEAR(panel_x(), 96, 0.5);
-    // Narrower than 16:9 the top-center panel would start off the left edge: it stops at 0.
+    // Narrower than 16:9 the top-center panel would cover the centred meters: it stands 16
+    // from the left edge, and the meters 16 right of it. Too narrow even for that, it stops at
+    // the edge as before.
     change_settings([&](Settings& s) { s.position = position_top_center; });
     struct Case {
         float width, height;
         MeterSize size;
-        float left;
+        float panel_left, meters_left;
     } narrow[] = {
-        {1920, 1200, size_large, 0},  {1280, 800, size_huge, 0},   {1280, 1024, size_medium, 0},
-        {1920, 1200, size_small, 64}, {2560, 1080, size_huge, 96},
+        {1920, 1200, size_large, 16, 672},  {1280, 800, size_huge, 16, 672},
+        {1280, 1024, size_medium, 16, 672}, {640, 480, size_huge, 16, 672},
+        {1920, 1200, size_small, 64, -1},   {2560, 1080, size_huge, 96, -1},
+        {1080, 1920, size_huge, 0, -1}, // a portrait monitor
     };
     for (const Case& c : narrow) {
         set_screen_size(c.width, c.height);
         change_settings([&](Settings& s) { s.size = c.size; });
-        EXPECT_NEAR(panel_x(), c.left, 0.5) << c.width << "x" << c.height;
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        EXPECT_NEAR(panel_x(), c.panel_left, 0.5);
+        MenuPlacement placement =
+            place_menu(virtual_width(), meter_layout.width * meter_scale_factor(c.size));
+        EXPECT_FLOAT_EQ(placement.meters_left, c.meters_left);
     }
 }
 
