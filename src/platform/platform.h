@@ -78,6 +78,15 @@ bool platform_is_not_found(const std::error_code& error);
 // the file within the call and lets other programs read or delete it meanwhile.
 bool platform_append_file(const Path& file, const char* data, size_t size);
 
+// The whole of a file; false with the system's error when it cannot be read, and when it is
+// longer than `limit` bytes.
+bool platform_read_file(const Path& file, std::string& bytes, size_t limit, std::error_code& error);
+// Gives `file` these bytes so that a failure at any moment leaves the old file or the new one,
+// never a part of either: writes them to `beside` (a file of the same folder, replaced when
+// there), then renames that over `file`. False with the system's error; `beside` is then gone.
+bool platform_replace_file(const Path& file, const Path& beside, const char* data, size_t size,
+                           std::error_code& error);
+
 // Whether a file's attributes can be read (normally: whether it exists).
 bool platform_file_exists(const Path& file);
 // Creates a file that does not exist yet and writes these bytes to it; never replaces one.

@@ -228,6 +228,55 @@ bool platform_append_file(const Path& file, const char* data, size_t size) {
     return ok && written == size;
 }
 
+bool platform_read_file(const Path& file, std::string& bytes, size_t limit,
+                        std::error_code& error) {
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return false;
+    }
+    LARGE_INTEGER size{};
+    bool read = GetFileSizeEx(handle, &size) != 0;
+    if (!read) error = last_error();
+    if (read && static_cast<uint64_t>(size.QuadPart) > limit) {
+        error = std::make_error_code(std::errc::file_too_large);
+        read = false;
+    }
+    if (read) {
+        bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+        DWORD got = 0;
+        read = ReadFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+               got == bytes.size();
+        if (!read) error = last_error();
+    }
+    CloseHandle(handle);
+    return read;
+}
+
+bool platform_replace_file(const Path& file, const Path& beside, const char* data, size_t size,
+                           std::error_code& error) {
+    HANDLE handle = CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return false;
+    }
+    DWORD written = 0;
+    // On the disk before the rename: a crash must not leave an empty file in the old one's
+    // place.
+    bool whole = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr) &&
+                 written == size && FlushFileBuffers(handle);
+    if (!whole) error = last_error();
+    CloseHandle(handle);
+    if (whole && MoveFileExW(beside.c_str(), file.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (whole) error = last_error();
+    DeleteFileW(beside.c_str());
+    return false;
+}
+
 bool platform_file_exists(const Path& file) {
     return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

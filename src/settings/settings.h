@@ -47,9 +47,10 @@ void set_lock_setting(int id, bool on);
 // data_folder joined with Varleck.ini; empty without a data folder.
 Path settings_path();
 
-// Reads the file, first creating it from the template when it does not exist. Never fails:
-// anything unreadable or not understood leaves its default; an empty path gives the defaults
-// and touches no file.
+// Reads the file, first creating it from the template when it does not exist, or taking the
+// UTF-8 byte order mark off its start (which Windows would read as part of the first line),
+// and logging that. Never fails: anything unreadable or not understood leaves its default; an
+// empty path gives the defaults and touches no file.
 Settings load_settings(const Path& path);
 
 // Writes the nine settings the menus change (display and locks), in their order, leaving
@@ -120,5 +121,6 @@ int32_t parse_key(const std::string& text, int32_t fallback);
 int32_t parse_pad(const std::string& text, int32_t fallback);
 // A whole number clamped into 2..30; 6 for 0, less, or no number.
 int32_t parse_seconds(const std::string& raw);
-// False only for exactly "0".
+// False for "0", "off", "no" and "false", in any case; true for anything else, an empty value
+// included.
 bool parse_backup(const std::string& text);

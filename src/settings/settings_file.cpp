@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include "host/host_api.h"
+#include "host/log.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -50,7 +51,29 @@ namespace {
 
 constexpr char section[] = "Varleck";
 constexpr size_t value_limit = 128; // 127 characters and the terminator
+// Far more than any settings file a player writes; a bigger one is left as it is.
+constexpr size_t file_limit = 1 << 20;
+constexpr char utf8_mark[] = "\xEF\xBB\xBF";
 constexpr const char* lock_keys[] = {"lock jason", "lock lucia", "lock relationship"};
+
+// Notepad saves "UTF-8 with BOM" with the mark first; Windows' profile reader knows UTF-16's
+// mark but not this one, so it reads the first line as the mark and what follows, and a
+// [Varleck] there is no section. Wine reads such a file fine. The file keeps every other byte.
+void remove_utf8_mark(const Path& path) {
+    std::string bytes;
+    std::error_code error;
+    if (!platform_read_file(path, bytes, file_limit, error) ||
+        bytes.compare(0, sizeof utf8_mark - 1, utf8_mark) != 0)
+        return;
+    const char* rest = bytes.data() + (sizeof utf8_mark - 1);
+    size_t rest_size = bytes.size() - (sizeof utf8_mark - 1);
+    if (platform_replace_file(path, path.parent_path() / L"Varleck.new", rest, rest_size, error))
+        log_message("Varleck.ini: removed the UTF-8 byte order mark, which hides the first line "
+                    "from Windows");
+    else
+        log_message("Varleck.ini: the UTF-8 byte order mark could not be removed: %s",
+                    error.message().c_str());
+}
 
 template <auto field> int32_t get_field(const Settings& values) {
     return static_cast<int32_t>(values.*field);
@@ -112,6 +135,8 @@ Settings load_settings(const Path& path) {
     if (path.empty()) return {};
     if (!platform_file_exists(path))
         platform_create_file(path, ini_template, sizeof ini_template - 1);
+    else
+        remove_utf8_mark(path);
 
     Settings loaded;
     for (const DisplaySettingInfo& setting : display_settings)

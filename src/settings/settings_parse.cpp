@@ -123,5 +123,7 @@ int32_t parse_seconds(const std::string& raw) {
 }
 
 bool parse_backup(const std::string& text) {
-    return normalize_value(text) != "0";
+    // A player who writes "off" means off, as for every other on/off key of the file.
+    std::string value = normalize_value(text);
+    return value != "0" && value != "off" && value != "no" && value != "false";
 }

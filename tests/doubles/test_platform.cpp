@@ -170,6 +170,33 @@ bool platform_file_exists(const Path& file) {
     return fs::exists(fs::symlink_status(std_path(file), error));
 }
 
+bool platform_read_file(const Path& file, std::string& bytes, size_t limit,
+                        std::error_code& error) {
+    uint64_t size = fs::file_size(std_path(file), error);
+    if (error) return false;
+    if (size > limit) {
+        error = std::make_error_code(std::errc::file_too_large);
+        return false;
+    }
+    bytes = file_text(file);
+    return true;
+}
+
+bool platform_replace_file(const Path& file, const Path& beside, const char* data, size_t size,
+                           std::error_code& error) {
+    if (!write_file(beside, std::ios::trunc, data, size)) {
+        error = std::make_error_code(std::errc::io_error);
+        std::error_code ignored;
+        fs::remove(std_path(beside), ignored);
+        return false;
+    }
+    fs::rename(std_path(beside), std_path(file), error);
+    if (!error) return true;
+    std::error_code ignored;
+    fs::remove(std_path(beside), ignored);
+    return false;
+}
+
 bool platform_create_file(const Path& file, const char* data, size_t size) {
     if (platform_file_exists(file) || !platform_is_folder(file.parent_path())) return false;
     return write_file(file, std::ios::trunc, data, size);

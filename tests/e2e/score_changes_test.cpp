@@ -108,6 +108,32 @@ TEST_F(Changes, BackupOffNeverCopies) {
     EXPECT_EQ(messages(), Names{"A change is for the loaded game. Your next save keeps it."});
 }
 
+// "0" and the words the file's other on/off keys would take for off mean no backup; anything
+// else, nothing at all included, means a backup before the first change.
+TEST_F(Changes, BackupValuesAsAPlayerWritesThem) {
+    struct Case {
+        const char* line;
+        bool copies;
+    } cases[] = {
+        {"backup=off\r\n", false},
+        {"backup=No\r\n", false},
+        {"backup=FALSE\r\n", false},
+        {"backup=0\r\n", false},
+        {"backup=on\r\n", true},
+        {"backup=\r\n", true},
+        {"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        game.reset(); // one scenario at a time
+        start(c.line);
+        game->press_key(vk_right);
+        game->run_for(500);
+        EXPECT_EQ(game->game().writes, 1u);
+        EXPECT_EQ(backups().size(), c.copies ? 1u : 0u);
+    }
+}
+
 TEST_F(Changes, NoSavesFolderMeansNoChange) {
     game = nullptr;
     start();

@@ -1,9 +1,11 @@
 // Varleck.ini at start, through the real plug-in.
 
 #include "harness/harness.h"
+#include "menu_reading.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -36,6 +38,26 @@ TEST(SettingsAtStart, ExistingFileIsNeverRewrittenAtStart) {
     game.run_frames(3);
     EXPECT_EQ(read_file_bytes(game.data_folder() / "Varleck.ini"),
               "[Varleck]\nposition=top left\n");
+}
+
+// A file saved as "UTF-8 with BOM" loses exactly those three bytes at start, and so its first
+// line, the section, counts on Windows too, whose profile reader would take the mark for part
+// of it. Wine reads such a file either way: the bytes on disk are what this proves.
+TEST(SettingsAtStart, TheUtf8ByteOrderMarkIsTakenOff) {
+    const std::string settings = "[Varleck]\r\nkey=F10\r\nbackup=0\r\n";
+    Scenario game;
+    std::filesystem::path ini = game.data_folder() / "Varleck.ini";
+    write(ini, "\xEF\xBB\xBF" + settings);
+    game.start_story();
+    EXPECT_EQ(read_file_bytes(ini), settings);
+    EXPECT_FALSE(std::filesystem::exists(game.data_folder() / "Varleck.new"));
+    Names log = game.log_lines();
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "Varleck.ini: removed the UTF-8 byte order mark, which hides the first "
+                         "line from Windows"),
+              1);
+    game.press_key(0x79); // F10, the file's menu key
+    EXPECT_TRUE(menu_is_drawn(game.last_frame_drawing()));
 }
 
 // The position decides whether the meters make room, which the log shows.

@@ -122,11 +122,15 @@ TEST(SettingsParse, Pads) {
 }
 
 TEST(SettingsParse, Backup) {
-    EXPECT_FALSE(parse_backup("0"));
-    EXPECT_FALSE(parse_backup(" 0 ; none"));
-    EXPECT_TRUE(parse_backup("00"));
-    EXPECT_TRUE(parse_backup("no"));
-    EXPECT_TRUE(parse_backup(""));
+    struct Case {
+        const char* text;
+        bool backup;
+    } cases[] = {
+        {"0", false},     {" 0 ; none", false},     {"off", false}, {"OFF", false}, {"no", false},
+        {"False", false}, {" no ; not now", false}, {"00", true},   {"", true},     {"on", true},
+        {"1", true},      {"nope", true},           {"of", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_backup(c.text), c.backup) << c.text;
 }
 
 TEST(SettingsParse, IniValuesAreCutAndMadeEightBit) {
