@@ -37,14 +37,21 @@ def entries(tests_json):
 
 
 def ctest_results(junit):
-    """CTest name -> (status, message): status "run" is a pass, "disabled" is not run."""
+    """CTest name -> (status, message). Status "run" is a pass, "disabled" was never run,
+    "notrun" is a skip when CTest's message says so ("SKIP_RETURN_CODE=77") and otherwise a
+    failure ("Unable to find executable"), "fail" is a failure."""
     if not os.path.exists(junit):
         return {}
     results = {}
     for case in ElementTree.parse(junit).getroot().iter("testcase"):
-        failure = case.find("failure")
-        message = failure.get("message", "") if failure is not None else ""
-        results[case.get("name")] = (case.get("status"), message)
+        note = case.find("failure")
+        if note is None:
+            note = case.find("skipped")
+        message = note.get("message", "") if note is not None else ""
+        status = case.get("status")
+        if status == "notrun" and message.startswith("SKIP_"):
+            status = "skipped"
+        results[case.get("name")] = (status, message)
     return results
 
 
@@ -58,6 +65,9 @@ def count(tests_json, junit):
         if status == "disabled":
             disabled += 1
             continue
+        if status == "skipped":
+            skipped += 1
+            continue
         if path is None:
             if status == "run":
                 passed += 1
@@ -68,7 +78,8 @@ def count(tests_json, junit):
         if not os.path.exists(path):
             # Crashed, killed or never started: no case of it is known to pass.
             failed += 1
-            failing.append(f"{name} (wrote no results, CTest says {status}{why})")
+            failing.append(f"{name} (ended without writing its results: crashed, killed or not"
+                           f" started{why})")
             continue
         cases_failed = 0
         for case in ElementTree.parse(path).getroot().iter("testcase"):
@@ -87,7 +98,7 @@ def count(tests_json, junit):
             # Every case passed, yet the program failed: a leak report at exit, a crash on the
             # way out.
             failed += 1
-            failing.append(f"{name} (its cases passed, but CTest says {status}{why})")
+            failing.append(f"{name} (every case passed, but the program failed{why})")
     print(passed, failed, disabled, skipped)
     for name in failing:
         print(name)
