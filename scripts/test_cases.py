@@ -75,14 +75,20 @@ def count(tests_json, junit):
                 failed += 1
                 failing.append(name + (f" ({message})" if message else ""))
             continue
-        if not os.path.exists(path):
+        try:
+            cases = list(ElementTree.parse(path).getroot().iter("testcase"))
+        except FileNotFoundError:
             # Crashed, killed or never started: no case of it is known to pass.
             failed += 1
             failing.append(f"{name} (ended without writing its results: crashed, killed or not"
                            f" started{why})")
             continue
+        except ElementTree.ParseError:
+            failed += 1
+            failing.append(f"{name} (its results file is cut short or broken{why})")
+            continue
         cases_failed = 0
-        for case in ElementTree.parse(path).getroot().iter("testcase"):
+        for case in cases:
             full = f"{case.get('classname')}.{case.get('name')}".rstrip(".")
             if case.find("failure") is not None or case.find("error") is not None:
                 cases_failed += 1
