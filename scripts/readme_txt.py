@@ -5,7 +5,13 @@ Usage: readme_txt.py README.md VERSION > README.txt
 
 Headings become capitals underlined, paragraphs and list items are wrapped at 78 columns,
 tables become aligned columns (a cell wraps within its column), pictures are left out, and
-the Markdown marks go: bold, code spans, links. Lines end in CR LF.
+bold and links lose their marks. Lines end in CR LF.
+
+A code span (a file, a key, a value, a log line) becomes text in double quotes, so that it
+stands apart from the sentence around it; one that already stands between double quotes
+only loses its backticks, and a table cell that is one code span and nothing else stays bare
+(its column sets it apart). A code span of up to KEEP characters is never cut at a line end;
+a longer one may be, at a single space, never inside a run of spaces.
 """
 
 import re
@@ -13,22 +19,47 @@ import sys
 import textwrap
 
 WIDTH = 78
+KEEP = 34
+# Stands for a space that a line may not end at, until the text is wrapped.
+HARD_SPACE = "\ue000"
 
 
-def plain(text):
+def code(match):
+    text = match.group(1)
+    if len(text) <= KEEP:
+        text = text.replace(" ", HARD_SPACE)
+    else:
+        text = re.sub(r"  +", lambda run: HARD_SPACE * len(run.group(0)), text)
+    whole, start, end = match.string, match.start(), match.end()
+    if whole[start - 1:start] == '"' and whole[end:end + 1] == '"':
+        return text
+    return f'"{text}"'
+
+
+def plain(text, cell=False):
+    """The text without Markdown marks; the spaces a line may not end at are HARD_SPACE."""
     text = re.sub(r"\*\*(.+?)\*\*", r"\1", text)
-    text = re.sub(r"`([^`]*)`", r"\1", text)
+    if cell and re.fullmatch(r"`[^`]*`", text):
+        text = text[1:-1]
+    else:
+        text = re.sub(r"`([^`]*)`", code, text)
     text = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", text)
     return text
 
 
+def spaces(lines):
+    return [line.replace(HARD_SPACE, " ") for line in lines]
+
+
 def wrap(text, first="", rest=""):
-    return textwrap.wrap(plain(text), WIDTH, initial_indent=first, subsequent_indent=rest,
-                         break_long_words=False, break_on_hyphens=False) or [first.rstrip()]
+    return spaces(textwrap.wrap(plain(text), WIDTH, initial_indent=first, subsequent_indent=rest,
+                                break_long_words=False, break_on_hyphens=False)
+                  or [first.rstrip()])
 
 
 def table(rows):
-    cells = [[plain(cell.strip()) for cell in row.strip().strip("|").split("|")] for row in rows]
+    cells = [[plain(cell.strip(), cell=True) for cell in row.strip().strip("|").split("|")]
+             for row in rows]
     header, body = cells[0], [row for row in cells[2:]]
     columns = len(header)
     natural = [max(len(row[i]) for row in [header] + body) for i in range(columns)]
@@ -48,13 +79,18 @@ def table(rows):
             widths[widths.index(max(widths))] -= 1
     lines = []
 
+    def fit(cell, width):
+        # A code span wider than its column is cut at its spaces rather than inside a word.
+        if any(len(word) > width for word in cell.split(" ")):
+            cell = cell.replace(HARD_SPACE, " ")
+        return textwrap.wrap(cell, width, break_long_words=True) or [""]
+
     def emit(row):
-        wrapped = [textwrap.wrap(cell, widths[i], break_long_words=True) or [""]
-                   for i, cell in enumerate(row)]
+        wrapped = [fit(cell, widths[i]) for i, cell in enumerate(row)]
         for line in range(max(len(cell) for cell in wrapped)):
             parts = [(cell[line] if line < len(cell) else "").ljust(widths[i])
                      for i, cell in enumerate(wrapped)]
-            lines.append((" " * gap).join(parts).rstrip())
+            lines.append((" " * gap).join(spaces(parts)).rstrip())
 
     emit(header)
     lines.append((" " * gap).join("-" * width for width in widths))
@@ -77,7 +113,7 @@ def convert(markdown, version):
         if all(line.startswith("![") for line in lines):
             continue
         if lines[0].startswith("#"):
-            heading = plain(lines[0].lstrip("#").strip()).upper()
+            heading = spaces([plain(lines[0].lstrip("#").strip())])[0].upper()
             out += [heading, "-" * len(heading), ""]
             continue
         if lines[0].startswith("|"):
