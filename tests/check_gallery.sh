@@ -1,6 +1,7 @@
 #!/bin/bash
 # The gallery as scripts/demo makes it, into a folder of the build: every picture that
-# index.html names must be there, and every picture there must be named.
+# index.html names must be there, and every picture there must be named. The demo's own
+# pictures land in FOLDER/demo beside it, for check_pictures_differ.py.
 # Usage: check_gallery.sh DEMO_EXE FOLDER
 set -euo pipefail
 demo=$1 folder=$2
@@ -12,6 +13,9 @@ for part in screens-1 screens-2 states; do
     wine "$demo" --gallery "$windows_folder" "$part" >"$folder/$part.out" 2>&1 &
     pids+=($!)
 done
+mkdir -p "$folder/demo"
+wine "$demo" "$(winepath -w "$folder/demo" 2>/dev/null)" >"$folder/demo.out" 2>&1 &
+pids+=($!)
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 if ((status)); then cat "$folder"/*.out; exit 1; fi

@@ -6,12 +6,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -49,13 +52,15 @@ void demo_story(const std::function<void(Scenario&)>& after) {
 
 void play_story(Scenario& game) {
     print_section("a story with three meters");
-    picture(game, "01-meters-after-load", "three meters, always on, right after a load");
+    picture(game, "01-meters-after-load",
+            "three meters, always on, at their default place (bottom right), right after a load");
 
     game.game().jason.profile = -5.0f; // a rise from Hardened into Professional
     game.game().relationship = 33.0f;  // a fall
     game.run_for(1000);
     game.run_for(300);
-    picture(game, "02-change-glide-flash", "300 ms after two changes: glide, flash, change zones");
+    picture(game, "02-change-glide-flash",
+            "300 ms after two changes, mid-glide: glide, flash, change zones");
     game.run_for(2000);
     picture(game, "03-change-settled", "2.3 s later: settled, the changes still on show");
     picture(game, "readme-meters-change", "the same, cropped for the README", true);
@@ -88,8 +93,9 @@ void dynamic_fade() {
 }
 
 void positions() {
-    const char* names[] = {"top left", "top center", "top right", "bottom left", "bottom right"};
-    for (int i = 0; i < 5; ++i) {
+    // Bottom right, the default, is the first picture's.
+    const char* names[] = {"top left", "top center", "top right", "bottom left"};
+    for (int i = 0; i < 4; ++i) {
         std::string name = names[i];
         std::string file =
             "08-position-" + std::to_string(i) + "-" + name.replace(name.find(' '), 1, "-");
@@ -120,9 +126,35 @@ void wide_and_sizes() {
     }
 }
 
+// What the backup of a game holds: its folder and each file with its size.
+void print_backups(const Scenario& game) {
+    auto backups = game.data_folder() / "backups";
+    if (!std::filesystem::exists(backups)) {
+        std::printf("  no backup was made\n");
+        return;
+    }
+    for (const auto& backup : std::filesystem::directory_iterator(backups)) {
+        auto shown = std::filesystem::relative(backup.path(), s_out.parent_path());
+        std::printf("  %s\n", shown.generic_string().c_str());
+        for (const auto& file : std::filesystem::recursive_directory_iterator(backup.path()))
+            if (file.is_regular_file())
+                std::printf(
+                    "    %-28s %8ju bytes\n",
+                    std::filesystem::relative(file.path(), backup.path()).generic_string().c_str(),
+                    static_cast<uintmax_t>(file.file_size()));
+    }
+}
+
 void the_menu() {
     constexpr uint32_t f12 = 0x7B, down = 0x28, right = 0x27, left = 0x25;
-    Scenario game(options_for("menu", always_on + "backup=0\r\n"));
+    // A game with saves of its own: the first change copies them before it is written.
+    auto options = options_for("menu", "");
+    auto saves = options.folder / "saves";
+    std::filesystem::create_directories(saves / "slot 1");
+    std::ofstream(saves / "profile.sav", std::ios::binary) << std::string(4096, 'p');
+    std::ofstream(saves / "slot 1" / "game.sav", std::ios::binary) << std::string(65536, 'g');
+    options.ini = always_on + "saves=" + saves.string() + "\r\n";
+    Scenario game(options);
     game.start_story();
     game.press_key(f12);
     picture(game, "11-menu-open", "F12 opens the menu over the meters");
@@ -133,7 +165,11 @@ void the_menu() {
     game.press_key(right);
     game.press_key(right);
     game.run_for(500);
-    picture(game, "12-menu-change", "two steps right on Jason's profile, written after 400 ms");
+    picture(game, "12-menu-change",
+            "two steps right on Jason's profile, written after 400 ms, the saves copied first");
+    print_section("the backup of the first change");
+    print_backups(game);
+    print_section("more pictures");
     for (int i = 0; i < 11; ++i) game.press_key(down);
     game.press_key(right);
     picture(game, "13-menu-size-large", "Size set to large");
@@ -143,6 +179,7 @@ void the_menu() {
     for (int i = 0; i < 6; ++i) game.press_key(0x26); // up to the relationship's level
     game.press_key(right);
     game.run_for(500);
+    game.run_for(800); // the meter's glide is over: menu and meter agree
     picture(game, "15-menu-jump",
             "the relationship jumped a level from the menu, written after 400 ms");
     game.press_key(left);
@@ -168,22 +205,24 @@ void vise_page() {
 // The gallery: every screen of the test matrix in a few states, and the states no other
 // picture shows, with an index.html that any browser shows without a network.
 struct GalleryEntry {
-    std::string group; // the screen
+    std::string group; // the screen, or the states and their screen
     std::string file;
     std::string caption;
 };
 
 struct Gallery {
     std::filesystem::path folder;
+    std::string group; // empty: each picture's screen
     std::vector<GalleryEntry> entries;
 
-    void take(const Scenario& game, const std::string& file, const std::string& caption) {
+    void take(const Scenario& game, const std::string& file, const std::string& caption,
+              bool cropped = false) {
         auto path = folder / (file + ".png");
-        if (!render_last_frame(game, path))
+        if (!render_last_frame(game, path, cropped))
             throw std::runtime_error("cannot write " + path.string());
-        std::string group = std::to_string(game.options.window_width) + "x" +
-                            std::to_string(game.options.window_height);
-        entries.push_back({group, file + ".png", caption});
+        std::string screen = std::to_string(game.options.window_width) + "x" +
+                             std::to_string(game.options.window_height);
+        entries.push_back({group.empty() ? screen : group, file + ".png", caption});
     }
 };
 
@@ -261,14 +300,18 @@ void gallery_screens(Gallery& gallery, int half) {
         if (static_cast<int>(i * 2 / std::size(screens)) != half) continue;
         auto screen = screens[i];
         std::string name = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+        // On a screen this wide the meters are a sliver of the picture: a cropped twin too.
+        bool wide = screen.width >= 3 * screen.height;
         {
             Scenario game(gallery_options(gallery.folder, screen.width, screen.height,
                                           "profile=on\r\nrelationship=on\r\n"));
             game.start_story();
             gallery.take(game, name + "-1-rest",
                          name + ", medium, bottom right, the current character: at rest");
+            if (wide) gallery.take(game, name + "-1-rest-cropped", "the same, cropped", true);
             game.press_key(0x7B);
             gallery.take(game, name + "-2-menu", name + ", medium, bottom right: the menu open");
+            if (wide) gallery.take(game, name + "-2-menu-cropped", "the same, cropped", true);
         }
         Scenario game(gallery_options(gallery.folder, screen.width, screen.height,
                                       "profile=on\r\nrelationship=on\r\ncharacters=both\r\n"
@@ -277,15 +320,18 @@ void gallery_screens(Gallery& gallery, int half) {
         game.game().jason.profile = -5.0f;
         game.game().relationship = 66.0f;
         game.run_for(1000);
-        game.run_for(300);
+        game.run_for(800); // the glides are over: menu and meters agree
         game.press_key(0x7B);
         gallery.take(game, name + "-3-huge-top-center",
                      name + ", huge, top center, Jason and Lucia: two changes, the menu open");
+        if (wide)
+            gallery.take(game, name + "-3-huge-top-center-cropped", "the same, cropped", true);
     }
 }
 
 void gallery_states(Gallery& gallery) {
     const std::filesystem::path& folder = gallery.folder;
+    gallery.group = "States, 1920x1080";
     const std::string on = "profile=on\r\nrelationship=on\r\n";
     auto one = [&](const std::string& ini, const std::function<void(Scenario&)>& play,
                    const std::string& file, const std::string& caption,
@@ -306,7 +352,6 @@ void gallery_states(Gallery& gallery) {
             game.run_for(1500);
         },
         "state-default-dynamic", "1920x1080, the defaults: the relationship comes up for a change");
-    one(on, nothing, "state-default-stack", "1920x1080, medium, bottom right: the two-meter stack");
     one(on + "size=huge\r\ncharacters=both\r\n", nothing, "state-huge-icons",
         "1920x1080, huge, bottom right, Jason and Lucia, with icons");
     one(on + "size=small\r\ncharacters=both\r\nposition=top left\r\n", nothing, "state-small-icons",
@@ -323,7 +368,8 @@ void gallery_states(Gallery& gallery) {
             game.game().focus = true;
             game.run_for(600);
         },
-        "state-make-room", "1920x1080, medium, bottom right: the meters make room for the game");
+        "state-make-room",
+        "1920x1080, medium, bottom right: the meters make room for the game's focus display");
     SimGame irredeemable = sim_game_started();
     irredeemable.jason = {-96.0f, 7, 3};
     one(on, nothing, "state-irredeemable", "1920x1080, medium, bottom right: Jason Irredeemable",
@@ -355,6 +401,7 @@ void gallery_states(Gallery& gallery) {
         game.press_key(0x7B);
         game.press_key(0x27);
         game.run_for(500);
+        game.run_for(800); // the meter's glide is over: menu and meter agree
         gallery.take(game, "state-backup-message",
                      "1920x1080: the first change, after the saves were copied");
     }
@@ -386,7 +433,7 @@ constexpr const char* gallery_parts[] = {"screens-1", "screens-2", "states"};
 // One part of the gallery: its pictures, and their list for the index.
 void run_gallery_part(const std::filesystem::path& folder, const std::string& part) {
     std::filesystem::create_directories(folder);
-    Gallery gallery{folder, {}};
+    Gallery gallery{folder, {}, {}};
     if (part == gallery_parts[0] || part == gallery_parts[1])
         gallery_screens(gallery, part == gallery_parts[0] ? 0 : 1);
     else if (part == gallery_parts[2])
@@ -418,6 +465,15 @@ void write_gallery(const std::filesystem::path& folder) {
             entries.push_back(entry);
         }
     }
+    // One heading per screen, in order of width, then the states.
+    auto order = [](const GalleryEntry& entry) {
+        int width = 0, height = 0;
+        bool screen = std::sscanf(entry.group.c_str(), "%dx%d", &width, &height) == 2;
+        return std::tuple(!screen, width, height);
+    };
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [&](const GalleryEntry& a, const GalleryEntry& b) { return order(a) < order(b); });
     write_gallery_index(folder, entries);
     std::error_code ignored;
     for (const char* part : gallery_parts)

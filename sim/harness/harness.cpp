@@ -212,6 +212,11 @@ SimGame& Scenario::game() {
     return *control->game;
 }
 
+const SimGame& Scenario::game() const {
+    if (!control) throw std::logic_error("scenario: no host, so no game");
+    return *control->game;
+}
+
 void Scenario::send_key(uint32_t key, bool is_up, bool was_down, bool own_thread) {
     if (control) control->send_key(key, was_down, is_up, own_thread);
 }

@@ -62,6 +62,7 @@ struct Scenario {
     uint64_t now() const { return simulated_system.now_ms; }
 
     SimGame& game();
+    const SimGame& game() const;
     const SimHostControl& host() const { return *control; }
 
     void send_key(uint32_t key, bool is_up, bool was_down = false, bool own_thread = false);

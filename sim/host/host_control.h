@@ -28,7 +28,7 @@ enum class HostCallKind : uint32_t {
 struct HostCall {
     uint64_t frame;
     HostCallKind kind;
-    uint64_t value; // the hash, the wait in ms, the input flags, the texture id
+    uint64_t value; // the hash, the wait in ms, the input flags, the pad's buttons, the texture id
     uint64_t arguments[8];
     uint32_t argument_count;
     int32_t result;

@@ -442,6 +442,7 @@ HOST_EXPORT void drawText(const char* text, float x, float y, float height, uint
 HOST_OPTIONAL_EXPORT(VICEHOOK_PAD) int getPadState(void* state) {
     HostCall& call = record(HostCallKind::get_pad_state);
     if (!s_vicehook->pad_connected) return call.result = 0;
+    call.value = s_vicehook->pad_buttons;
     std::memcpy(state, &s_vicehook->pad_buttons, sizeof s_vicehook->pad_buttons);
     return call.result = 1;
 }

@@ -312,6 +312,76 @@ RenderedFrame crop(const RenderedFrame& frame, int x0, int y0, int x1, int y1) {
 }
 
 // The part of a frame that holds what was drawn, with `margin` pixels around it.
+// The controller's buttons by their names on the pad, in the bit order of its button word.
+constexpr const char* pad_button_names[16] = {"Up", "Down", "Left", "Right", "Menu", "View",
+                                              "LS", "RS",   "LB",   "RB",    "",     "",
+                                              "A",  "B",    "X",    "Y"};
+
+std::string pad_buttons_named(uint64_t buttons) {
+    std::string names;
+    for (int bit = 0; bit < 16; ++bit) {
+        if (!(buttons & (1u << bit)) || !pad_button_names[bit][0]) continue;
+        if (!names.empty()) names += "+";
+        names += pad_button_names[bit];
+    }
+    return names;
+}
+
+} // namespace
+
+std::vector<HostCall> game_drawing(const Scenario& scenario) {
+    std::vector<HostCall> calls;
+    auto rect = [&](float x, float y, float w, float h, uint32_t colour) {
+        HostCall call{};
+        call.kind = HostCallKind::draw_rect;
+        call.x = x, call.y = y, call.width = w, call.height = h, call.colour = colour;
+        calls.push_back(call);
+    };
+    auto text = [&](const std::string& value, float x, float y, float size, uint32_t colour,
+                    int alignment) {
+        HostCall call{};
+        call.kind = HostCallKind::draw_text;
+        std::snprintf(call.text, sizeof call.text, "%s", value.c_str());
+        call.x = x, call.y = y, call.size = size, call.colour = colour, call.alignment = alignment;
+        calls.push_back(call);
+    };
+    // In units of a 1080-line screen, as the plug-in's own drawing.
+    float width_units = 1080.0f * static_cast<float>(simulated_system.window_width) /
+                        static_cast<float>(simulated_system.window_height);
+    auto x_of = [&](float units) { return units / width_units; };
+    auto y_of = [](float units) { return units / 1080.0f; };
+
+    const SimGame& game = scenario.game();
+    if (game.focus || game.target) {
+        // The game's display at the bottom right, where the meters stand until they make room.
+        float left = width_units - 29.0f - 330.0f;
+        rect(x_of(left), y_of(862.0f), x_of(330.0f), y_of(93.0f), 0x0B0E14D0);
+        text(game.focus ? "FOCUS" : "TARGET", x_of(left + 18.0f), y_of(872.0f), y_of(20.0f),
+             0xF2D27AFF, 0);
+        rect(x_of(left + 18.0f), y_of(912.0f), x_of(294.0f), y_of(16.0f), 0xFFFFFF30);
+        rect(x_of(left + 18.0f), y_of(912.0f), x_of(190.0f), y_of(16.0f), 0xF2D27AFF);
+        text("the game's own display", x_of(left + 312.0f), y_of(874.0f), y_of(15.0f), 0xB8BCC8FF,
+             2);
+    }
+    // While controller buttons are down: which, and whether the game saw them in this frame.
+    uint64_t buttons = 0;
+    bool kept_from_the_game = false;
+    for (const HostCall& call : scenario.last_frame_calls()) {
+        if (call.kind == HostCallKind::get_pad_state && call.result) buttons = call.value;
+        if (call.kind == HostCallKind::block_game_input) kept_from_the_game = true;
+    }
+    if (buttons != 0) {
+        std::string named = pad_buttons_named(buttons);
+        rect(x_of(17.0f), y_of(1028.0f), x_of(480.0f), y_of(36.0f), 0x0B0E14C8);
+        text("Game input: " + named + " held, " +
+                 (kept_from_the_game ? "kept from the game" : "the game sees " + named),
+             x_of(29.0f), y_of(1036.0f), y_of(18.0f), 0xFFFFFFE6, 0);
+    }
+    return calls;
+}
+
+namespace {
+
 RenderedFrame crop_to_drawing(const RenderedFrame& frame, const std::vector<HostCall>& drawing,
                               int margin) {
     float left = static_cast<float>(frame.width), top = static_cast<float>(frame.height);
@@ -338,6 +408,9 @@ RenderedFrame crop_to_drawing(const RenderedFrame& frame, const std::vector<Host
 RenderedFrame render_scenario(const Scenario& scenario, std::vector<HostCall>& drawing) {
     auto textures = scenario.textures();
     drawing = scenario.last_frame_drawing();
+    // The game's own display lies under everything a mod draws.
+    auto game = game_drawing(scenario);
+    drawing.insert(drawing.begin(), game.begin(), game.end());
     if (scenario.has_vise_menu() && scenario.vise_menu().page()->present) {
         auto page = vise_page_drawing(*scenario.vise_menu().page());
         drawing.insert(drawing.begin(), page.begin(), page.end());

@@ -28,6 +28,11 @@ TextBox text_box(const HostCall& call, int width, int height);
 // Writes the frame as a PNG; false when the file cannot be written.
 bool write_png(const RenderedFrame& frame, const std::filesystem::path& path);
 
+// What the stand-in game shows of its own in the scenario's last frame, under the plug-in's
+// drawing: its focus or target display at the bottom right while it has one, and while
+// controller buttons are down, a line that names them and says whether the game saw them.
+std::vector<HostCall> game_drawing(const Scenario& scenario);
+
 // The stand-in VISE Menu's page as that menu would show it, at the top right: drawing
 // calls to render with the frame.
 std::vector<HostCall> vise_page_drawing(const VisePage& page);
