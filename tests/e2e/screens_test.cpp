@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -153,6 +154,43 @@ TEST(Screens, NothingDrawnLeavesTheScreenAndTheMenuCoversNoMeter) {
             game.press_key(vk_f12);
         }
         EXPECT_EQ(frames_checked, 2 * 2 * 4 * 5 * 2);
+    }
+}
+
+// Windows that the twelve screens do not cover: a portrait monitor, a small old window, a sliver.
+// Whatever fits or not, every frame is drawn with finite coordinates and no negative size, and
+// the plug-in goes on.
+TEST(Screens, OtherWindowsDrawSanely) {
+    constexpr Screen others[] = {{1080, 1920}, {640, 480}, {300, 1000}};
+    for (Screen screen : others) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        ScenarioOptions options;
+        options.window_width = screen.width;
+        options.window_height = screen.height;
+        options.ini = "[Varleck]\r\nbackup=0\r\nprofile=on\r\nrelationship=on\r\n"
+                      "characters=both\r\nposition=top left\r\n";
+        Scenario game(options);
+        game.start_story();
+        game.press_key(vk_f12);
+        int frames = 0;
+        for (int size = 0; size < 4; ++size) {
+            for (int position = 0; position < 5; ++position) {
+                ASSERT_TRUE(menu_is_drawn(game.last_frame_drawing()));
+                for (const HostCall& call : game.last_frame_drawing()) {
+                    EXPECT_TRUE(std::isfinite(call.x) && std::isfinite(call.y));
+                    if (call.kind != HostCallKind::draw_text) {
+                        EXPECT_GT(call.width, 0.0f);
+                        EXPECT_GT(call.height, 0.0f);
+                    }
+                }
+                ++frames;
+                select_row(game, row_position);
+                game.press_key(vk_right);
+            }
+            select_row(game, row_size);
+            game.press_key(vk_right);
+        }
+        EXPECT_EQ(frames, 20);
     }
 }
 
