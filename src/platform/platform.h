@@ -1,7 +1,7 @@
 #pragma once
 // The operating-system seam. The core reaches Windows only through these functions:
-// win32.cpp implements them inside the DLL; tests/doubles/test_platform.cpp stands in for them
-// in the unit tests, the fuzz targets and the native benchmark.
+// win32.cpp and win32_files.cpp implement them inside the DLL; tests/doubles/test_platform.cpp
+// stands in for them in the unit tests, the fuzz targets and the native benchmark.
 // No Windows type crosses this header; handles are plain pointers.
 
 #include "platform/path.h"
