@@ -13,8 +13,8 @@
 
 namespace {
 
-// A failed operation on the saves, with the text the library's filesystem_error gives
-// ("filesystem error: WHAT: REASON [PATH] [PATH]").
+// A failed operation on the saves, as one line: "WHAT (error N: REASON) [PATH] [PATH]", the
+// number first, so that support can look it up whatever the language of the reason.
 struct BackupError : std::runtime_error {
     BackupError(const char* what, const Path& first, std::error_code error,
                 const Path* second = nullptr)
@@ -22,8 +22,8 @@ struct BackupError : std::runtime_error {
 
     static std::string text(const char* what, const Path& first, std::error_code error,
                             const Path* second) {
-        std::string message = std::string("filesystem error: ") + what + ": " + error.message() +
-                              " [" + utf8_text(first.native()) + "]";
+        std::string message = std::string(what) + " (" + platform_error_text(error) + ") [" +
+                              utf8_text(first.native()) + "]";
         if (second) message += " [" + utf8_text(second->native()) + "]";
         return message;
     }
@@ -33,23 +33,27 @@ std::vector<FolderEntry> entries_of(const Path& folder) {
     std::vector<FolderEntry> entries;
     std::error_code error;
     if (!platform_list_folder(folder, entries, error))
-        throw BackupError("directory iterator cannot open directory", folder, error);
+        throw BackupError("cannot list folder", folder, error);
     return entries;
 }
 
-// The saves tree into `to`: every folder made, every file copied whole by the
-// system's own file copy, links followed, an existing file an error.
+// The saves tree into `to`: every folder made, every file copied whole by the system's own
+// file copy, links followed, an existing file an error. A file that a cloud client keeps off
+// the device is named as such when it cannot be copied: the player must make it available.
 void copy_tree(const Path& from, const Path& to) {
     std::error_code error;
-    if (!platform_create_folders(to, error))
-        throw BackupError("cannot create directory", to, error);
+    if (!platform_create_folders(to, error)) throw BackupError("cannot create folder", to, error);
     for (const FolderEntry& entry : entries_of(from)) {
         Path target = to / entry.path.filename();
         if (entry.is_folder) {
             copy_tree(entry.path, target);
         } else if (entry.is_file) {
             if (!platform_copy_file(entry.path, target, error))
-                throw BackupError("cannot copy file", entry.path, error, &target);
+                throw BackupError(entry.only_in_the_cloud
+                                      ? "cannot copy file, which is only in the cloud: make it "
+                                        "available offline"
+                                      : "cannot copy file",
+                                  entry.path, error, &target);
         } else {
             throw BackupError("cannot copy: not a file or folder", entry.path,
                               std::make_error_code(std::errc::not_supported));
@@ -68,10 +72,11 @@ bool sizes_match(const Path& folder, const Path& copy, int& files) {
             continue;
         }
         if (!entry.is_file) continue;
-        // The listing knows a plain file's size; a link's is that of what it leads to.
-        uint64_t size = entry.size, copy_size = 0;
+        // From the file itself, not the listing, which may show an old size of a file that a
+        // program holds open for writing; a link's is that of what it leads to.
+        uint64_t size = 0, copy_size = 0;
         std::error_code error;
-        if (entry.is_link && !platform_file_size(entry.path, size, error)) {
+        if (!platform_file_size(entry.path, size, error)) {
             // A file that vanished since the copy is no longer part of the saves.
             if (platform_is_not_found(error)) continue;
             throw BackupError("cannot get file size", entry.path, error);
@@ -111,7 +116,7 @@ bool backup_saves(std::string& name, Path* saves_folder) {
         Path destination = data_folder / "backups" / name / "saves";
         std::error_code error;
         if (!platform_create_folders(destination.parent_path(), error))
-            throw BackupError("cannot create directories", destination.parent_path(), error);
+            throw BackupError("cannot create folder", destination.parent_path(), error);
         copy_tree(saves, destination);
         return copy_matches(saves, destination);
     } catch (const std::exception& error) {

@@ -42,7 +42,12 @@ struct PageState {
     char text[128];                // the status as last handed over
     uint64_t next_check;
     uint64_t next_add;
+    int misses; // looks in a row that found no VISE Menu while the page was there
 };
+
+// The module list may miss a module for a moment while others load or unload (overlays,
+// drivers, other mods): VISE Menu counts as gone only when two looks in a row miss it.
+constexpr int misses_for_gone = 2;
 PageState s_state;
 
 // The display setting of an item, or -1.
@@ -203,6 +208,8 @@ bool ext_page_tick(uint64_t now) {
     if (now < s_state.next_check && count == 0) return settings_changed;
     s_state.next_check = now + look_interval_ms;
     const ExtMenuApi* api = find_ext_menu();
+    s_state.misses = api || !s_state.api ? 0 : s_state.misses + 1;
+    if (!api && s_state.api && s_state.misses < misses_for_gone) return settings_changed;
     if (api != s_state.api) {
         // A record that has gone or changed is forgotten without a call into it.
         s_state.api = nullptr;

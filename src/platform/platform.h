@@ -52,16 +52,18 @@ bool platform_environment(const wchar_t* name, std::wstring& value);
 // replaces an existing file. False with the system's error code on any failure.
 bool platform_copy_file(const Path& from, const Path& to, std::error_code& error);
 
-// One entry of a folder, with what a link or junction leads to.
+// One entry of a folder, with what a link or junction leads to. No size: a listing may show a
+// file's size as it was before a program that holds it open wrote to it.
 struct FolderEntry {
     Path path;
-    bool is_folder; // a folder, or a link that leads to one
-    bool is_file;   // a regular file, or a link that leads to one
-    bool is_link;   // a symbolic link or junction itself
-    uint64_t size;  // a file's size as the listing saw it; 0 for a link or a folder
+    bool is_folder;         // a folder, or a link that leads to one
+    bool is_file;           // a regular file, or a link that leads to one
+    bool is_link;           // a symbolic link or junction itself, which names another place
+    bool only_in_the_cloud; // a file whose data a cloud client keeps off this device
 };
-// The entries of a folder (without "." and ".."); false with the system's error when the
-// folder cannot be read.
+// The entries of a folder (without "." and ".."); an empty folder has none, also where the
+// file system lists it as "not found". False with the system's error when the folder cannot
+// be read.
 bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
                           std::error_code& error);
 // Whether the path leads to a folder, following links; any error is a no.
@@ -74,6 +76,9 @@ bool platform_create_folders(const Path& folder, std::error_code& error);
 // Whether an error of these functions means that the file or folder, or one above it, is not
 // there.
 bool platform_is_not_found(const std::error_code& error);
+// An error as the log writes it, on one line in UTF-8: "error N: the system's text" for the
+// system's errors, the library's text for the others.
+std::string platform_error_text(const std::error_code& error);
 // Appends bytes to a file, creating the file (not its folder) when missing. Opens and closes
 // the file within the call and lets other programs read or delete it meanwhile.
 bool platform_append_file(const Path& file, const char* data, size_t size);

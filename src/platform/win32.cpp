@@ -1,11 +1,8 @@
 // The operating-system seam for the DLL: all but the files and folders (win32_files.cpp).
 
 #include "platform/platform.h"
+#include "platform/win32_calls.h"
 #include "text/text.h"
-
-#include <windows.h>
-// After windows.h, which it needs.
-#include <psapi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -26,7 +23,7 @@ ModuleHandle platform_find_loaded_module(const wchar_t* file_name) {
     // takes most of a millisecond, and this runs four times a second.
     HMODULE modules[1024];
     DWORD needed = 0;
-    if (!K32EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &needed))
+    if (!win32_calls.enum_process_modules(GetCurrentProcess(), modules, sizeof modules, &needed))
         return nullptr;
     DWORD count = std::min<DWORD>(needed / sizeof(HMODULE), 1024);
     wchar_t path[MAX_PATH * 2];
@@ -79,6 +76,29 @@ bool platform_ansi_bytes(const std::u16string& text, std::string& bytes) {
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, bytes.data(), size, nullptr,
                         &lossy);
     return !lossy;
+}
+
+std::string platform_error_text(const std::error_code& error) {
+    if (error.category() != std::system_category()) return error.message();
+    std::string text = "error " + std::to_string(error.value());
+    wchar_t* message = nullptr;
+    DWORD length = win32_calls.format_message(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error.value()), 0, reinterpret_cast<wchar_t*>(&message), 0,
+        nullptr);
+    if (length == 0 || !message) return text;
+    // In the user's language: UTF-8 as every other line of the log, and on that one line,
+    // whatever breaks the system put in or after the text ("\u3002\r\n" ends some).
+    std::string words = utf8_text(std::wstring_view(message, length));
+    LocalFree(message);
+    std::string line;
+    for (char c : words) {
+        bool breaks = c == '\r' || c == '\n';
+        if (breaks && (line.empty() || line.back() == ' ')) continue;
+        line += breaks ? ' ' : c;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line.empty() ? text : text + ": " + line;
 }
 
 bool platform_environment(const wchar_t* name, std::wstring& value) {

@@ -1,18 +1,63 @@
 // The operating-system seam for the DLL: files and folders.
+//
+// Every path reaches Windows in its extended form (\\?\C:\..., \\?\UNC\server\share\...),
+// made from the full path with backslashes only: without it the directory, find, copy and open
+// functions fail past MAX_PATH unless both the registry's LongPathsEnabled and the game's
+// manifest allow longer paths, and neither is ours to decide. Wine takes any length.
 
 #include "platform/platform.h"
-
-#include <windows.h>
+#include "platform/win32_calls.h"
+#include "text/text.h"
 
 #include <cstdint>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
+
+// A file whose data is not on this device: reading it downloads it, or fails offline. Cloud
+// clients mark their placeholders so.
+#ifndef FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS
+#define FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS 0x00400000
+#endif
+
+namespace {
+Win32Calls s_calls;
+} // namespace
+const Win32Calls& win32_calls = s_calls;
+
+void use_win32_calls(const Win32Calls& calls) {
+    s_calls = calls;
+}
+
+namespace {
+
+constexpr DWORD share_everything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The path as Windows' file functions take it at any length; as it is when it cannot be made
+// full.
+std::wstring extended(const Path& path) {
+    const std::wstring& text = path.native();
+    if (text.rfind(L"\\\\?\\", 0) == 0) return text;
+    DWORD size = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return text;
+    std::wstring full(size, L'\0');
+    DWORD length = GetFullPathNameW(text.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return text;
+    full.resize(length);
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+std::error_code last_error() {
+    return {static_cast<int>(GetLastError()), std::system_category()};
+}
+
+} // namespace
 
 bool platform_final_path(const Path& path, Path& final_path) {
-    HANDLE handle =
-        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(extended(path).c_str(), 0, share_everything, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     std::wstring buffer(MAX_PATH, L'\0');
     DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), MAX_PATH, VOLUME_NAME_DOS);
@@ -27,23 +72,75 @@ bool platform_final_path(const Path& path, Path& final_path) {
     return true;
 }
 
+namespace {
+
+constexpr int copy_attempts = 5;
+constexpr DWORD copy_retry_ms = 50;
+
+bool is_sharing_error(const std::error_code& error) {
+    return error.value() == ERROR_SHARING_VIOLATION || error.value() == ERROR_LOCK_VIOLATION;
+}
+
+// Copies through a handle that lets every other program go on reading, writing and deleting
+// the source; the new file is gone again when the copy fails.
+bool copy_sharing_everything(const Path& from, const Path& to, std::error_code& error) {
+    HANDLE source = CreateFileW(extended(from).c_str(), GENERIC_READ, share_everything, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (source == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return false;
+    }
+    std::wstring target_path = extended(to);
+    HANDLE target = CreateFileW(target_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        CloseHandle(source);
+        return false;
+    }
+    std::vector<char> buffer(1 << 16);
+    bool whole = true;
+    for (;;) {
+        DWORD got = 0, written = 0;
+        if (!ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            whole = false;
+            break;
+        }
+        if (got == 0) break;
+        if (!WriteFile(target, buffer.data(), got, &written, nullptr) || written != got) {
+            whole = false;
+            break;
+        }
+    }
+    if (!whole) error = last_error();
+    CloseHandle(target);
+    CloseHandle(source);
+    if (!whole) DeleteFileW(target_path.c_str());
+    return whole;
+}
+
+} // namespace
+
 bool platform_copy_file(const Path& from, const Path& to, std::error_code& error) {
-    if (CopyFileW(from.c_str(), to.c_str(), TRUE)) return true;
-    error.assign(static_cast<int>(GetLastError()), std::system_category());
+    if (s_calls.copy_file(extended(from).c_str(), extended(to).c_str(), TRUE)) return true;
+    error = last_error();
+    // CopyFileW opens its source without write sharing, so a save that the game, its launcher,
+    // a cloud client or a virus scan holds open for writing fails it with a sharing or lock
+    // violation ("no thread can have the source file opened for writing"; Wine lets it pass).
+    // Such a file is read through a handle that shares everything, a few times within 200 ms.
+    for (int attempt = 0; attempt < copy_attempts && is_sharing_error(error); ++attempt) {
+        if (attempt > 0) Sleep(copy_retry_ms);
+        if (copy_sharing_everything(from, to, error)) return true;
+    }
     return false;
 }
 
 namespace {
 
-std::error_code last_error() {
-    return {static_cast<int>(GetLastError()), std::system_category()};
-}
-
 // The attributes of what a path leads to, links followed; false when it cannot be opened.
 bool target_attributes(const Path& path, DWORD& attributes) {
-    HANDLE handle =
-        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(extended(path).c_str(), 0, share_everything, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION information{};
     bool known = GetFileInformationByHandle(handle, &information) != 0;
@@ -52,33 +149,45 @@ bool target_attributes(const Path& path, DWORD& attributes) {
     return known;
 }
 
+// Symbolic links and junctions name another place; a cloud client's placeholder and other
+// reparse points are the file or folder itself. Wine shows a Unix link with the tag 0.
+bool is_link(const WIN32_FIND_DATAW& found) {
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           (found.dwReserved0 == 0 || IsReparseTagNameSurrogate(found.dwReserved0));
+}
+
 } // namespace
 
 bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
                           std::error_code& error) {
     entries.clear();
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found,
-                                     FindExSearchNameMatch, nullptr, 0);
+    HANDLE search = s_calls.find_first_file(extended(folder / L"*").c_str(), FindExInfoBasic,
+                                            &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
         error = last_error();
-        return false;
+        // Network shares and some drivers list no "." or "..": an empty folder there lists as
+        // "not found".
+        if (error.value() != ERROR_FILE_NOT_FOUND || !platform_is_folder(folder)) return false;
+        error.clear();
+        return true;
     }
     do {
         std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
-        FolderEntry entry{folder / name, false, false, false, 0};
+        FolderEntry entry{folder / name, false, false, false, false};
         DWORD attributes = found.dwFileAttributes;
-        entry.is_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entry.is_link = is_link(found);
         // A link is what it leads to; one that leads nowhere is neither.
         if (!entry.is_link || target_attributes(entry.path, attributes)) {
             entry.is_folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             entry.is_file = !entry.is_folder && !(attributes & FILE_ATTRIBUTE_DEVICE);
         }
-        if (entry.is_file && !entry.is_link)
-            entry.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        entry.only_in_the_cloud =
+            entry.is_file &&
+            (attributes & (FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS | FILE_ATTRIBUTE_OFFLINE)) != 0;
         entries.push_back(std::move(entry));
-    } while (FindNextFileW(search, &found));
+    } while (s_calls.find_next_file(search, &found));
     DWORD end = GetLastError();
     FindClose(search);
     if (end != ERROR_NO_MORE_FILES) {
@@ -96,14 +205,13 @@ bool platform_is_folder(const Path& path) {
 bool platform_file_size(const Path& file, uint64_t& size, std::error_code& error) {
     // The attributes answer without opening the file, unless it is a link to follow.
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) &&
+    if (GetFileAttributesExW(extended(file).c_str(), GetFileExInfoStandard, &data) &&
         !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         return true;
     }
-    HANDLE handle =
-        CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(extended(file).c_str(), 0, share_everything, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_error();
         return false;
@@ -121,7 +229,7 @@ bool platform_create_folders(const Path& folder, std::error_code& error) {
     Path parent = folder.parent_path();
     if (!parent.empty() && parent != folder && !platform_create_folders(parent, error))
         return false;
-    if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
+    if (CreateDirectoryW(extended(folder).c_str(), nullptr)) return true;
     error = last_error();
     // Made meanwhile by someone else is as good; a file of that name is not.
     if (error.value() != ERROR_ALREADY_EXISTS || !platform_is_folder(folder)) return false;
@@ -136,7 +244,7 @@ bool platform_is_not_found(const std::error_code& error) {
 }
 
 bool platform_append_file(const Path& file, const char* data, size_t size) {
-    HANDLE handle = CreateFileW(file.c_str(), FILE_APPEND_DATA,
+    HANDLE handle = CreateFileW(extended(file).c_str(), FILE_APPEND_DATA,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
@@ -148,8 +256,9 @@ bool platform_append_file(const Path& file, const char* data, size_t size) {
 
 bool platform_read_file(const Path& file, std::string& bytes, size_t limit,
                         std::error_code& error) {
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileW(extended(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_error();
         return false;
@@ -174,7 +283,7 @@ bool platform_read_file(const Path& file, std::string& bytes, size_t limit,
 
 bool platform_replace_file(const Path& file, const Path& beside, const char* data, size_t size,
                            std::error_code& error) {
-    HANDLE handle = CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE handle = CreateFileW(extended(beside).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_error();
@@ -187,20 +296,20 @@ bool platform_replace_file(const Path& file, const Path& beside, const char* dat
                  written == size && FlushFileBuffers(handle);
     if (!whole) error = last_error();
     CloseHandle(handle);
-    if (whole && MoveFileExW(beside.c_str(), file.c_str(),
+    if (whole && MoveFileExW(extended(beside).c_str(), extended(file).c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     if (whole) error = last_error();
-    DeleteFileW(beside.c_str());
+    DeleteFileW(extended(beside).c_str());
     return false;
 }
 
 bool platform_file_exists(const Path& file) {
-    return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(extended(file).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool platform_create_file(const Path& file, const char* data, size_t size) {
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE handle = CreateFileW(extended(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;

@@ -115,8 +115,8 @@ bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
         auto target = fs::status(item.path(), ignored);
         bool is_link = item.is_symlink(ignored);
         bool is_file = fs::is_regular_file(target);
-        uint64_t size = is_file && !is_link ? fs::file_size(item.path(), ignored) : 0;
-        entries.push_back({to_path(item.path()), fs::is_directory(target), is_file, is_link, size});
+        entries.push_back(
+            {to_path(item.path()), fs::is_directory(target), is_file, is_link, false});
     }
     return true;
 }
@@ -143,6 +143,10 @@ bool platform_create_folders(const Path& folder, std::error_code& error) {
 
 bool platform_is_not_found(const std::error_code& error) {
     return error == std::errc::no_such_file_or_directory;
+}
+
+std::string platform_error_text(const std::error_code& error) {
+    return error.message();
 }
 
 namespace {

@@ -3,10 +3,13 @@
 
 #include "extmenu/ext_page.h"
 #include "harness/harness.h"
+#include "harness/simulated_system.h"
 #include "menu_reading.h"
 #include "scenario_matchers.h"
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +83,39 @@ TEST_F(VisePageTest, LoadedLateGetsThePageWithin250Ms) {
     while (!late.vise_menu().page()->present && late.now() < loaded_at + 1000) late.run_frames(1);
     EXPECT_LE(late.now() - loaded_at, 250u);
     EXPECT_EQ(late.log_after_start().back(), "page added to VISE Menu");
+}
+
+// Windows' module list may miss a module for a moment while others load or unload. One look that
+// misses VISE Menu keeps the page; two in a row forget it, and it is added again once the menu
+// is found.
+BOOL WINAPI missing_modules(HANDLE, HMODULE*, DWORD, LPDWORD) {
+    SetLastError(ERROR_PARTIAL_COPY);
+    return FALSE;
+}
+
+TEST_F(VisePageTest, AModuleListThatMissesVISEMenuOnceKeepsThePage) {
+    start();
+    void* plugin = game->plugin_module();
+    void* real = reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "K32EnumProcessModules"));
+    ASSERT_NE(real, nullptr);
+    ASSERT_EQ(patch_import(plugin, "KERNEL32.dll", "K32EnumProcessModules",
+                           reinterpret_cast<void*>(missing_modules)),
+              1);
+    game->run_for(260); // one look, which misses
+    patch_import(plugin, "KERNEL32.dll", "K32EnumProcessModules", real);
+    // Still the page it was: kept up to date, never added again.
+    game->game().jason.profile = -12.0f;
+    game->run_for(5300);
+    EXPECT_EQ(page_lines(*game), Names{"page added to VISE Menu"});
+    EXPECT_EQ(item(*game, item_jason).value, -12);
+
+    patch_import(plugin, "KERNEL32.dll", "K32EnumProcessModules",
+                 reinterpret_cast<void*>(missing_modules));
+    game->run_for(520); // two looks in a row
+    patch_import(plugin, "KERNEL32.dll", "K32EnumProcessModules", real);
+    game->run_for(5300); // found again: added anew, as after an unload
+    EXPECT_EQ(page_lines(*game), (Names{"page added to VISE Menu", "page added to VISE Menu"}));
 }
 
 TEST_F(VisePageTest, TheTwentyOneAddCallsInOrder) {

@@ -1,0 +1,23 @@
+#pragma once
+// The Windows functions through which the seam copies, lists, names errors and finds modules,
+// as one table. The DLL keeps Windows' own. The seam's tests (tests/platform) put stand-ins in
+// their place to make Windows answer as it does where Wine does not: a sharing violation, a
+// stale listing, an empty folder that lists as an error, a message in another language.
+// Only win32*.cpp and those tests include this header.
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+
+struct Win32Calls {
+    decltype(&CopyFileW) copy_file = CopyFileW;
+    decltype(&FindFirstFileExW) find_first_file = FindFirstFileExW;
+    decltype(&FindNextFileW) find_next_file = FindNextFileW;
+    decltype(&FormatMessageW) format_message = FormatMessageW;
+    decltype(&K32EnumProcessModules) enum_process_modules = K32EnumProcessModules;
+};
+
+// What the seam calls; owned by win32_files.cpp.
+extern const Win32Calls& win32_calls;
+// For the seam's tests: the functions to call from now on. Any thread but the seam's callers'.
+void use_win32_calls(const Win32Calls& calls);
