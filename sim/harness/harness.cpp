@@ -82,6 +82,25 @@ std::filesystem::path shipped_icons_folder() {
     return std::filesystem::path(VARLECK_ASSETS_DIR) / "icons-default";
 }
 
+void remove_long_folder(const std::wstring& folder) {
+    const std::wstring long_form = L"\\\\?\\";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((long_form + folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = folder + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                remove_long_folder(path);
+            else
+                DeleteFileW((long_form + path).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW((long_form + folder).c_str());
+}
+
 std::string read_file_bytes(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;

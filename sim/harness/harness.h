@@ -116,6 +116,10 @@ std::filesystem::path shipped_icons_folder();
 std::filesystem::path vise_menu_path();
 
 std::string read_file_bytes(const std::filesystem::path& path);
+// Removes a folder with everything in it, at any length of path; `folder` is a full path with
+// backslashes only. Paths past the classic limit need the long form, which the library's
+// remove_all does not use.
+void remove_long_folder(const std::wstring& folder);
 // "YYYY-MM-DD hh:mm:ss  message\r\n" lines to their messages; a line of any other shape is kept
 // whole, prefixed with "malformed: ".
 std::vector<std::string> log_messages(const std::string& log);

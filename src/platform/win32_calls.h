@@ -9,6 +9,12 @@
 // After windows.h, which it needs.
 #include <psapi.h>
 
+// A file whose data is not on this device: reading it downloads it, or fails offline. Cloud
+// clients mark their placeholders so; older headers lack the name.
+#ifndef FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS
+#define FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS 0x00400000
+#endif
+
 struct Win32Calls {
     decltype(&CopyFileW) copy_file = CopyFileW;
     decltype(&FindFirstFileExW) find_first_file = FindFirstFileExW;

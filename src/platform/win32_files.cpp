@@ -15,12 +15,6 @@
 #include <utility>
 #include <vector>
 
-// A file whose data is not on this device: reading it downloads it, or fails offline. Cloud
-// clients mark their placeholders so.
-#ifndef FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS
-#define FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS 0x00400000
-#endif
-
 namespace {
 Win32Calls s_calls;
 } // namespace

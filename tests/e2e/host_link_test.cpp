@@ -128,27 +128,6 @@ TEST(HostLink, ProcessExitCallsNothingOnTheHost) {
     EXPECT_EQ(host_calls_at_process_exit("complete"), Names{});
 }
 
-// Paths past the classic limit need the long form to be removed, which the library's
-// remove_all does not use.
-void remove_long_folder(const std::wstring& folder) {
-    const std::wstring long_form = L"\\\\?\\";
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((long_form + folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = folder + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                remove_long_folder(path);
-            else
-                DeleteFileW((long_form + path).c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW((long_form + folder).c_str());
-}
-
 // A game folder deep in a library: the host's path is read whole, whatever its length. When
 // the data folder's files would have paths longer than the file functions take, the plug-in
 // runs on its defaults and writes nothing anywhere; just within the limit, everything works.

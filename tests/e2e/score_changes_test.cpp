@@ -2,12 +2,14 @@
 // with real folders on disk.
 
 #include "harness/harness.h"
+#include "harness/simulated_system.h"
 #include "menu_reading.h"
 #include "scenario_matchers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include <windows.h>
 
@@ -339,6 +341,116 @@ TEST_F(Changes, IrredeemableProfileIsLeftAlone) {
     game->run_for(500);
     EXPECT_EQ(messages(), Names{"This profile is Irredeemable. The mod leaves it as it is."});
     EXPECT_EQ(game->game().writes, 0u);
+}
+
+// CopyFileW as a player's Windows answers it, put in the plug-in's imports: Wine copies a file
+// that another program holds open for writing, Windows fails with a sharing violation ("no
+// thread can have the source file opened for writing", Moving and Replacing Files). Paths are
+// recorded; a file named `refused_name` fails with `refused_error`.
+struct CopyFileAsWindows {
+    static inline std::vector<std::wstring> sources;
+    static inline std::wstring refused_name;
+    static inline DWORD refused_error = ERROR_SHARING_VIOLATION;
+    static BOOL WINAPI copy(LPCWSTR from, LPCWSTR to, BOOL fail_if_exists) {
+        sources.push_back(from);
+        std::wstring source = from;
+        if (!refused_name.empty() && source.size() >= refused_name.size() &&
+            source.compare(source.size() - refused_name.size(), refused_name.size(),
+                           refused_name) == 0) {
+            SetLastError(refused_error);
+            return FALSE;
+        }
+        return CopyFileW(from, to, fail_if_exists);
+    }
+    explicit CopyFileAsWindows(Scenario& game, const std::wstring& refuse = L"",
+                               DWORD error = ERROR_SHARING_VIOLATION) {
+        sources.clear();
+        refused_name = refuse;
+        refused_error = error;
+        EXPECT_EQ(patch_import(game.plugin_module(), "KERNEL32.dll", "CopyFileW",
+                               reinterpret_cast<void*>(copy)),
+                  1);
+    }
+};
+
+// A save that another program holds open for writing, sharing only reading, as a game, a
+// launcher or a cloud client may: CopyFileW fails on it, and the copy through a handle that
+// shares everything takes it whole.
+TEST_F(Changes, ASaveHeldOpenForWritingIsCopiedAllTheSame) {
+    start();
+    HANDLE writer = CreateFileW((saves() / "profile.sav").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    // The fixture: a reader that does not share writing is refused, as CopyFileW's source is.
+    HANDLE strict = CreateFileW((saves() / "profile.sav").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(strict, INVALID_HANDLE_VALUE);
+    if (strict != INVALID_HANDLE_VALUE) CloseHandle(strict);
+
+    CopyFileAsWindows windows(*game, L"profile.sav");
+    game->press_key(vk_right);
+    game->run_for(500);
+    CloseHandle(writer);
+    EXPECT_EQ(game->game().writes, 1u);
+    ASSERT_EQ(backups().size(), 1u);
+    EXPECT_EQ(fs::file_size(backups()[0] / "saves" / "profile.sav"), 5000u);
+    EXPECT_EQ(read_file_bytes(backups()[0] / "saves" / "profile.sav"), std::string(5000, 'p'));
+}
+
+// Paths past MAX_PATH: the backup of a game whose folder is long goes to Windows as \\?\ paths
+// and is made whole. (Wine takes long paths either way; Windows does not without the prefix.)
+TEST_F(Changes, BackupPathsOfThreeHundredCharacters) {
+    // As long as a game folder can be for Varleck.ini's path to stay within MAX_PATH.
+    // Backslashes only: a \\?\ path takes no other separator.
+    std::wstring base =
+        (binary_folder().parent_path() / "scenarios" / "deep").make_preferred().wstring();
+    std::wstring folder = base;
+    while (folder.size() + 11 < 239) folder += L"\\abcdefghij";
+    folder += L"\\" + std::wstring(239 - folder.size() - 1, L'x');
+    remove_long_folder(base);
+    options.folder = folder;
+    start();
+    fs::path deep = L"\\\\?\\" + (saves() / "slot 1" / "a folder of its own").wstring();
+    fs::create_directories(deep);
+    std::ofstream(deep / "third.sav", std::ios::binary) << std::string(300, 't');
+    CopyFileAsWindows windows(*game);
+    game->press_key(vk_right);
+    game->run_for(500);
+    ASSERT_EQ(backups().size(), 1u);
+    size_t longest = 0;
+    for (const std::wstring& source : CopyFileAsWindows::sources) {
+        EXPECT_EQ(source.rfind(L"\\\\?\\", 0), 0u);
+        EXPECT_EQ(source.find(L'/'), std::wstring::npos);
+        longest = std::max(longest, source.size());
+    }
+    EXPECT_GT(longest, 260u);
+    fs::path copied =
+        L"\\\\?\\" +
+        (backups()[0] / "saves" / "slot 1" / "a folder of its own" / "third.sav").wstring();
+    EXPECT_GE(copied.wstring().size(), 4u + 300u);
+    EXPECT_EQ(fs::file_size(copied), 300u);
+    game.reset();
+    remove_long_folder(base);
+}
+
+// A copy that fails for good: one log line with the operation, the error's number and text,
+// and both paths; the change is refused.
+TEST_F(Changes, AFailedCopyLogsOneLineWithItsNumber) {
+    start();
+    CopyFileAsWindows windows(*game, L"game.sav", ERROR_ACCESS_DENIED);
+    game->press_key(vk_right);
+    game->run_for(500);
+    EXPECT_EQ(game->game().writes, 0u);
+    Names lines;
+    for (const std::string& line : game->log_after_start())
+        if (line.rfind("backup: ", 0) == 0) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        lines[0],
+        std::regex(
+            R"(backup: cannot copy file \(error 5: [^\r\n]+\) \[.*game\.sav\] \[.*game\.sav\])")))
+        << lines[0];
+    EXPECT_EQ(game->log().find("\r\n\r\n"), std::string::npos);
 }
 
 } // namespace

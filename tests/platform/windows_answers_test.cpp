@@ -1,0 +1,198 @@
+// The seam where Windows answers otherwise than Wine: Windows' own answers put in its table of
+// calls (win32_calls.h), each with the source that says Windows answers so.
+
+#include "backup/backup.h"
+#include "host/binding.h"
+#include "platform/platform.h"
+#include "platform/win32_calls.h"
+#include "test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct WindowsAnswers : ::testing::Test {
+    fs::path root;
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("varleck-answers-" + std::to_string(GetCurrentProcessId()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override {
+        use_win32_calls({});
+        use_data_folder({});
+        fs::remove_all(root);
+    }
+    static void write(const fs::path& file, size_t size) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << std::string(size, 's');
+    }
+};
+
+// FormatMessageW gives the user's language; on a German or Japanese Windows a text may hold a
+// line break in its middle and end in "\u3002\r\n" (Microsoft's FormatMessage documentation:
+// the system's texts carry their own line breaks). Wine's texts are English.
+DWORD WINAPI german_message(DWORD, LPCVOID, DWORD, DWORD, LPWSTR buffer, DWORD, va_list*) {
+    static const wchar_t text[] =
+        L"Der Prozess kann nicht auf die Datei zugreifen,\r\nda sie von einem anderen Prozess "
+        L"verwendet wird \u3002\r\n";
+    auto* copy = static_cast<wchar_t*>(LocalAlloc(LMEM_FIXED, sizeof text));
+    std::memcpy(copy, text, sizeof text);
+    *reinterpret_cast<wchar_t**>(buffer) = copy;
+    return static_cast<DWORD>(std::size(text) - 1);
+}
+
+TEST_F(WindowsAnswers, AnErrorTextIsOneLineOfUtf8WithItsNumberFirst) {
+    Win32Calls calls;
+    calls.format_message = german_message;
+    use_win32_calls(calls);
+    std::string text = platform_error_text(std::error_code(32, std::system_category()));
+    EXPECT_EQ(text, "error 32: Der Prozess kann nicht auf die Datei zugreifen, da sie von einem "
+                    "anderen Prozess verwendet wird \xE3\x80\x82");
+    // And with Windows' (here Wine's) own text: the number, then the words, on one line.
+    use_win32_calls({});
+    text = platform_error_text(std::error_code(ERROR_ACCESS_DENIED, std::system_category()));
+    EXPECT_EQ(text.rfind("error 5: ", 0), 0u) << text;
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(platform_error_text(std::make_error_code(std::errc::not_supported)),
+              std::make_error_code(std::errc::not_supported).message());
+}
+
+// Network shares and some drivers list no "." or "..", so FindFirstFileExW on an empty folder
+// fails with ERROR_FILE_NOT_FOUND (its documentation: "If the function fails because no
+// matching files can be found"); Wine always lists both.
+HANDLE WINAPI nothing_found(LPCWSTR, FINDEX_INFO_LEVELS, LPVOID, FINDEX_SEARCH_OPS, LPVOID, DWORD) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+}
+
+TEST_F(WindowsAnswers, AnEmptyFolderThatListsAsNotFoundIsEmpty) {
+    fs::create_directories(root / "empty");
+    Win32Calls calls;
+    calls.find_first_file = nothing_found;
+    use_win32_calls(calls);
+    std::vector<FolderEntry> entries{{}};
+    std::error_code error;
+    EXPECT_TRUE(platform_list_folder(to_path(root / "empty"), entries, error)) << error.message();
+    EXPECT_TRUE(entries.empty());
+    EXPECT_FALSE(platform_list_folder(to_path(root / "missing"), entries, error));
+    EXPECT_TRUE(platform_is_not_found(error));
+}
+
+// Listings as Windows gives them: each found entry's reparse tag and attributes, and an old
+// size for a file that a program holds open for writing (NTFS updates the size in the
+// directory entry lazily: FindFirstFile's documentation, and "Why is the file size reported
+// incorrectly for files that are still being written to?", The Old New Thing).
+struct ListingAsWindows {
+    static inline DWORD tag;
+    static inline DWORD extra_attributes;
+    static inline bool stale_sizes;
+    static void change(WIN32_FIND_DATAW* found) {
+        std::wstring name = found->cFileName;
+        if (name == L"." || name == L"..") return;
+        if (tag != 0 || extra_attributes != 0) {
+            found->dwFileAttributes |= extra_attributes;
+            if (tag != 0) found->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+            found->dwReserved0 = tag;
+        }
+        if (stale_sizes) found->nFileSizeLow = 1, found->nFileSizeHigh = 0;
+    }
+    static HANDLE WINAPI first(LPCWSTR name, FINDEX_INFO_LEVELS level, LPVOID data,
+                               FINDEX_SEARCH_OPS ops, LPVOID filter, DWORD flags) {
+        HANDLE search = FindFirstFileExW(name, level, data, ops, filter, flags);
+        if (search != INVALID_HANDLE_VALUE) change(static_cast<WIN32_FIND_DATAW*>(data));
+        return search;
+    }
+    static BOOL WINAPI next(HANDLE search, LPWIN32_FIND_DATAW data) {
+        BOOL found = FindNextFileW(search, data);
+        if (found) change(data);
+        return found;
+    }
+    static void use(DWORD reparse_tag, DWORD attributes, bool stale) {
+        tag = reparse_tag, extra_attributes = attributes, stale_sizes = stale;
+        Win32Calls calls;
+        calls.find_first_file = first;
+        calls.find_next_file = next;
+        use_win32_calls(calls);
+    }
+};
+
+TEST_F(WindowsAnswers, OnlyNameSurrogatesAreLinks) {
+    write(root / "folder" / "inside.sav", 10);
+    struct Case {
+        const char* what;
+        DWORD tag;
+        bool link;
+    } cases[] = {
+        {"a symbolic link", IO_REPARSE_TAG_SYMLINK, true},
+        {"a junction", IO_REPARSE_TAG_MOUNT_POINT, true},
+        {"a cloud client's placeholder", 0x9000601A /* IO_REPARSE_TAG_CLOUD_6 */, false},
+        {"a deduplicated file's", IO_REPARSE_TAG_DEDUP, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListingAsWindows::use(c.tag, 0, false);
+        std::vector<FolderEntry> entries;
+        std::error_code error;
+        ASSERT_TRUE(platform_list_folder(to_path(root), entries, error));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].is_link, c.link);
+        EXPECT_TRUE(entries[0].is_folder);
+    }
+}
+
+// The backup's check takes each size from the file, never from the listing: saves that the
+// game holds open list with old sizes, and the backup is made all the same.
+TEST_F(WindowsAnswers, ABackupOfSavesThatListWithOldSizesIsWhole) {
+    write(root / "saves" / "profile.sav", 5000);
+    write(root / "saves" / "slot" / "game.sav", 70000);
+    fs::create_directories(root / "Varleck");
+    std::ofstream(root / "Varleck" / "Varleck.ini")
+        << "[Varleck]\r\nsaves=" << (root / "saves").string() << "\r\n";
+    use_data_folder(to_path(root / "Varleck"));
+    ListingAsWindows::use(0, 0, true);
+    std::string name;
+    ASSERT_TRUE(backup_saves(name));
+    EXPECT_EQ(fs::file_size(root / "Varleck" / "backups" / name / "saves" / "slot" / "game.sav"),
+              70000u);
+}
+
+// A cloud client's file that is not on the device: its copy fails offline, and the log names
+// it so that the player knows what to make available.
+TEST_F(WindowsAnswers, AFileOnlyInTheCloudIsNamedWhenItsCopyFails) {
+    write(root / "saves" / "profile.sav", 5000);
+    fs::create_directories(root / "Varleck");
+    std::ofstream(root / "Varleck" / "Varleck.ini")
+        << "[Varleck]\r\nsaves=" << (root / "saves").string() << "\r\n";
+    use_data_folder(to_path(root / "Varleck"));
+    ListingAsWindows::use(0, FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS, false);
+    Win32Calls calls = win32_calls;
+    calls.copy_file = [](LPCWSTR, LPCWSTR, BOOL) -> BOOL {
+        SetLastError(ERROR_NETWORK_UNREACHABLE); // offline
+        return FALSE;
+    };
+    use_win32_calls(calls);
+    std::string name;
+    EXPECT_FALSE(backup_saves(name));
+    std::ifstream log(root / "Varleck" / "Varleck.log");
+    std::string line;
+    std::getline(log, line);
+    EXPECT_NE(line.find("backup: cannot copy file, which is only in the cloud: make it available "
+                        "offline (error 1231"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("profile.sav]"), std::string::npos) << line;
+}
+
+} // namespace
