@@ -4,6 +4,7 @@
 #include "host/host_api.h"
 #include "host/log.h"
 #include "platform/platform.h"
+#include "story/score_model.h"
 #include "text/text.h"
 
 #include <cstdio>
@@ -62,13 +63,16 @@ void copy_tree(const Path& from, const Path& to) {
 }
 
 // Every regular file of the saves under `folder` has a copy of the same size at the same place
-// under `copy`; `files` counts those compared. Folder links are not walked into, as in a
-// listing of the saves: what they hold is compared at its own place, or lies elsewhere.
-bool sizes_match(const Path& folder, const Path& copy, int& files) {
+// under `copy`; `files` gets each one compared, with its path under `relative`. Folder links
+// are not walked into, as in a listing of the saves: what they hold is compared at its own
+// place, or lies elsewhere.
+bool sizes_match(const Path& folder, const Path& copy, const Path& relative,
+                 std::vector<RecordedFile>& files) {
     for (const FolderEntry& entry : entries_of(folder)) {
         Path copied = copy / entry.path.filename();
+        Path path = relative / entry.path.filename();
         if (entry.is_folder) {
-            if (!entry.is_link && !sizes_match(entry.path, copied, files)) return false;
+            if (!entry.is_link && !sizes_match(entry.path, copied, path, files)) return false;
             continue;
         }
         if (!entry.is_file) continue;
@@ -84,20 +88,45 @@ bool sizes_match(const Path& folder, const Path& copy, int& files) {
         if (!platform_file_size(copied, copy_size, error))
             throw BackupError("cannot get file size", copied, error);
         if (copy_size != size) return false;
-        ++files;
+        files.push_back({copy_size, path});
     }
     return true;
 }
 
-// Every regular file of the saves has a copy of the same size; false also for no file at all.
-bool copy_matches(const Path& saves, const Path& destination) {
-    int files = 0;
-    return sizes_match(saves, destination, files) && files > 0;
+// Copies the saves and checks the copy, filling the record's files: true for a copy of every
+// regular file at the same size. Otherwise the record says why, and an error of the file
+// system gets its "backup: " line in the log.
+bool copy_and_check(const Path& saves, const Path& destination, BackupRecord& record) {
+    try {
+        copy_tree(saves, destination);
+        if (!sizes_match(saves, destination, Path(), record.files)) {
+            record.reason = "a file changed while it was copied";
+            return false;
+        }
+        if (record.files.empty()) {
+            record.reason = "the saves folder holds no file";
+            return false;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        record.reason = error.what();
+        log_message("backup: %s", error.what());
+        return false;
+    }
+}
+
+// The scores as the story last read them, as the record keeps them.
+std::string story_text() {
+    if (!story.loaded) return "none";
+    const ScoreReading& reading = story.current;
+    return std::string("Jason ") + decimal_text(reading.score[score_jason], 1).text + ", Lucia " +
+           decimal_text(reading.score[score_lucia], 1).text + ", relationship " +
+           decimal_text(reading.score[score_relationship], 0).text;
 }
 
 } // namespace
 
-bool backup_saves(std::string& name, Path* saves_folder) {
+bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary) {
     try {
         // Without a data folder the copy would land wherever the game runs from.
         if (data_folder.empty()) return false;
@@ -113,12 +142,22 @@ bool backup_saves(std::string& name, Path* saves_folder) {
                       t.hour, t.minute, t.second);
         name = text;
 
-        Path destination = data_folder / "backups" / name / "saves";
+        Path folder = data_folder / "backups" / name;
         std::error_code error;
-        if (!platform_create_folders(destination.parent_path(), error))
-            throw BackupError("cannot create folder", destination.parent_path(), error);
-        copy_tree(saves, destination);
-        return copy_matches(saves, destination);
+        if (!platform_create_folders(folder, error))
+            throw BackupError("cannot create folder", folder, error);
+        BackupRecord record{name, saves, {}, t, story_text(), false, {}, {}};
+        platform_executable_path(record.game);
+        record.complete = copy_and_check(saves, folder / "saves", record);
+        // Last: a record that says complete vouches for a copy already checked.
+        write_record(folder, record);
+        if (record.complete && summary) {
+            summary->files = static_cast<int>(record.files.size());
+            summary->bytes = 0;
+            for (const RecordedFile& file : record.files) summary->bytes += file.size;
+            summary->all = total_of_backups(data_folder / "backups");
+        }
+        return record.complete;
     } catch (const std::exception& error) {
         log_message("backup: %s", error.what());
         return false;

@@ -1,12 +1,24 @@
 #pragma once
 // Copies of the game's saves, made before the first change of a loaded story.
 
+#include "backup/backup_record.h"
 #include "platform/path.h"
+
+#include <cstdint>
 #include <string>
 
+// What a backup that passed its check holds, and all complete backups with it.
+struct BackupSummary {
+    int files;
+    uint64_t bytes;
+    BackupTotals all;
+};
+
 // Copies the saves folder into backups\NAME\saves under the data folder, NAME being the local
-// date and time, and checks that every file has a copy of the same size. `name` receives NAME
-// as soon as it is formed, `saves_folder` (when given) the folder copied. False when there is
-// no usable copy; the log says why. Never throws. Script thread only; holds the script for as
-// long as the copy takes.
-bool backup_saves(std::string& name, Path* saves_folder = nullptr);
+// date and time, checks that every file has a copy of the same size, and writes the record
+// backups\NAME\backup.txt (for a failed attempt too, once its folder is there). `name`
+// receives NAME as soon as it is formed, `saves_folder` (when given) the folder copied,
+// `summary` (when given) what the backup holds. False when there is no usable copy; the log
+// says why. Never throws. Script thread only; holds the script for as long as the copy takes.
+bool backup_saves(std::string& name, Path* saves_folder = nullptr,
+                  BackupSummary* summary = nullptr);

@@ -37,6 +37,10 @@ void clear_requests() {
     s_change_state.pending_since = 0;
 }
 
+DecimalText megabytes(uint64_t bytes) {
+    return decimal_text(static_cast<double>(bytes) / (1024.0 * 1024.0), 1);
+}
+
 struct BackupGate {
     bool may_write; // the saves were copied for this story, now or before, or need no copy
     bool made;      // this call made the copy, named `name`
@@ -48,7 +52,8 @@ BackupGate backup_before_first_write() {
     BackupGate gate{true, false, {}};
     if (!settings.backup || s_change_state.backup_done) return gate;
     Path saves_folder;
-    if (!backup_saves(gate.name, &saves_folder)) {
+    BackupSummary summary{};
+    if (!backup_saves(gate.name, &saves_folder, &summary)) {
         log_message("backup failed: no change");
         gate.may_write = false;
         return gate;
@@ -58,6 +63,11 @@ BackupGate backup_before_first_write() {
     // Whoever puts a backup back needs to know where it came from.
     log_message("saves folder: %s", utf8_text(saves_folder.native()).c_str());
     log_message("saves copied to backups\\%s", gate.name.c_str());
+    // How much this backup and all of them take, for a player who wonders where the disk went.
+    log_message("copied %d file%s, %s MB; %d backup%s %s %s MB", summary.files,
+                summary.files == 1 ? "" : "s", megabytes(summary.bytes).text, summary.all.count,
+                summary.all.count == 1 ? "" : "s", summary.all.count == 1 ? "holds" : "hold",
+                megabytes(summary.all.bytes).text);
     return gate;
 }
 

@@ -78,6 +78,19 @@ TEST_F(Changes, FiveRightsWithin400MsMakeOneWrite) {
     ASSERT_NE(copied, log.begin());
     ASSERT_NE(copied, log.end());
     EXPECT_EQ(*(copied - 1), "saves folder: " + saves().string());
+    // And right after it, what this backup and all of them hold.
+    ASSERT_NE(copied + 1, log.end());
+    EXPECT_EQ(*(copied + 1), "copied 2 files, 0.1 MB; 1 backup holds 0.1 MB");
+
+    // Its record: where the copy came from, the story, what it holds.
+    std::string record = read_file_bytes(backups()[0] / "backup.txt");
+    std::string head = "Varleck backup " + name + "\r\nsaves: " + saves().string() + "\r\n";
+    EXPECT_EQ(record.substr(0, head.size()), head);
+    for (const char* line :
+         {"\r\nstory: Jason 3.4, Lucia -50.0, relationship 40\r\n",
+          "\r\ncomplete: yes\r\nfiles: 2\r\nbytes: 75000\r\n", "\r\nfile: 5000 profile.sav\r\n",
+          "\r\nfile: 70000 slot 1\\game.sav\r\n"})
+        EXPECT_NE(record.find(line), std::string::npos) << line << record;
 
     // The copy is whole, under backups\NAME\saves.
     EXPECT_EQ(fs::file_size(backups()[0] / "saves" / "profile.sav"), 5000u);
@@ -162,6 +175,11 @@ TEST_F(Changes, EmptySavesFolderIsNoBackup) {
     EXPECT_EQ(change_lines(), Names{"backup failed: no change"});
     ASSERT_EQ(backups().size(), 1u); // the empty copy stays
     EXPECT_TRUE(fs::is_directory(backups()[0] / "saves" / "empty" / "deeper"));
+    // Its record says it is no backup to rely on, and why.
+    std::string record = read_file_bytes(backups()[0] / "backup.txt");
+    EXPECT_NE(record.find("\r\ncomplete: no\r\nreason: the saves folder holds no file\r\n"),
+              std::string::npos)
+        << record;
 }
 
 // saves= naming a folder that holds the data folder (or the data folder itself) would copy the

@@ -1,10 +1,13 @@
 #include "backup/backup.h"
 #include "fake_host.h"
+#include "host/binding.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <varleck_version.h>
 
 namespace {
 
@@ -33,6 +36,9 @@ struct BackupTest : ::testing::Test {
         std::ofstream(file, std::ios::binary) << std::string(size, 'x');
     }
     std::string log() { return log_text(); }
+    std::string record_of(const std::string& name) {
+        return file_text(data_folder / "backups" / name / "backup.txt");
+    }
     fs::path copy_of(const std::string& name) {
         return std_path(data_folder / "backups" / name / "saves");
     }
@@ -130,6 +136,86 @@ TEST_F(BackupTest, SameSecondMeetsTheFirstCopyAndLeavesIt) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(fs::file_size(copy_of(first) / "a.sav"), 100u);
     EXPECT_NE(log().find("backup: "), std::string::npos);
+    // The first backup's record stays as it was: whole.
+    EXPECT_NE(record_of(first).find("complete: yes\r\n"), std::string::npos);
+}
+
+// The record says where the copy came from and what it holds, in lines a player reads.
+TEST_F(BackupTest, AWholeBackupRecordsWhatItHolds) {
+    test_platform.local_time = {2025, 3, 7, 21, 45, 12};
+    test_platform.executable = to_path(root / "game" / "Game.exe");
+    // A story whose scores the record keeps: a host to read them through.
+    test_platform.modules[L"ViceHook.dll"].exports = fake_host_exports();
+    bind_host(find_host_module());
+    load_story({{-42.0f, 5.0f, 40.0f}, {0, 0}, 0, false});
+    std::string name;
+    ASSERT_TRUE(backup_saves(name));
+    std::string slot = std::string("slot") + static_cast<char>(Path::separator) + "deep" +
+                       static_cast<char>(Path::separator) + "b.sav";
+    std::string expected = "Varleck backup 2025-03-07_214512\r\n"
+                           "saves: " +
+                           saves.string() +
+                           "\r\n"
+                           "game: " +
+                           (root / "game" / "Game.exe").string() +
+                           "\r\n"
+                           "made: 2025-03-07 21:45:12\r\n"
+                           "story: Jason -42.0, Lucia 5.0, relationship 40\r\n"
+                           "version: " VARLECK_VERSION "\r\n"
+                           "complete: yes\r\n"
+                           "files: 2\r\n"
+                           "bytes: 2100\r\n";
+    std::string record = record_of(name);
+    ASSERT_EQ(record.substr(0, expected.size()), expected);
+    // One line per file, in the order of the listing.
+    std::string files = record.substr(expected.size());
+    EXPECT_TRUE(files == "file: 100 a.sav\r\nfile: 2000 " + slot + "\r\n" ||
+                files == "file: 2000 " + slot + "\r\nfile: 100 a.sav\r\n")
+        << files;
+}
+
+// A failed attempt that got its folder says so, and why; none of them counts as a backup.
+TEST_F(BackupTest, AFailedAttemptRecordsWhy) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void(const fs::path&)> before_copy;
+        const char* reason;
+    } cases[] = {
+        {"no file",
+         [&] {
+             fs::remove_all(saves);
+             fs::create_directories(saves / "empty");
+         },
+         {},
+         "reason: the saves folder holds no file\r\n"},
+        {"a file changed",
+         {},
+         [&](const fs::path& from) {
+             if (from.filename() == "b.sav") write(saves / "a.sav", 150);
+             if (from.filename() == "a.sav") write(saves / "slot" / "deep" / "b.sav", 2500);
+         },
+         "reason: a file changed while it was copied\r\n"},
+        {"a file gone before its copy",
+         {},
+         [&](const fs::path& from) {
+             if (from.filename() == "b.sav") fs::remove(from);
+         },
+         "reason: cannot copy file ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.prepare) c.prepare();
+        test_platform.before_copy = c.before_copy;
+        std::string name;
+        EXPECT_FALSE(backup_saves(name));
+        std::string record = record_of(name);
+        EXPECT_NE(record.find("complete: no\r\n"), std::string::npos) << record;
+        EXPECT_NE(record.find(c.reason), std::string::npos) << record;
+        EXPECT_EQ(total_of_backups(data_folder / "backups").count, 0);
+        TearDown();
+    }
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// The record in every backup folder, backup.txt: where the copy came from, what it holds, and
+// whether it is whole. UTF-8 without a byte order mark, CR LF, "key: value" lines that a player
+// can read in Notepad. Written last, after the check: a folder without a record, or whose
+// record says "complete: no", is no backup to rely on.
+
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RecordedFile {
+    uint64_t size;
+    Path path; // relative to the saves folder
+};
+
+struct BackupRecord {
+    std::string name; // the backup's folder name, YYYY-MM-DD_hhmmss
+    Path saves;       // the folder copied
+    Path game;        // the game's executable
+    LocalTime made;
+    std::string story; // the scores as last read, or "none"
+    bool complete;
+    std::string reason; // why it is not, for a record that is not complete
+    std::vector<RecordedFile> files;
+};
+
+// The record's text.
+std::string record_text(const BackupRecord& record);
+
+// Writes backup.txt into `backup_folder`; never replaces one that is there. False when it
+// cannot be written.
+bool write_record(const Path& backup_folder, const BackupRecord& record);
+
+// What the complete backups under `backups` hold, from their records: how many, and their
+// bytes together. Folders without a record, or with one that is not complete, do not count.
+struct BackupTotals {
+    int count;
+    uint64_t bytes;
+};
+BackupTotals total_of_backups(const Path& backups);
