@@ -1,9 +1,11 @@
 #include "backup/backup.h"
 
+#include "backup/retention.h"
 #include "backup/saves_folder.h"
 #include "host/host_api.h"
 #include "host/log.h"
 #include "platform/platform.h"
+#include "settings/settings.h"
 #include "story/score_model.h"
 #include "text/text.h"
 
@@ -115,6 +117,39 @@ bool copy_and_check(const Path& saves, const Path& destination, BackupRecord& re
     }
 }
 
+// The bytes of every regular file under `folder`, links followed, as the copy will take them.
+uint64_t bytes_under(const Path& folder) {
+    uint64_t bytes = 0;
+    for (const FolderEntry& entry : entries_of(folder)) {
+        if (entry.is_folder) {
+            if (!entry.is_link) bytes += bytes_under(entry.path);
+            continue;
+        }
+        uint64_t size = 0;
+        std::error_code ignored;
+        if (entry.is_file && platform_file_size(entry.path, size, ignored)) bytes += size;
+    }
+    return bytes;
+}
+
+// Whether the data folder's volume has room for the copy and a tenth more; a volume that
+// cannot be asked is no reason to refuse.
+bool room_for(const Path& saves) {
+    uint64_t needed = bytes_under(saves);
+    needed += needed / 10;
+    uint64_t free = 0;
+    std::error_code error;
+    Path volume = platform_is_folder(data_folder) ? data_folder : data_folder.parent_path();
+    if (!platform_free_space(volume, free, error) || free >= needed) return true;
+    auto megabytes = [](uint64_t bytes) {
+        return decimal_text(static_cast<double>(bytes) / (1024.0 * 1024.0), 1);
+    };
+    // No partial copy that fills the disk.
+    log_message("backup: not enough free space: %s MB needed, %s MB free", megabytes(needed).text,
+                megabytes(free).text);
+    return false;
+}
+
 // The scores as the story last read them, as the record keeps them.
 std::string story_text() {
     if (!story.loaded) return "none";
@@ -141,6 +176,7 @@ bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary)
         std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d%02d%02d", t.year, t.month, t.day,
                       t.hour, t.minute, t.second);
         name = text;
+        if (!room_for(saves)) return false;
 
         Path folder = data_folder / "backups" / name;
         std::error_code error;
@@ -151,6 +187,7 @@ bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary)
         record.complete = copy_and_check(saves, folder / "saves", record);
         // Last: a record that says complete vouches for a copy already checked.
         write_record(folder, record);
+        if (record.complete) prune_backups(data_folder / "backups", settings.keep_backups, name);
         if (record.complete && summary) {
             summary->files = static_cast<int>(record.files.size());
             summary->bytes = 0;

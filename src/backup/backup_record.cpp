@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr char record_file[] = "backup.txt";
 // Far more than the record of any saves folder; a bigger file is not one of ours.
 constexpr size_t record_limit = 16 << 20;
 
@@ -71,7 +70,14 @@ std::string record_text(const BackupRecord& record) {
 
 bool write_record(const Path& backup_folder, const BackupRecord& record) {
     std::string text = record_text(record);
-    return platform_create_file(backup_folder / record_file, text.data(), text.size());
+    return platform_create_file(backup_folder / record_file_name, text.data(), text.size());
+}
+
+RecordSummary read_record_summary(const Path& backup_folder) {
+    std::string text;
+    std::error_code error;
+    if (!platform_read_file(backup_folder / record_file_name, text, record_limit, error)) return {};
+    return {true, value_of(text, "complete") == "yes", whole_number(value_of(text, "bytes"))};
 }
 
 BackupTotals total_of_backups(const Path& backups) {
@@ -81,11 +87,10 @@ BackupTotals total_of_backups(const Path& backups) {
     if (!platform_list_folder(backups, entries, error)) return totals;
     for (const FolderEntry& entry : entries) {
         if (!entry.is_folder || entry.is_link) continue;
-        std::string text;
-        if (!platform_read_file(entry.path / record_file, text, record_limit, error)) continue;
-        if (value_of(text, "complete") != "yes") continue;
+        RecordSummary record = read_record_summary(entry.path);
+        if (!record.complete) continue;
         ++totals.count;
-        totals.bytes += whole_number(value_of(text, "bytes"));
+        totals.bytes += record.bytes;
     }
     return totals;
 }

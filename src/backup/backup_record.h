@@ -33,6 +33,17 @@ std::string record_text(const BackupRecord& record);
 // cannot be written.
 bool write_record(const Path& backup_folder, const BackupRecord& record);
 
+// What a backup folder's record says of it; `present` false when it has no record.
+struct RecordSummary {
+    bool present;
+    bool complete;
+    uint64_t bytes;
+};
+RecordSummary read_record_summary(const Path& backup_folder);
+
+// The name of the record's file in a backup folder.
+constexpr char record_file_name[] = "backup.txt";
+
 // What the complete backups under `backups` hold, from their records: how many, and their
 // bytes together. Folders without a record, or with one that is not complete, do not count.
 struct BackupTotals {

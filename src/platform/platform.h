@@ -73,6 +73,13 @@ bool platform_file_size(const Path& file, uint64_t& size, std::error_code& error
 // Creates the folder and every missing one above it. True when the folder exists afterwards,
 // made now or before; false with the system's error otherwise (a file of that name among them).
 bool platform_create_folders(const Path& folder, std::error_code& error);
+// Removes one file, or a link itself (never what it leads to); false with the system's error.
+bool platform_remove_file(const Path& file, std::error_code& error);
+// Removes one empty folder, or a folder link itself; false with the system's error.
+bool platform_remove_folder(const Path& folder, std::error_code& error);
+// The bytes free for this user on the volume that holds `folder`; false with the system's error.
+bool platform_free_space(const Path& folder, uint64_t& bytes, std::error_code& error);
+
 // Whether an error of these functions means that the file or folder, or one above it, is not
 // there.
 bool platform_is_not_found(const std::error_code& error);

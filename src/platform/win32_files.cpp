@@ -50,8 +50,8 @@ std::error_code last_error() {
 } // namespace
 
 bool platform_final_path(const Path& path, Path& final_path) {
-    HANDLE handle = CreateFileW(extended(path).c_str(), 0, share_everything, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(extended(path).c_str(), 0, share_everything, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     std::wstring buffer(MAX_PATH, L'\0');
     DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), MAX_PATH, VOLUME_NAME_DOS);
@@ -133,8 +133,8 @@ namespace {
 
 // The attributes of what a path leads to, links followed; false when it cannot be opened.
 bool target_attributes(const Path& path, DWORD& attributes) {
-    HANDLE handle = CreateFileW(extended(path).c_str(), 0, share_everything, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(extended(path).c_str(), 0, share_everything, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION information{};
     bool known = GetFileInformationByHandle(handle, &information) != 0;
@@ -228,6 +228,28 @@ bool platform_create_folders(const Path& folder, std::error_code& error) {
     // Made meanwhile by someone else is as good; a file of that name is not.
     if (error.value() != ERROR_ALREADY_EXISTS || !platform_is_folder(folder)) return false;
     error.clear();
+    return true;
+}
+
+bool platform_remove_file(const Path& file, std::error_code& error) {
+    if (DeleteFileW(extended(file).c_str())) return true;
+    error = last_error();
+    return false;
+}
+
+bool platform_remove_folder(const Path& folder, std::error_code& error) {
+    if (RemoveDirectoryW(extended(folder).c_str())) return true;
+    error = last_error();
+    return false;
+}
+
+bool platform_free_space(const Path& folder, uint64_t& bytes, std::error_code& error) {
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(extended(folder).c_str(), &available, nullptr, nullptr)) {
+        error = last_error();
+        return false;
+    }
+    bytes = available.QuadPart;
     return true;
 }
 

@@ -30,6 +30,7 @@ struct Settings {
     int32_t key = key_f12;         // virtual-key code of the menu key; 0: none
     int32_t pad = pad_rb | pad_ls; // controller chord for the menu (PadButton bits); 0: none
     bool backup = true;            // copy the saves before the first change of a story
+    int32_t keep_backups = 0;      // how many complete backups to keep; 0: every one
 };
 
 // The one instance, owned by settings_file.cpp: taken over at start by the script, then
@@ -124,3 +125,6 @@ int32_t parse_seconds(const std::string& raw);
 // False for "0", "off", "no" and "false", in any case; true for anything else, an empty value
 // included.
 bool parse_backup(const std::string& text);
+// A whole number of backups to keep, at most 100000; 0 (keep every one) for 0, an empty value
+// or anything that is not a whole number.
+int32_t parse_keep_backups(const std::string& text);

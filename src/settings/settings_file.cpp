@@ -45,7 +45,9 @@ const char ini_template[] =
     "; 1: back up the saves before the first change of a score. 0: no backup\r\n"
     "backup=1\r\n"
     "; the folder with your saves, only if the mod cannot find it\r\n"
-    "saves=\r\n";
+    "saves=\r\n"
+    "; how many backups to keep: older ones are removed, but never the first one. 0: keep all\r\n"
+    "keep backups=0\r\n";
 
 namespace {
 
@@ -148,6 +150,7 @@ Settings load_settings(const Path& path) {
     loaded.key = parse_key(read_ini_value(path, "key"), Settings{}.key);
     loaded.pad = parse_pad(read_ini_value(path, "pad"), Settings{}.pad);
     loaded.backup = parse_backup(read_ini_value(path, "backup"));
+    loaded.keep_backups = parse_keep_backups(read_ini_value(path, "keep backups"));
     return loaded;
 }
 

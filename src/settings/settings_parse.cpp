@@ -122,6 +122,12 @@ int32_t parse_seconds(const std::string& raw) {
     return std::clamp(number, 2, 30);
 }
 
+int32_t parse_keep_backups(const std::string& text) {
+    int32_t count = 0;
+    if (!read_whole_number(normalize_value(text), 10, 100000, count)) return 0;
+    return count;
+}
+
 bool parse_backup(const std::string& text) {
     // A player who writes "off" means off, as for every other on/off key of the file.
     std::string value = normalize_value(text);

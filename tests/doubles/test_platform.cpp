@@ -141,6 +141,34 @@ bool platform_create_folders(const Path& folder, std::error_code& error) {
     return !error;
 }
 
+namespace {
+
+// As the system's own: what is not there is an error.
+bool remove_one(const Path& path, std::error_code& error) {
+    bool removed = fs::remove(std_path(path), error);
+    if (!removed && !error) error = std::make_error_code(std::errc::no_such_file_or_directory);
+    return removed;
+}
+
+} // namespace
+
+bool platform_remove_file(const Path& file, std::error_code& error) {
+    return remove_one(file, error);
+}
+
+bool platform_remove_folder(const Path& folder, std::error_code& error) {
+    return remove_one(folder, error);
+}
+
+bool platform_free_space(const Path& folder, uint64_t& bytes, std::error_code& error) {
+    if (test_platform.free_bytes) {
+        bytes = *test_platform.free_bytes;
+        return true;
+    }
+    bytes = fs::space(std_path(folder), error).available;
+    return !error;
+}
+
 bool platform_is_not_found(const std::error_code& error) {
     return error == std::errc::no_such_file_or_directory;
 }

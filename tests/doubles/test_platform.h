@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct TestPlatform {
 
     Path executable = "C:/Game/game.exe";
     std::map<std::wstring, std::wstring> environment;
+
+    // What the volumes have free, when a test says so; else what the disk has.
+    std::optional<uint64_t> free_bytes;
 
     // Called before each file copy with the source; a test changes the saves under the copy.
     std::function<void(const std::filesystem::path&)> before_copy;

@@ -471,4 +471,31 @@ TEST_F(Changes, AFailedCopyLogsOneLineWithItsNumber) {
     EXPECT_EQ(game->log().find("\r\n\r\n"), std::string::npos);
 }
 
+// A volume with less room than the saves and a tenth more: the backup is refused before it
+// copies anything, and so is the change. The volume's free space is a stand-in's, put in the
+// plug-in's imports: 64 KB, where the saves take 75,000 bytes.
+BOOL WINAPI small_volume(LPCWSTR, PULARGE_INTEGER available, PULARGE_INTEGER total,
+                         PULARGE_INTEGER free) {
+    if (available) available->QuadPart = 64 * 1024;
+    if (total) total->QuadPart = 1 << 30;
+    if (free) free->QuadPart = 64 * 1024;
+    return TRUE;
+}
+
+TEST_F(Changes, NotEnoughFreeSpaceRefusesTheChange) {
+    start();
+    ASSERT_EQ(patch_import(game->plugin_module(), "KERNEL32.dll", "GetDiskFreeSpaceExW",
+                           reinterpret_cast<void*>(small_volume)),
+              1);
+    game->press_key(vk_right);
+    game->run_for(500);
+    EXPECT_EQ(game->game().writes, 0u);
+    EXPECT_TRUE(backups().empty());
+    EXPECT_EQ(change_lines(), (Names{"backup: not enough free space: 0.1 MB needed, 0.1 MB free",
+                                     "backup failed: no change"}));
+    EXPECT_EQ(messages(),
+              (Names{"The copy of your saves failed, so nothing changed. See \"saves\" in",
+                     "the README."}));
+}
+
 } // namespace
