@@ -240,22 +240,36 @@ bool write_png(const RenderedFrame& frame, const std::filesystem::path& path) {
                           frame.width * 3) != 0;
 }
 
-std::vector<HostCall> vise_page_drawing(const VisePage& page) {
-    std::vector<HostCall> calls;
-    auto rect = [&](float x, float y, float w, float h, uint32_t colour) {
+namespace {
+
+// Drawing calls of our own making, as the host records the plug-in's, in screen fractions.
+struct DrawingCalls {
+    std::vector<HostCall> list;
+    void rect(float x, float y, float w, float h, uint32_t colour) {
         HostCall call{};
         call.kind = HostCallKind::draw_rect;
         call.x = x, call.y = y, call.width = w, call.height = h, call.colour = colour;
-        calls.push_back(call);
-    };
-    auto text = [&](const std::string& value, float x, float y, float size, uint32_t colour,
-                    int alignment) {
+        list.push_back(call);
+    }
+    void text(const std::string& value, float x, float y, float size, uint32_t colour,
+              int alignment) {
         HostCall call{};
         call.kind = HostCallKind::draw_text;
         std::snprintf(call.text, sizeof call.text, "%s", value.c_str());
         call.x = x, call.y = y, call.size = size, call.colour = colour, call.alignment = alignment;
-        calls.push_back(call);
+        list.push_back(call);
+    }
+};
+
+} // namespace
+
+std::vector<HostCall> vise_page_drawing(const VisePage& page) {
+    DrawingCalls calls;
+    auto rect = [&](float x, float y, float w, float h, uint32_t colour) {
+        calls.rect(x, y, w, h, colour);
     };
+    auto text = [&](const std::string& value, float x, float y, float size, uint32_t colour,
+                    int alignment) { calls.text(value, x, y, size, colour, alignment); };
     // A plain grey panel at the top right, above the default place of the meters: a menu of
     // its own, deliberately unlike ours.
     const float left = 0.79f, width = 0.2f, line = 0.0215f;
@@ -293,7 +307,7 @@ std::vector<HostCall> vise_page_drawing(const VisePage& page) {
         if (!section) text(value, left + width - 0.006f, y, 0.0145f, 0xFFFFFFFF, 2);
         y += line;
     }
-    return calls;
+    return calls.list;
 }
 
 namespace {
@@ -330,21 +344,12 @@ std::string pad_buttons_named(uint64_t buttons) {
 } // namespace
 
 std::vector<HostCall> game_drawing(const Scenario& scenario) {
-    std::vector<HostCall> calls;
+    DrawingCalls calls;
     auto rect = [&](float x, float y, float w, float h, uint32_t colour) {
-        HostCall call{};
-        call.kind = HostCallKind::draw_rect;
-        call.x = x, call.y = y, call.width = w, call.height = h, call.colour = colour;
-        calls.push_back(call);
+        calls.rect(x, y, w, h, colour);
     };
     auto text = [&](const std::string& value, float x, float y, float size, uint32_t colour,
-                    int alignment) {
-        HostCall call{};
-        call.kind = HostCallKind::draw_text;
-        std::snprintf(call.text, sizeof call.text, "%s", value.c_str());
-        call.x = x, call.y = y, call.size = size, call.colour = colour, call.alignment = alignment;
-        calls.push_back(call);
-    };
+                    int alignment) { calls.text(value, x, y, size, colour, alignment); };
     // In units of a 1080-line screen, as the plug-in's own drawing.
     float width_units = 1080.0f * static_cast<float>(simulated_system.window_width) /
                         static_cast<float>(simulated_system.window_height);
@@ -377,7 +382,7 @@ std::vector<HostCall> game_drawing(const Scenario& scenario) {
                  (kept_from_the_game ? "kept from the game" : "the game sees " + named),
              x_of(29.0f), y_of(1036.0f), y_of(18.0f), 0xFFFFFFE6, 0);
     }
-    return calls;
+    return calls.list;
 }
 
 namespace {
