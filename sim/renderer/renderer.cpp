@@ -265,18 +265,13 @@ struct DrawingCalls {
 
 std::vector<HostCall> vise_page_drawing(const VisePage& page) {
     DrawingCalls calls;
-    auto rect = [&](float x, float y, float w, float h, uint32_t colour) {
-        calls.rect(x, y, w, h, colour);
-    };
-    auto text = [&](const std::string& value, float x, float y, float size, uint32_t colour,
-                    int alignment) { calls.text(value, x, y, size, colour, alignment); };
     // A plain grey panel at the top right, above the default place of the meters: a menu of
     // its own, deliberately unlike ours.
     const float left = 0.79f, width = 0.2f, line = 0.0215f;
     float y = 0.05f;
-    rect(left, y - 0.01f, width, line * static_cast<float>(page.item_count + 2) + 0.02f,
-         0x202830E6);
-    text(std::string("VISE Menu  >  ") + page.title, left + 0.006f, y, 0.02f, 0xE0E6F0FF, 0);
+    calls.rect(left, y - 0.01f, width, line * static_cast<float>(page.item_count + 2) + 0.02f,
+               0x202830E6);
+    calls.text(std::string("VISE Menu  >  ") + page.title, left + 0.006f, y, 0.02f, 0xE0E6F0FF, 0);
     y += line * 1.5f;
     for (int i = 0; i < page.item_count; ++i) {
         const ViseItem& item = page.items[i];
@@ -302,9 +297,9 @@ std::vector<HostCall> vise_page_drawing(const VisePage& page) {
             break;
         }
         bool section = item.kind == ViseItemKind::section;
-        text(item.label, left + (section ? 0.006f : 0.012f), y, 0.0145f,
-             section ? 0x7FD0FFFF : 0xE0E6F0FF, 0);
-        if (!section) text(value, left + width - 0.006f, y, 0.0145f, 0xFFFFFFFF, 2);
+        calls.text(item.label, left + (section ? 0.006f : 0.012f), y, 0.0145f,
+                   section ? 0x7FD0FFFF : 0xE0E6F0FF, 0);
+        if (!section) calls.text(value, left + width - 0.006f, y, 0.0145f, 0xFFFFFFFF, 2);
         y += line;
     }
     return calls.list;
@@ -345,11 +340,6 @@ std::string pad_buttons_named(uint64_t buttons) {
 
 std::vector<HostCall> game_drawing(const Scenario& scenario) {
     DrawingCalls calls;
-    auto rect = [&](float x, float y, float w, float h, uint32_t colour) {
-        calls.rect(x, y, w, h, colour);
-    };
-    auto text = [&](const std::string& value, float x, float y, float size, uint32_t colour,
-                    int alignment) { calls.text(value, x, y, size, colour, alignment); };
     // In units of a 1080-line screen, as the plug-in's own drawing.
     float width_units = 1080.0f * static_cast<float>(simulated_system.window_width) /
                         static_cast<float>(simulated_system.window_height);
@@ -360,13 +350,13 @@ std::vector<HostCall> game_drawing(const Scenario& scenario) {
     if (game.focus || game.target) {
         // The game's display at the bottom right, where the meters stand until they make room.
         float left = width_units - 29.0f - 330.0f;
-        rect(x_of(left), y_of(862.0f), x_of(330.0f), y_of(93.0f), 0x0B0E14D0);
-        text(game.focus ? "FOCUS" : "TARGET", x_of(left + 18.0f), y_of(872.0f), y_of(20.0f),
-             0xF2D27AFF, 0);
-        rect(x_of(left + 18.0f), y_of(912.0f), x_of(294.0f), y_of(16.0f), 0xFFFFFF30);
-        rect(x_of(left + 18.0f), y_of(912.0f), x_of(190.0f), y_of(16.0f), 0xF2D27AFF);
-        text("the game's own display", x_of(left + 312.0f), y_of(874.0f), y_of(15.0f), 0xB8BCC8FF,
-             2);
+        calls.rect(x_of(left), y_of(862.0f), x_of(330.0f), y_of(93.0f), 0x0B0E14D0);
+        calls.text(game.focus ? "FOCUS" : "TARGET", x_of(left + 18.0f), y_of(872.0f), y_of(20.0f),
+                   0xF2D27AFF, 0);
+        calls.rect(x_of(left + 18.0f), y_of(912.0f), x_of(294.0f), y_of(16.0f), 0xFFFFFF30);
+        calls.rect(x_of(left + 18.0f), y_of(912.0f), x_of(190.0f), y_of(16.0f), 0xF2D27AFF);
+        calls.text("the game's own display", x_of(left + 312.0f), y_of(874.0f), y_of(15.0f),
+                   0xB8BCC8FF, 2);
     }
     // While controller buttons are down: which, and whether the game saw them in this frame.
     uint64_t buttons = 0;
@@ -377,10 +367,10 @@ std::vector<HostCall> game_drawing(const Scenario& scenario) {
     }
     if (buttons != 0) {
         std::string named = pad_buttons_named(buttons);
-        rect(x_of(17.0f), y_of(1028.0f), x_of(480.0f), y_of(36.0f), 0x0B0E14C8);
-        text("Game input: " + named + " held, " +
-                 (kept_from_the_game ? "kept from the game" : "the game sees " + named),
-             x_of(29.0f), y_of(1036.0f), y_of(18.0f), 0xFFFFFFE6, 0);
+        calls.rect(x_of(17.0f), y_of(1028.0f), x_of(480.0f), y_of(36.0f), 0x0B0E14C8);
+        calls.text("Game input: " + named + " held, " +
+                       (kept_from_the_game ? "kept from the game" : "the game sees " + named),
+                   x_of(29.0f), y_of(1036.0f), y_of(18.0f), 0xFFFFFFE6, 0);
     }
     return calls.list;
 }
