@@ -141,12 +141,9 @@ bool room_for(const Path& saves) {
     std::error_code error;
     Path volume = platform_is_folder(data_folder) ? data_folder : data_folder.parent_path();
     if (!platform_free_space(volume, free, error) || free >= needed) return true;
-    auto megabytes = [](uint64_t bytes) {
-        return decimal_text(static_cast<double>(bytes) / (1024.0 * 1024.0), 1);
-    };
     // No partial copy that fills the disk.
-    log_message("backup: not enough free space: %s MB needed, %s MB free", megabytes(needed).text,
-                megabytes(free).text);
+    log_message("backup: not enough free space: %s MB needed, %s MB free",
+                megabytes_text(needed).text, megabytes_text(free).text);
     return false;
 }
 
@@ -190,8 +187,7 @@ bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary)
         if (record.complete) prune_backups(data_folder / "backups", settings.keep_backups, name);
         if (record.complete && summary) {
             summary->files = static_cast<int>(record.files.size());
-            summary->bytes = 0;
-            for (const RecordedFile& file : record.files) summary->bytes += file.size;
+            summary->bytes = recorded_bytes(record);
             summary->all = total_of_backups(data_folder / "backups");
         }
         return record.complete;

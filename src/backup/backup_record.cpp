@@ -45,9 +45,13 @@ uint64_t whole_number(const std::string& digits) {
 
 } // namespace
 
-std::string record_text(const BackupRecord& record) {
+uint64_t recorded_bytes(const BackupRecord& record) {
     uint64_t bytes = 0;
     for (const RecordedFile& file : record.files) bytes += file.size;
+    return bytes;
+}
+
+std::string record_text(const BackupRecord& record) {
     char made[32];
     const LocalTime& t = record.made;
     std::snprintf(made, sizeof made, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
@@ -62,7 +66,7 @@ std::string record_text(const BackupRecord& record) {
     line(text, "complete", record.complete ? "yes" : "no");
     if (!record.complete) line(text, "reason", record.reason);
     line(text, "files", std::to_string(record.files.size()));
-    line(text, "bytes", std::to_string(bytes));
+    line(text, "bytes", std::to_string(recorded_bytes(record)));
     for (const RecordedFile& file : record.files)
         line(text, "file", std::to_string(file.size) + " " + utf8_text(file.path.native()));
     return text;

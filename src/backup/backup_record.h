@@ -26,6 +26,9 @@ struct BackupRecord {
     std::vector<RecordedFile> files;
 };
 
+// The bytes of every file the record names.
+uint64_t recorded_bytes(const BackupRecord& record);
+
 // The record's text.
 std::string record_text(const BackupRecord& record);
 

@@ -68,7 +68,7 @@ void remove_backup(const Candidate& backup) {
     std::error_code error;
     if (remove_tree(backup.path, bytes, error)) {
         log_message("removed the old backup backups\\%s (%s MB)", backup.name.c_str(),
-                    decimal_text(static_cast<double>(bytes) / (1024.0 * 1024.0), 1).text);
+                    megabytes_text(bytes).text);
         return;
     }
     log_message("the old backup backups\\%s was not removed: %s", backup.name.c_str(),

@@ -37,10 +37,6 @@ void clear_requests() {
     s_change_state.pending_since = 0;
 }
 
-DecimalText megabytes(uint64_t bytes) {
-    return decimal_text(static_cast<double>(bytes) / (1024.0 * 1024.0), 1);
-}
-
 struct BackupGate {
     bool may_write; // the saves were copied for this story, now or before, or need no copy
     bool made;      // this call made the copy, named `name`
@@ -65,9 +61,9 @@ BackupGate backup_before_first_write() {
     log_message("saves copied to backups\\%s", gate.name.c_str());
     // How much this backup and all of them take, for a player who wonders where the disk went.
     log_message("copied %d file%s, %s MB; %d backup%s %s %s MB", summary.files,
-                summary.files == 1 ? "" : "s", megabytes(summary.bytes).text, summary.all.count,
-                summary.all.count == 1 ? "" : "s", summary.all.count == 1 ? "holds" : "hold",
-                megabytes(summary.all.bytes).text);
+                summary.files == 1 ? "" : "s", megabytes_text(summary.bytes).text,
+                summary.all.count, summary.all.count == 1 ? "" : "s",
+                summary.all.count == 1 ? "holds" : "hold", megabytes_text(summary.all.bytes).text);
     return gate;
 }
 

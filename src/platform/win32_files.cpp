@@ -260,8 +260,7 @@ bool platform_is_not_found(const std::error_code& error) {
 }
 
 bool platform_append_file(const Path& file, const char* data, size_t size) {
-    HANDLE handle = CreateFileW(extended(file).c_str(), FILE_APPEND_DATA,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE handle = CreateFileW(extended(file).c_str(), FILE_APPEND_DATA, share_everything, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;

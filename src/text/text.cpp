@@ -120,6 +120,10 @@ DecimalText decimal_text(double value, int decimals) {
     return out;
 }
 
+DecimalText megabytes_text(uint64_t bytes) {
+    return decimal_text(static_cast<double>(bytes) / (1024.0 * 1024.0), 1);
+}
+
 ScoreText format_score(float value, bool is_change) {
     double x = value;
     double tenths = nearest(10.0 * x) / 10.0;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,9 @@ struct DecimalText {
     char text[32];
 };
 DecimalText decimal_text(double value, int decimals);
+
+// A number of bytes in MB (2^20 bytes) with one decimal, as the log writes sizes: "60.0".
+DecimalText megabytes_text(uint64_t bytes);
 
 // The text of a score (whole number) or of a change (signed, one decimal when it has one),
 // with U+2212 as the minus sign and no sign on a zero.

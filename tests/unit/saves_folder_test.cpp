@@ -82,7 +82,8 @@ TEST_F(SavesFolderTest, LinksAreFollowed) {
     fs::path real = make(root / "Elsewhere");
     std::error_code error;
     fs::create_directory_symlink(real, root / "Link", error);
-    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+    // Wine answers success and makes no link (ENGINEERING.md): then there is nothing to prove.
+    if (error || !fs::is_symlink(root / "Link")) GTEST_SKIP() << "no symbolic links here";
     saves_setting(root / "Link");
     EXPECT_EQ(find_saves_folder(), root / "Link");
 }
@@ -128,7 +129,8 @@ TEST_F(SavesFolderTest, AFolderAroundOrInsideTheDataFolderIsNoSavesFolder) {
 TEST_F(SavesFolderTest, ALinkToTheGameFolderIsNoSavesFolder) {
     std::error_code error;
     fs::create_directory_symlink(root / "Game" / "bin", root / "Link", error);
-    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+    // Wine answers success and makes no link (ENGINEERING.md): then there is nothing to prove.
+    if (error || !fs::is_symlink(root / "Link")) GTEST_SKIP() << "no symbolic links here";
     saves_setting(root / "Link");
     EXPECT_EQ(find_saves_folder(), fs::path());
 }
