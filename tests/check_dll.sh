@@ -1,10 +1,13 @@
 #!/bin/bash
-# A player's game folder has no MinGW runtime: the plug-in may import only DLLs that every
-# Windows has, and it exports nothing.
+# A player's game folder has no MinGW runtime: the plug-in (or restore.exe, with its own list)
+# may import only DLLs that every Windows has, and it exports nothing.
+#   check_dll.sh OBJDUMP FILE [ALLOWED_FUNCTIONS [NEEDED_FORBIDDEN_NAMES]]
 set -euo pipefail
 objdump=$1
 dll=$2
 allowed_functions=${3:-$(dirname "$0")/dll_imports.txt}
+# Names among the forbidden ones that this program needs (restore.exe: OpenProcess).
+needed=${4:-}
 headers=$("$objdump" -p "$dll")
 
 grep -q 'file format pei-x86-64' <<<"$headers" || { echo "$dll is not a PE32+ x86-64 image"; exit 1; }
@@ -37,6 +40,7 @@ functions=$(awk '/DLL Name:/ { dll = $3 } /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ { 
 unlisted=$(comm -23 <(echo "$functions") <(grep -v '^#' "$allowed_functions" | sort))
 if [[ -n $unlisted ]]; then echo "imports not on $allowed_functions:"; echo "$unlisted"; status=1; fi
 forbidden=$(grep -E ':(SuspendThread|ResumeThread|[GS]etThreadContext|OpenProcess|OpenThread|TerminateThread|CreateRemoteThread|CreateThread|_beginthread(ex)?|ReadProcessMemory|WriteProcessMemory|VirtualAllocEx|[A-Za-z]*Volume[A-Za-z]*|GetDiskFreeSpace[AW]|GetDiskFreeSpaceExA|CreateHardLink[AW])$' <<<"$functions" || true)
+if [[ -n $needed ]]; then forbidden=$(grep -vE ":($needed)\$" <<<"$forbidden" || true); fi
 if [[ -n $forbidden ]]; then echo "forbidden imports:"; echo "$forbidden"; status=1; fi
 echo "functions: $(wc -l <<<"$functions") imported"
 echo "size: $(stat -c %s "$dll") bytes"

@@ -14,6 +14,17 @@ struct BackupSummary {
     BackupTotals all;
 };
 
+// A backup's folder name for a copy made at `t`: YYYY-MM-DD_hhmmss.
+std::string backup_name(const LocalTime& t);
+
+// Copies `saves` into backups\NAME\saves, NAME being record.name, checks that every file has a
+// copy of the same size, and writes the record backups\NAME\backup.txt last (for a failed
+// attempt too, once its folder is there). The record comes with its name, made, story and
+// note; the rest is filled here. False when there is no usable copy, with record.reason set
+// once the copy began; the log has a "backup: " line for what the file system refused. Throws
+// TreeError when the folder cannot be made.
+bool make_backup(const Path& backups, const Path& saves, BackupRecord& record);
+
 // Copies the saves folder into backups\NAME\saves under the data folder, NAME being the local
 // date and time, checks that every file has a copy of the same size, and writes the record
 // backups\NAME\backup.txt (for a failed attempt too, once its folder is there). `name`

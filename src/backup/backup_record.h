@@ -21,6 +21,7 @@ struct BackupRecord {
     Path game;        // the game's executable
     LocalTime made;
     std::string story; // the scores as last read, or "none"
+    std::string note;  // why the copy was made, when not for a change: "made before restoring NAME"
     bool complete;
     std::string reason; // why it is not, for a record that is not complete
     std::vector<RecordedFile> files;
@@ -35,6 +36,21 @@ std::string record_text(const BackupRecord& record);
 // Writes backup.txt into `backup_folder`; never replaces one that is there. False when it
 // cannot be written.
 bool write_record(const Path& backup_folder, const BackupRecord& record);
+
+// The largest size of a file that a record may name: 256 TiB, what NTFS holds at most. A
+// record that names a bigger one lies.
+constexpr uint64_t largest_file_size = uint64_t(1) << 48;
+
+// The record of a backup folder read whole, for a program that puts the backup back and must
+// not trust it blindly: false, with the reason, when backup.txt is missing, cut, not UTF-8, or
+// holds any line that does not fit. A record is refused as a whole when a file's path could
+// leave the saves folder (a "..", a drive, a root, a stream, a device name, a character
+// Windows does not take in a name, a name Windows would read as another), when two files have
+// one name, when a size is beyond any file system's, when the counts or bytes do not add up, or
+// when the saves folder is not a full path of a folder below a root.
+bool read_record(const Path& backup_folder, BackupRecord& record, std::string& refusal);
+// The same check of a record's text.
+bool parse_record(const std::string& text, BackupRecord& record, std::string& refusal);
 
 // What a backup folder's record says of it; `present` false when it has no record.
 struct RecordSummary {

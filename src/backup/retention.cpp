@@ -1,6 +1,7 @@
 #include "backup/retention.h"
 
 #include "backup/backup_record.h"
+#include "backup/tree.h"
 #include "host/log.h"
 #include "platform/platform.h"
 #include "text/text.h"
@@ -32,29 +33,6 @@ bool holds_only_a_backup(const Path& folder) {
         if (name != L"saves" && name != widened(record_file_name)) return false;
     }
     return true;
-}
-
-// Removes `folder` and everything in it, links as links; adds the sizes of the files removed to
-// `bytes`. False, with the error, at the first thing that cannot be removed.
-bool remove_tree(const Path& folder, uint64_t& bytes, std::error_code& error) {
-    std::vector<FolderEntry> entries;
-    if (!platform_list_folder(folder, entries, error)) return false;
-    for (const FolderEntry& entry : entries) {
-        bool removed;
-        if (entry.is_link) {
-            removed = entry.is_folder ? platform_remove_folder(entry.path, error)
-                                      : platform_remove_file(entry.path, error);
-        } else if (entry.is_folder) {
-            removed = remove_tree(entry.path, bytes, error);
-        } else {
-            uint64_t size = 0;
-            std::error_code ignored;
-            if (platform_file_size(entry.path, size, ignored)) bytes += size;
-            removed = platform_remove_file(entry.path, error);
-        }
-        if (!removed) return false;
-    }
-    return platform_remove_folder(folder, error);
 }
 
 struct Candidate {

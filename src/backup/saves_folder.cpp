@@ -78,20 +78,18 @@ bool is_within(const std::wstring& inner, const std::wstring& outer) {
            (inner.size() == outer.size() || inner[outer.size()] == L'\\' || outer.back() == L'\\');
 }
 
-// A saves folder that is the data folder, lies in it or holds it would copy the backups into
-// themselves: no such folder is a saves folder.
+Path usable(const Path& folder) {
+    return overlaps_the_data_folder(folder) ? Path() : folder;
+}
+
+} // namespace
+
 bool overlaps_the_data_folder(const Path& saves) {
     if (data_folder.empty()) return false;
     std::wstring folder = comparable(resolved(saves));
     std::wstring data = comparable(resolved(data_folder));
     return is_within(folder, data) || is_within(data, folder);
 }
-
-Path usable(const Path& folder) {
-    return overlaps_the_data_folder(folder) ? Path() : folder;
-}
-
-} // namespace
 
 Path find_saves_folder() {
     try {

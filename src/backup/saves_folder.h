@@ -8,3 +8,7 @@
 // is the data folder, lies inside it or holds it (links resolved). Reads everything afresh at
 // each call, writes and logs nothing. Script thread only.
 Path find_saves_folder();
+
+// Whether the folder is the data folder, lies in it or holds it (links resolved): a saves folder
+// there would copy the backups into themselves, so no such folder is a saves folder.
+bool overlaps_the_data_folder(const Path& saves);

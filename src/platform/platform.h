@@ -77,6 +77,10 @@ bool platform_create_folders(const Path& folder, std::error_code& error);
 bool platform_remove_file(const Path& file, std::error_code& error);
 // Removes one empty folder, or a folder link itself; false with the system's error.
 bool platform_remove_folder(const Path& folder, std::error_code& error);
+// Gives a file or folder another name, in the same volume, in one step: at every moment the
+// one name or the other names it whole. Never replaces what the new name names; false with the
+// system's error.
+bool platform_rename(const Path& from, const Path& to, std::error_code& error);
 // The bytes free for this user on the volume that holds `folder`; false with the system's error.
 bool platform_free_space(const Path& folder, uint64_t& bytes, std::error_code& error);
 
@@ -112,6 +116,15 @@ std::u16string platform_read_profile(const Path& file, const char* section, cons
 // line as it is. ASCII section, key and value.
 bool platform_write_profile(const Path& file, const char* section, const char* key,
                             const char* value);
+
+// Waits this many milliseconds. Not for the script thread.
+void platform_sleep_ms(unsigned milliseconds);
+
+// Whether a program started from this executable runs now. False with the system's error when
+// the processes cannot be listed; a process whose path cannot be read, but whose file name is the
+// executable's, counts as running. Only in the restore program, never in the plug-in: listing and
+// opening processes has no place in a game's module.
+bool platform_program_running(const Path& executable, bool& running, std::error_code& error);
 
 // The client size of the window in the foreground; false when there is none or it cannot be
 // asked.

@@ -17,6 +17,10 @@ LocalTime platform_local_time() {
     return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
 
+void platform_sleep_ms(unsigned milliseconds) {
+    Sleep(milliseconds);
+}
+
 ModuleHandle platform_find_loaded_module(const wchar_t* file_name) {
     // The same answer as GetModuleHandleW for a file name, from the process's module list:
     // under Wine, GetModuleHandleW searches the disk for a module that is not loaded, which

@@ -1,9 +1,10 @@
 #pragma once
-// The Windows functions through which the seam copies, lists, names errors and finds modules,
-// as one table. The DLL keeps Windows' own. The seam's tests (tests/platform) put stand-ins in
-// their place to make Windows answer as it does where Wine does not: a sharing violation, a
-// stale listing, an empty folder that lists as an error, a message in another language.
-// Only win32*.cpp and those tests include this header.
+// The Windows functions through which the seam opens, copies, lists, moves and removes files,
+// names errors and finds modules, as one table. The DLL keeps Windows' own. The seam's tests
+// (tests/platform) put stand-ins in their place to make Windows answer as it does where Wine
+// does not: a sharing violation, a stale listing, an empty folder that lists as an error, a
+// message in another language. The restore program's kill switch counts the calls that change
+// the disk through it. Only win32*.cpp, those tests and the restore program include this header.
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -16,7 +17,12 @@
 #endif
 
 struct Win32Calls {
+    decltype(&CreateFileW) create_file = CreateFileW;
     decltype(&CopyFileW) copy_file = CopyFileW;
+    decltype(&CreateDirectoryW) create_directory = CreateDirectoryW;
+    decltype(&MoveFileExW) move_file = MoveFileExW;
+    decltype(&DeleteFileW) delete_file = DeleteFileW;
+    decltype(&RemoveDirectoryW) remove_directory = RemoveDirectoryW;
     decltype(&FindFirstFileExW) find_first_file = FindFirstFileExW;
     decltype(&FindNextFileW) find_next_file = FindNextFileW;
     decltype(&FormatMessageW) format_message = FormatMessageW;

@@ -50,8 +50,8 @@ std::error_code last_error() {
 } // namespace
 
 bool platform_final_path(const Path& path, Path& final_path) {
-    HANDLE handle = CreateFileW(extended(path).c_str(), 0, share_everything, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = s_calls.create_file(extended(path).c_str(), 0, share_everything, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     std::wstring buffer(MAX_PATH, L'\0');
     DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), MAX_PATH, VOLUME_NAME_DOS);
@@ -78,15 +78,15 @@ bool is_sharing_error(const std::error_code& error) {
 // Copies through a handle that lets every other program go on reading, writing and deleting
 // the source; the new file is gone again when the copy fails.
 bool copy_sharing_everything(const Path& from, const Path& to, std::error_code& error) {
-    HANDLE source = CreateFileW(extended(from).c_str(), GENERIC_READ, share_everything, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE source = s_calls.create_file(extended(from).c_str(), GENERIC_READ, share_everything,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (source == INVALID_HANDLE_VALUE) {
         error = last_error();
         return false;
     }
     std::wstring target_path = extended(to);
-    HANDLE target = CreateFileW(target_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE target = s_calls.create_file(target_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (target == INVALID_HANDLE_VALUE) {
         error = last_error();
         CloseHandle(source);
@@ -109,7 +109,7 @@ bool copy_sharing_everything(const Path& from, const Path& to, std::error_code& 
     if (!whole) error = last_error();
     CloseHandle(target);
     CloseHandle(source);
-    if (!whole) DeleteFileW(target_path.c_str());
+    if (!whole) s_calls.delete_file(target_path.c_str());
     return whole;
 }
 
@@ -133,8 +133,8 @@ namespace {
 
 // The attributes of what a path leads to, links followed; false when it cannot be opened.
 bool target_attributes(const Path& path, DWORD& attributes) {
-    HANDLE handle = CreateFileW(extended(path).c_str(), 0, share_everything, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = s_calls.create_file(extended(path).c_str(), 0, share_everything, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION information{};
     bool known = GetFileInformationByHandle(handle, &information) != 0;
@@ -204,8 +204,8 @@ bool platform_file_size(const Path& file, uint64_t& size, std::error_code& error
         size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         return true;
     }
-    HANDLE handle = CreateFileW(extended(file).c_str(), 0, share_everything, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = s_calls.create_file(extended(file).c_str(), 0, share_everything, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_error();
         return false;
@@ -223,7 +223,7 @@ bool platform_create_folders(const Path& folder, std::error_code& error) {
     Path parent = folder.parent_path();
     if (!parent.empty() && parent != folder && !platform_create_folders(parent, error))
         return false;
-    if (CreateDirectoryW(extended(folder).c_str(), nullptr)) return true;
+    if (s_calls.create_directory(extended(folder).c_str(), nullptr)) return true;
     error = last_error();
     // Made meanwhile by someone else is as good; a file of that name is not.
     if (error.value() != ERROR_ALREADY_EXISTS || !platform_is_folder(folder)) return false;
@@ -232,13 +232,20 @@ bool platform_create_folders(const Path& folder, std::error_code& error) {
 }
 
 bool platform_remove_file(const Path& file, std::error_code& error) {
-    if (DeleteFileW(extended(file).c_str())) return true;
+    if (s_calls.delete_file(extended(file).c_str())) return true;
     error = last_error();
     return false;
 }
 
 bool platform_remove_folder(const Path& folder, std::error_code& error) {
-    if (RemoveDirectoryW(extended(folder).c_str())) return true;
+    if (s_calls.remove_directory(extended(folder).c_str())) return true;
+    error = last_error();
+    return false;
+}
+
+bool platform_rename(const Path& from, const Path& to, std::error_code& error) {
+    if (s_calls.move_file(extended(from).c_str(), extended(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return true;
     error = last_error();
     return false;
 }
@@ -260,8 +267,8 @@ bool platform_is_not_found(const std::error_code& error) {
 }
 
 bool platform_append_file(const Path& file, const char* data, size_t size) {
-    HANDLE handle = CreateFileW(extended(file).c_str(), FILE_APPEND_DATA, share_everything, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = s_calls.create_file(extended(file).c_str(), FILE_APPEND_DATA, share_everything,
+                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     BOOL ok = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);
@@ -271,9 +278,9 @@ bool platform_append_file(const Path& file, const char* data, size_t size) {
 
 bool platform_read_file(const Path& file, std::string& bytes, size_t limit,
                         std::error_code& error) {
-    HANDLE handle =
-        CreateFileW(extended(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = s_calls.create_file(extended(file).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_error();
         return false;
@@ -298,8 +305,8 @@ bool platform_read_file(const Path& file, std::string& bytes, size_t limit,
 
 bool platform_replace_file(const Path& file, const Path& beside, const char* data, size_t size,
                            std::error_code& error) {
-    HANDLE handle = CreateFileW(extended(beside).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = s_calls.create_file(extended(beside).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_error();
         return false;
@@ -311,11 +318,11 @@ bool platform_replace_file(const Path& file, const Path& beside, const char* dat
                  written == size && FlushFileBuffers(handle);
     if (!whole) error = last_error();
     CloseHandle(handle);
-    if (whole && MoveFileExW(extended(beside).c_str(), extended(file).c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (whole && s_calls.move_file(extended(beside).c_str(), extended(file).c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     if (whole) error = last_error();
-    DeleteFileW(extended(beside).c_str());
+    s_calls.delete_file(extended(beside).c_str());
     return false;
 }
 
@@ -324,8 +331,8 @@ bool platform_file_exists(const Path& file) {
 }
 
 bool platform_create_file(const Path& file, const char* data, size_t size) {
-    HANDLE handle = CreateFileW(extended(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = s_calls.create_file(extended(file).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     BOOL ok = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);

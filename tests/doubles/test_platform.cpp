@@ -51,6 +51,25 @@ LocalTime platform_local_time() {
     return test_platform.local_time;
 }
 
+void platform_sleep_ms(unsigned milliseconds) {
+    test_platform.slept_ms += milliseconds;
+    test_platform.tick_ms += milliseconds;
+    // Whole seconds on, within the day, which is all a test sleeps.
+    LocalTime& t = test_platform.local_time;
+    int seconds =
+        t.second + (t.minute + t.hour * 60) * 60 + static_cast<int>(milliseconds + 999) / 1000;
+    t.second = seconds % 60;
+    t.minute = seconds / 60 % 60;
+    t.hour = seconds / 3600 % 24;
+}
+
+bool platform_program_running(const Path& executable, bool& running, std::error_code&) {
+    running = false;
+    for (const Path& program : test_platform.running_programs)
+        running = running || program == executable;
+    return true;
+}
+
 ModuleHandle platform_find_loaded_module(const wchar_t* file_name) {
     auto found = test_platform.modules.find(file_name);
     return found == test_platform.modules.end() ? nullptr : &found->second;
@@ -158,6 +177,16 @@ bool platform_remove_file(const Path& file, std::error_code& error) {
 
 bool platform_remove_folder(const Path& folder, std::error_code& error) {
     return remove_one(folder, error);
+}
+
+bool platform_rename(const Path& from, const Path& to, std::error_code& error) {
+    // The system's rename replaces a file or an empty folder; Windows' does not.
+    if (fs::exists(fs::symlink_status(std_path(to)))) {
+        error = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    fs::rename(std_path(from), std_path(to), error);
+    return !error;
 }
 
 bool platform_free_space(const Path& folder, uint64_t& bytes, std::error_code& error) {

@@ -52,6 +52,11 @@ struct TestPlatform {
     bool running_copy_claimed = false;
     Path other_copy_path;
 
+    // The executables of the programs that run now, as the restore program asks.
+    std::vector<Path> running_programs;
+    // Milliseconds slept, in all; sleeping moves the clock and the local time on as well.
+    uint64_t slept_ms = 0;
+
     bool has_foreground_window = true;
     int window_width = 1920, window_height = 1080;
 };

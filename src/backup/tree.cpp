@@ -1,0 +1,100 @@
+#include "backup/tree.h"
+
+#include "host/log.h"
+#include "text/text.h"
+
+namespace {
+
+std::string error_line(const char* what, const Path& first, std::error_code error,
+                       const Path* second) {
+    std::string message = std::string(what) + " (" + platform_error_text(error) + ") [" +
+                          utf8_text(first.native()) + "]";
+    if (second) message += " [" + utf8_text(second->native()) + "]";
+    return message;
+}
+
+} // namespace
+
+TreeError::TreeError(const char* what, const Path& first, std::error_code error, const Path* second)
+    : std::runtime_error(error_line(what, first, error, second)) {}
+
+std::vector<FolderEntry> entries_of(const Path& folder) {
+    std::vector<FolderEntry> entries;
+    std::error_code error;
+    if (!platform_list_folder(folder, entries, error))
+        throw TreeError("cannot list folder", folder, error);
+    return entries;
+}
+
+// A file that a cloud client keeps off the device is named as such when it cannot be copied:
+// the player must make it available.
+void copy_tree(const Path& from, const Path& to) {
+    std::error_code error;
+    if (!platform_create_folders(to, error)) throw TreeError("cannot create folder", to, error);
+    for (const FolderEntry& entry : entries_of(from)) {
+        Path target = to / entry.path.filename();
+        if (entry.is_folder) {
+            copy_tree(entry.path, target);
+        } else if (entry.is_file) {
+            if (!platform_copy_file(entry.path, target, error))
+                throw TreeError(entry.only_in_the_cloud
+                                    ? "cannot copy file, which is only in the cloud: make it "
+                                      "available offline"
+                                    : "cannot copy file",
+                                entry.path, error, &target);
+        } else {
+            throw TreeError("cannot copy: not a file or folder", entry.path,
+                            std::make_error_code(std::errc::not_supported));
+        }
+    }
+}
+
+bool remove_tree(const Path& folder, uint64_t& bytes, std::error_code& error) {
+    std::vector<FolderEntry> entries;
+    if (!platform_list_folder(folder, entries, error)) return false;
+    for (const FolderEntry& entry : entries) {
+        bool removed;
+        if (entry.is_link) {
+            removed = entry.is_folder ? platform_remove_folder(entry.path, error)
+                                      : platform_remove_file(entry.path, error);
+        } else if (entry.is_folder) {
+            removed = remove_tree(entry.path, bytes, error);
+        } else {
+            uint64_t size = 0;
+            std::error_code ignored;
+            if (platform_file_size(entry.path, size, ignored)) bytes += size;
+            removed = platform_remove_file(entry.path, error);
+        }
+        if (!removed) return false;
+    }
+    return platform_remove_folder(folder, error);
+}
+
+uint64_t bytes_under(const Path& folder) {
+    uint64_t bytes = 0;
+    for (const FolderEntry& entry : entries_of(folder)) {
+        if (entry.is_folder) {
+            if (!entry.is_link) bytes += bytes_under(entry.path);
+            continue;
+        }
+        uint64_t size = 0;
+        std::error_code ignored;
+        if (entry.is_file && platform_file_size(entry.path, size, ignored)) bytes += size;
+    }
+    return bytes;
+}
+
+bool room_for(const Path& folder, uint64_t bytes) {
+    uint64_t needed = bytes + bytes / 10;
+    Path volume = folder;
+    while (!platform_is_folder(volume) && volume.has_parent_path() &&
+           volume.parent_path() != volume)
+        volume = volume.parent_path();
+    uint64_t free = 0;
+    std::error_code error;
+    if (!platform_free_space(volume, free, error) || free >= needed) return true;
+    // No partial copy that fills the disk.
+    log_message("backup: not enough free space: %s MB needed, %s MB free",
+                megabytes_text(needed).text, megabytes_text(free).text);
+    return false;
+}

@@ -1,0 +1,201 @@
+// restore.exe: puts a backup of the game's saves back into the saves folder, while the game is
+// closed. It lives in the data folder, beside the backups folder.
+//
+//   restore.exe               the list of backups; asks which one, then for "yes"
+//   restore.exe list          the list, one backup a line, and nothing more
+//   restore.exe NAME          restores backups\NAME after the same question
+//   restore.exe NAME --yes    restores it without asking
+//
+// Exit status: 0 done, 1 refused or failed (the reason printed), 2 a usage error.
+
+#include "console.h"
+#include "kill_switch.h"
+
+#include "backup/restore.h"
+#include "host/binding.h"
+#include "host/log.h"
+#include "platform/platform.h"
+#include "text/text.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int done = 0, refused = 1, usage_error = 2;
+
+const char* const weekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                "Thursday", "Friday", "Saturday"};
+const char* const months[] = {"January",   "February", "March",    "April",
+                              "May",       "June",     "July",     "August",
+                              "September", "October",  "November", "December"};
+
+// "Friday 7 March 2025, 21:45"
+std::string date_in_words(const LocalTime& t) {
+    // The day of the week by Sakamoto's rule.
+    static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    int year = t.month < 3 ? t.year - 1 : t.year;
+    int weekday = (year + year / 4 - year / 100 + year / 400 + offsets[t.month - 1] + t.day) % 7;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %d %s %d, %02d:%02d", weekdays[weekday], t.day,
+                  months[t.month - 1], t.year, t.hour, t.minute);
+    return text;
+}
+
+std::string summary_of(const BackupRecord& record) {
+    return date_in_words(record.made) + ", " + std::to_string(record.files.size()) +
+           (record.files.size() == 1 ? " file, " : " files, ") +
+           megabytes_text(recorded_bytes(record)).text + " MB";
+}
+
+std::string list_line(size_t number, const ListedBackup& backup) {
+    const BackupRecord& record = backup.record;
+    std::string line = (number < 10 ? " " : "") + std::to_string(number) + ". " + record.name +
+                       "  " + summary_of(record) + "  " + record.story;
+    if (!record.note.empty()) line += "  (" + record.note + ")";
+    if (backup.first) line += "  (from before the first change)";
+    return line + "\n";
+}
+
+void show_list(const Path& data_folder, const std::vector<ListedBackup>& backups) {
+    if (backups.empty()) {
+        say("There is no complete backup in " + utf8_text((data_folder / "backups").native()) +
+            ".\n");
+        return;
+    }
+    for (size_t i = 0; i < backups.size(); ++i) say(list_line(i + 1, backups[i]));
+}
+
+struct Options {
+    bool interactive = false; // a double-click: asks which backup, waits before it closes
+    bool list = false;
+    bool yes = false;
+    std::string name;
+};
+
+bool parse_arguments(int count, wchar_t** arguments, Options& options) {
+    std::vector<std::string> words;
+    for (int i = 1; i < count; ++i) words.push_back(utf8_text(arguments[i]));
+    if (words.empty()) {
+        options.interactive = true;
+        return true;
+    }
+    if (words.size() == 1 && words[0] == "list") {
+        options.list = true;
+        return true;
+    }
+    if (words[0].starts_with("-") || words.size() > 2 || (words.size() == 2 && words[1] != "--yes"))
+        return false;
+    options.name = words[0];
+    options.yes = words.size() == 2;
+    return true;
+}
+
+// Restores the named backup, asking first unless told not to.
+int restore(const Path& data_folder, const std::string& name, bool yes) {
+    RestorePlan plan;
+    std::string reason;
+    if (!plan_restore(data_folder, name, plan, reason)) {
+        log_message("restore of backups\\%s refused: %s", name.c_str(), reason.c_str());
+        say("Not restored: " + reason + ".\n");
+        return refused;
+    }
+    std::string saves = utf8_text(plan.record.saves.native());
+    if (plan.saves_missing && !yes &&
+        ask("The saves folder " + saves + " does not exist: restore into it anyway? (yes/no) ") !=
+            "yes") {
+        say("Nothing was changed.\n");
+        return refused;
+    }
+    say("Backup " + name + " (" + summary_of(plan.record) + ") goes back into " + saves +
+        ".\nThe saves there now are first copied into a new backup; files that backup " + name +
+        " does not hold leave the saves folder.\n");
+    if (!yes && ask("Type yes and press Enter to restore: ") != "yes") {
+        say("Nothing was changed.\n");
+        return refused;
+    }
+    std::string before;
+    if (!restore_backup(data_folder, plan, before, reason)) {
+        say("Not restored: " + reason + ".\n");
+        return refused;
+    }
+    say(before.empty() ? "Restored. The saves folder held no file before.\n"
+                       : "Restored. The saves from before are in the backup " + before + ".\n");
+    return done;
+}
+
+int choose_and_restore(const Path& data_folder) {
+    say("Varleck restore: puts a backup of the game's saves back. Close the game first.\n\n");
+    std::vector<ListedBackup> backups = complete_backups(data_folder);
+    show_list(data_folder, backups);
+    if (backups.empty()) return refused;
+    for (;;) {
+        std::string answer =
+            ask("\nType the number of the backup to restore and press Enter (Enter alone quits): ");
+        if (answer.empty()) return refused;
+        size_t number = 0;
+        if (answer.size() <= 4 && answer.find_first_not_of("0123456789") == std::string::npos)
+            number = std::stoul(answer);
+        if (number >= 1 && number <= backups.size())
+            return restore(data_folder, backups[number - 1].record.name, false);
+        say("There is no backup number " + answer + ".\n");
+    }
+}
+
+int run(int count, wchar_t** arguments) {
+    Options options;
+    if (!parse_arguments(count, arguments, options)) {
+        say("Usage: restore.exe [list | NAME [--yes]]\n"
+            "  no argument   lists the backups and asks which one to restore\n"
+            "  list          lists the backups\n"
+            "  NAME          restores the backup of that name, after asking\n"
+            "  NAME --yes    restores it without asking\n");
+        return usage_error;
+    }
+    // The data folder is the program's own.
+    Path program;
+    if (!platform_executable_path(program)) {
+        say("Not restored: the program's own folder cannot be read.\n");
+        return refused;
+    }
+    Path data_folder = program.parent_path();
+    use_data_folder(data_folder);
+
+    if (options.list) {
+        show_list(data_folder, complete_backups(data_folder));
+        return done;
+    }
+    std::string said;
+    switch (recover_restore(data_folder, said)) {
+    case Leftover::none:
+        break;
+    case Leftover::finished:
+    case Leftover::rolled_back:
+        said[0] = static_cast<char>(said[0] - 'a' + 'A');
+        say(said + ".\n\n");
+        break;
+    case Leftover::stuck:
+        say("Not restored: " + said + ".\n");
+        return refused;
+    }
+    return options.interactive ? choose_and_restore(data_folder)
+                               : restore(data_folder, options.name, options.yes);
+}
+
+} // namespace
+
+int wmain(int count, wchar_t** arguments) {
+    arm_kill_switch();
+    int status;
+    try {
+        status = run(count, arguments);
+    } catch (const std::exception& error) {
+        say(std::string("Not restored: ") + error.what() + ".\n");
+        status = refused;
+    }
+    // A double-click's window closes with the program: let the player read it first.
+    if (count <= 1) ask("\nPress Enter to close this window.");
+    return status;
+}
