@@ -104,18 +104,14 @@ bool holds_a_file(const Path& folder) {
 
 // Whether a file can be made in `folder`, or in the nearest folder above it that is there.
 bool writable(Path folder, std::string& reason) {
-    while (!platform_is_folder(folder) && folder.has_parent_path() &&
+    while (!platform_file_exists(folder) && folder.has_parent_path() &&
            folder.parent_path() != folder)
         folder = folder.parent_path();
-    Path probe = folder / L"varleck-restore.probe";
     std::error_code error;
-    platform_remove_file(probe, error);
-    if (!platform_create_file(probe, "", 0)) {
-        reason = "the folder " + text_of(folder) + " cannot be written";
-        return false;
-    }
-    platform_remove_file(probe, error);
-    return true;
+    if (platform_can_write_in(folder, error)) return true;
+    reason =
+        "the folder " + text_of(folder) + " cannot be written (" + platform_error_text(error) + ")";
+    return false;
 }
 
 bool game_running(const Path& game, std::string& reason) {

@@ -103,6 +103,10 @@ bool platform_read_file(const Path& file, std::string& bytes, size_t limit, std:
 bool platform_replace_file(const Path& file, const Path& beside, const char* data, size_t size,
                            std::error_code& error);
 
+// Whether this user can make a file in the folder: one is made there and is gone again when its
+// handle closes, also when the program is killed meanwhile. False with the system's error.
+bool platform_can_write_in(const Path& folder, std::error_code& error);
+
 // Whether a file's attributes can be read (normally: whether it exists).
 bool platform_file_exists(const Path& file);
 // Creates a file that does not exist yet and writes these bytes to it; never replaces one.

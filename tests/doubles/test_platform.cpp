@@ -179,6 +179,16 @@ bool platform_remove_folder(const Path& folder, std::error_code& error) {
     return remove_one(folder, error);
 }
 
+bool platform_can_write_in(const Path& folder, std::error_code& error) {
+    fs::path probe = std_path(folder) / "varleck-write-test.tmp";
+    if (!std::ofstream(probe)) {
+        error = std::make_error_code(std::errc::permission_denied);
+        return false;
+    }
+    fs::remove(probe, error);
+    return !error;
+}
+
 bool platform_rename(const Path& from, const Path& to, std::error_code& error) {
     // The system's rename replaces a file or an empty folder; Windows' does not.
     if (fs::exists(fs::symlink_status(std_path(to)))) {

@@ -1,0 +1,336 @@
+// restore.exe as a player runs it: the stand-in game, a program of its own, makes the first
+// backup through the real plug-in and saves; restore.exe, in the data folder, puts the backup
+// back, refuses what it must, and survives a kill at any of its changes to the disk.
+
+#include "harness/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>; // path below the folder -> bytes
+
+struct ProgramRun {
+    DWORD status;
+    std::string output;
+};
+
+// Runs a program with its standard input from `input` and its output collected; `environment`
+// entries are added to this process's own.
+ProgramRun run_program(const fs::path& program, const std::wstring& arguments,
+                       const std::string& input = "",
+                       const std::vector<std::wstring>& environment = {}) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE in_read, in_write, out_read, out_write;
+    CreatePipe(&in_read, &in_write, &inherit, 0);
+    CreatePipe(&out_read, &out_write, &inherit, 0);
+    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    std::wstring block;
+    for (wchar_t* all = GetEnvironmentStringsW(); *all; all += wcslen(all) + 1)
+        block += std::wstring(all) + L'\0';
+    for (const std::wstring& entry : environment) block += entry + L'\0';
+    block += L'\0';
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in_read;
+    startup.hStdOutput = out_write;
+    startup.hStdError = out_write;
+    PROCESS_INFORMATION process{};
+    std::wstring command = L"\"" + program.wstring() + L"\" " + arguments;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                        block.data(), nullptr, &startup, &process))
+        return {~0u, "cannot start " + program.string()};
+    CloseHandle(in_read);
+    CloseHandle(out_write);
+    DWORD written = 0;
+    WriteFile(in_write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+    CloseHandle(in_write);
+    ProgramRun run{};
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(out_read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        run.output.append(buffer, got);
+    CloseHandle(out_read);
+    // A console program's lines end in CR LF; the tests read them as lines.
+    std::erase(run.output, '\r');
+    WaitForSingleObject(process.hProcess, 120'000);
+    GetExitCodeProcess(process.hProcess, &run.status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return run;
+}
+
+// An ASCII name as the program's arguments take it.
+std::wstring wide(const std::string& name) {
+    return std::wstring(name.begin(), name.end());
+}
+
+Tree tree_of(const fs::path& folder) {
+    Tree tree;
+    if (!fs::is_directory(folder)) return tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            tree[fs::relative(entry.path(), folder).generic_string()] =
+                read_file_bytes(entry.path());
+    return tree;
+}
+
+void write(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// A game folder with saves in three folders, played once by the stand-in game: the plug-in's
+// first backup holds the saves as they were; the game saved since.
+struct RestoreProgram : ::testing::Test {
+    fs::path folder, saves, data, restore;
+    std::string first; // the first backup's name
+    Tree at_start, saved;
+
+    void SetUp() override {
+        folder = binary_folder().parent_path() / "scenarios" /
+                 (std::string("restore-") +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        saves = folder / "saves";
+        data = folder / "Varleck";
+        write(saves / "profile.sav", std::string(5000, 'p'));
+        write(saves / "slot 1" / "game.sav", std::string(70000, 'g'));
+        write(saves / "slot 2" / "deep" / "game.sav", "second slot");
+        write(saves / "slot 2" / "deep" / "photo.jpg", std::string(3000, 'j'));
+        write(saves / "settings" / "options.cfg", "vsync=1");
+        at_start = tree_of(saves);
+        ProgramRun game = run_program(binary_folder() / "stand_in_game.exe",
+                                      L"play \"" + folder.wstring() + L"\"");
+        ASSERT_EQ(game.status, 0u) << game.output;
+        // The player's package puts restore.exe into the data folder.
+        restore = data / "restore.exe";
+        fs::copy_file(binary_folder() / "restore.exe", restore);
+        std::vector<std::string> names = backup_names();
+        ASSERT_EQ(names.size(), 1u);
+        first = names[0];
+        saved = tree_of(saves);
+        ASSERT_NE(saved, at_start);
+        ASSERT_EQ(tree_of(backup(first) / "saves"), at_start);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    fs::path backup(const std::string& name) const { return data / "backups" / name; }
+    std::vector<std::string> backup_names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(data / "backups"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string record(const std::string& name) const {
+        return read_file_bytes(backup(name) / "backup.txt");
+    }
+    // A backup whose record says it is complete holds this tree.
+    bool checked_backup_holds(const Tree& tree) const {
+        for (const std::string& name : backup_names())
+            if (record(name).find("\r\ncomplete: yes\r\n") != std::string::npos &&
+                tree_of(backup(name) / "saves") == tree)
+                return true;
+        return false;
+    }
+    ProgramRun run(const std::wstring& arguments, const std::string& input = "",
+                   const std::vector<std::wstring>& environment = {}) {
+        return run_program(restore, arguments, input, environment);
+    }
+    void rewrite_record(const std::string& from, const std::string& to) {
+        std::string text = record(first);
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        write(backup(first) / "backup.txt", text);
+    }
+    std::string last_log_message() const {
+        std::vector<std::string> lines = log_messages(read_file_bytes(data / "Varleck.log"));
+        return lines.empty() ? "" : lines.back();
+    }
+};
+
+TEST_F(RestoreProgram, PutsTheFirstBackupBackByteForByte) {
+    EXPECT_NE(record(first).find("\r\ngame: "), std::string::npos);
+    EXPECT_NE(record(first).find("stand_in_game.exe\r\n"), std::string::npos) << record(first);
+
+    ProgramRun list = run(L"list");
+    EXPECT_EQ(list.status, 0u);
+    EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 1) << list.output;
+    EXPECT_NE(list.output.find(" 1. " + first + "  "), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find(", 5 files, 0.1 MB  Jason "), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("  (from before the first change)\n"), std::string::npos);
+
+    ProgramRun done = run(wide(first) + L" --yes");
+    ASSERT_EQ(done.status, 0u) << done.output;
+    EXPECT_EQ(tree_of(saves), at_start);
+    std::vector<std::string> names = backup_names();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(tree_of(backup(names[1]) / "saves"), saved);
+    EXPECT_NE(record(names[1]).find("\r\nnote: made before restoring " + first + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(done.output.find("Restored. The saves from before are in the backup " + names[1]),
+              std::string::npos)
+        << done.output;
+    EXPECT_EQ(last_log_message(), "restored backups\\" + first + " into " + saves.string() +
+                                      "; the saves before it are in backups\\" + names[1]);
+    // Nothing of the restore is left beside the saves.
+    EXPECT_FALSE(fs::exists(folder / "saves.varleck-new"));
+    EXPECT_FALSE(fs::exists(folder / "saves.varleck-old"));
+    EXPECT_FALSE(fs::exists(data / "restoring.txt"));
+}
+
+TEST_F(RestoreProgram, ADoubleClickAsksWhichAndForYes) {
+    ProgramRun declined = run(L"", "1\r\nno\r\n\r\n");
+    EXPECT_EQ(declined.status, 1u);
+    EXPECT_NE(declined.output.find("Type yes and press Enter to restore: Nothing was changed."),
+              std::string::npos)
+        << declined.output;
+    EXPECT_EQ(tree_of(saves), saved);
+
+    ProgramRun wrong = run(L"", "7\r\n\r\n\r\n");
+    EXPECT_EQ(wrong.status, 1u);
+    EXPECT_NE(wrong.output.find("There is no backup number 7."), std::string::npos);
+
+    ProgramRun done = run(L"", "1\r\nyes\r\n\r\n");
+    EXPECT_EQ(done.status, 0u) << done.output;
+    EXPECT_NE(done.output.find("Press Enter to close this window."), std::string::npos);
+    EXPECT_EQ(tree_of(saves), at_start);
+}
+
+TEST_F(RestoreProgram, RefusesAndChangesNothing) {
+    // The game that made the backup runs: the stand-in game's own program, waiting.
+    {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE read_end, write_end;
+        CreatePipe(&read_end, &write_end, &inherit, 0);
+        SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = read_end;
+        PROCESS_INFORMATION game{};
+        std::wstring command =
+            L"\"" + (binary_folder() / "stand_in_game.exe").wstring() + L"\" wait";
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   nullptr, &startup, &game));
+        CloseHandle(read_end);
+        ProgramRun refused = run(wide(first) + L" --yes");
+        CloseHandle(write_end); // the game ends
+        WaitForSingleObject(game.hProcess, 30'000);
+        CloseHandle(game.hThread);
+        CloseHandle(game.hProcess);
+        EXPECT_EQ(refused.status, 1u);
+        EXPECT_EQ(refused.output, "Not restored: the game runs: close the game first.\n");
+    }
+    EXPECT_EQ(last_log_message(),
+              "restore of backups\\" + first + " refused: the game runs: close the game first");
+
+    std::string sound = record(first);
+    struct Case {
+        std::function<void()> spoil;
+        std::string said;
+    } cases[] = {
+        {[&] { rewrite_record("complete: yes", "complete: no\r\nreason: test"); },
+         "is not complete: test"},
+        {[&] { fs::remove(backup(first) / "saves" / "settings" / "options.cfg"); },
+         "a file of the backup is missing: settings\\options.cfg"},
+        {[&] { write(backup(first) / "saves" / "profile.sav", "short"); },
+         "has another size than its record says: profile.sav"},
+        {[&] { rewrite_record("file: 5000 profile.sav", "file: 5000 ..\\..\\profile.sav"); },
+         "names a file outside the saves folder"},
+        {[&] { rewrite_record("saves: " + saves.string(), "saves: Q:\\nowhere\\saves"); },
+         "the saves folder cannot be written"},
+        {[&] { fs::remove(backup(first) / "backup.txt"); }, "it has no record"},
+    };
+    for (const Case& c : cases) {
+        write(backup(first) / "backup.txt", sound);
+        write(backup(first) / "saves" / "profile.sav", std::string(5000, 'p'));
+        write(backup(first) / "saves" / "settings" / "options.cfg", "vsync=1");
+        c.spoil();
+        ProgramRun refused = run(wide(first) + L" --yes");
+        EXPECT_EQ(refused.status, 1u) << refused.output;
+        EXPECT_NE(refused.output.find(c.said), std::string::npos) << refused.output;
+    }
+    ProgramRun missing = run(L"2020-01-01_000000 --yes");
+    EXPECT_EQ(missing.status, 1u);
+    EXPECT_NE(missing.output.find("there is no backup 2020-01-01_000000"), std::string::npos);
+    for (const wchar_t* usage : {L"--yes", L"a b", L"list more", L"a --no"})
+        EXPECT_EQ(run(usage).status, 2u) << usage;
+
+    EXPECT_EQ(tree_of(saves), saved);
+    EXPECT_EQ(backup_names().size(), 1u);
+}
+
+TEST_F(RestoreProgram, ASavesFolderThatVanishedIsMadeWhenThePlayerSaysSo) {
+    fs::remove_all(saves);
+    ProgramRun declined = run(wide(first), "no\r\n");
+    EXPECT_EQ(declined.status, 1u);
+    EXPECT_NE(declined.output.find("The saves folder " + saves.string() +
+                                   " does not exist: restore into it anyway? (yes/no) "),
+              std::string::npos)
+        << declined.output;
+    EXPECT_FALSE(fs::exists(saves));
+
+    ProgramRun done = run(wide(first), "yes\r\nyes\r\n");
+    EXPECT_EQ(done.status, 0u) << done.output;
+    EXPECT_EQ(tree_of(saves), at_start);
+    EXPECT_EQ(backup_names().size(), 1u); // nothing was there to back up
+}
+
+// Killed at each change it makes to the disk, then run again: after each kill both
+// trees are whole somewhere checked, and the run after it leaves the backup's tree whole in the
+// saves folder with the saves of before in a checked backup.
+TEST_F(RestoreProgram, AKillAtAnyStepLosesNothing) {
+    int kills = 0;
+    std::set<std::string> outcomes;
+    for (int at = 1; at < 400; ++at) {
+        SCOPED_TRACE("killed at change " + std::to_string(at));
+        for (const std::string& name : backup_names())
+            if (name != first) fs::remove_all(backup(name));
+        for (const char* leftover : {"saves", "saves.varleck-new", "saves.varleck-old"})
+            fs::remove_all(folder / leftover);
+        fs::remove(data / "restoring.txt");
+        for (const auto& [path, bytes] : saved) write(saves / path, bytes);
+
+        ProgramRun killed =
+            run(wide(first) + L" --yes", "", {L"VARLECK_RESTORE_KILL_AT=" + std::to_wstring(at)});
+        if (killed.status == 0) break; // the whole restore makes fewer changes
+        ASSERT_EQ(killed.status, 99u) << killed.output;
+        ++kills;
+        EXPECT_TRUE(tree_of(saves) == saved || checked_backup_holds(saved));
+        EXPECT_TRUE(checked_backup_holds(at_start));
+
+        ProgramRun again = run(wide(first) + L" --yes");
+        ASSERT_EQ(again.status, 0u) << again.output;
+        if (again.output.find("was rolled back") != std::string::npos)
+            outcomes.insert("rolled back");
+        if (again.output.find("was finished now") != std::string::npos) outcomes.insert("finished");
+        EXPECT_EQ(tree_of(saves), at_start);
+        EXPECT_TRUE(checked_backup_holds(saved));
+        EXPECT_FALSE(fs::exists(folder / "saves.varleck-new"));
+        EXPECT_FALSE(fs::exists(folder / "saves.varleck-old"));
+        EXPECT_FALSE(fs::exists(data / "restoring.txt"));
+    }
+    EXPECT_GE(kills, 20);
+    EXPECT_EQ(outcomes, (std::set<std::string>{"finished", "rolled back"}));
+    std::printf("restore killed at %d points\n", kills);
+}
+
+} // namespace
