@@ -62,6 +62,8 @@ RecordSummary read_record_summary(const Path& backup_folder);
 
 // The name of the record's file in a backup folder.
 constexpr char record_file_name[] = "backup.txt";
+// Far more than the record of any saves folder; a bigger file is not one of ours.
+constexpr size_t record_limit = 16 << 20;
 
 // What the complete backups under `backups` hold, from their records: how many, and their
 // bytes together. Folders without a record, or with one that is not complete, do not count.

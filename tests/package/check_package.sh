@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unzip -q "$zip_file" -d "$work"
 
-expected=$(printf '%s\n' Varleck.asi Varleck/README.txt \
+expected=$(printf '%s\n' Varleck.asi Varleck/README.txt Varleck/restore.exe \
     Varleck/icons-default/{profile-{0,1,2,3},profile-warning-{1,2,3},relationship-{0,1,2,3}}.png | sort)
 actual=$(cd "$work" && find . -type f | sed 's|^\./||' | sort)
 if [[ $actual != "$expected" ]]; then
@@ -39,9 +39,13 @@ done < <(tr -d '\r' <"$root/tests/e2e/ini_template.txt")
 echo "README.txt: $(wc -l <"$readme") lines, all within 78 characters, every setting described"
 
 bash "$root/tests/check_dll.sh" x86_64-w64-mingw32-objdump "$work/Varleck.asi"
-if x86_64-w64-mingw32-objdump -h "$work/Varleck.asi" | grep -q '\.debug'; then
-    echo "Varleck.asi is not stripped"; exit 1
-fi
+bash "$root/tests/check_dll.sh" x86_64-w64-mingw32-objdump "$work/Varleck/restore.exe" \
+    "$root/tests/restore_imports.txt" OpenProcess
+for program in Varleck.asi Varleck/restore.exe; do
+    if x86_64-w64-mingw32-objdump -h "$work/$program" | grep -q '\.debug'; then
+        echo "$program is not stripped"; exit 1
+    fi
+done
 
 pushd "$root" >/dev/null && source scripts/wine-env && popd >/dev/null
 wine "$root/build/windows/bin/package_check.exe" "$(winepath -w "$work" 2>/dev/null)"

@@ -52,8 +52,9 @@ std::string summary_of(const BackupRecord& record) {
 
 std::string list_line(size_t number, const ListedBackup& backup) {
     const BackupRecord& record = backup.record;
-    std::string line = (number < 10 ? " " : "") + std::to_string(number) + ". " + record.name +
-                       "  " + summary_of(record) + "  " + record.story;
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, "%2zu. ", number);
+    std::string line = prefix + record.name + "  " + summary_of(record) + "  " + record.story;
     if (!record.note.empty()) line += "  (" + record.note + ")";
     if (backup.first) line += "  (from before the first change)";
     return line + "\n";

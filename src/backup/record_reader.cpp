@@ -1,0 +1,209 @@
+#include "backup/backup_record.h"
+
+#include "text/text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cwctype>
+#include <set>
+#include <string_view>
+
+// The restore program's reader, in a file of its own: the plug-in only writes records and reads
+// their summary, and carries none of this.
+
+namespace {
+
+// What Windows takes as a name of a file or folder, and reads as no other: no separator,
+// stream or wildcard, no control character, no end in a dot or space (Windows drops them), no
+// device name with or without an extension.
+bool is_plain_name(std::wstring_view name) {
+    if (name.empty() || name == L"." || name == L"..") return false;
+    for (wchar_t c : name)
+        if (c < 0x20 || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos)
+            return false;
+    if (name.back() == L'.' || name.back() == L' ') return false;
+    std::wstring base(name.substr(0, name.find(L'.')));
+    while (!base.empty() && base.back() == L' ') base.pop_back();
+    for (wchar_t& c : base) c = (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (base == device) return false;
+    if (base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
+        ((base[3] >= L'0' && base[3] <= L'9') || base[3] == L'\u00b9' || base[3] == L'\u00b2' ||
+         base[3] == L'\u00b3'))
+        return false;
+    return true;
+}
+
+// A path of plain names below the saves folder.
+bool is_relative_path(std::wstring_view path) {
+    if (path.empty()) return false;
+    for (size_t at = 0;;) {
+        size_t end = path.find_first_of(L"\\/", at);
+        if (!is_plain_name(path.substr(at, end == std::wstring_view::npos ? end : end - at)))
+            return false;
+        if (end == std::wstring_view::npos) return true;
+        at = end + 1;
+    }
+}
+
+// A full path of a folder below a root: C:\... or \\server\share\... (in the native build,
+// /...), no device path (\\?\, \\.\), no part that Windows reads as another.
+bool is_saves_path(std::wstring_view path) {
+    std::wstring_view rest;
+    bool letter = path.size() > 3 &&
+                  ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+    if (Path::separator == L'/' && path.size() > 1 && path[0] == L'/') {
+        rest = path.substr(1);
+    } else if (letter && path[1] == L':' && path[2] == L'\\') {
+        rest = path.substr(3);
+    } else if (path.starts_with(L"\\\\") && path.size() > 2 && path[2] != L'?' && path[2] != L'.') {
+        rest = path.substr(2); // the server and the share are names like the rest
+    } else {
+        return false;
+    }
+    if (rest.ends_with(Path::separator)) rest.remove_suffix(1);
+    return is_relative_path(rest);
+}
+
+// Digits only, at most `largest`.
+bool parse_number(std::string_view text, uint64_t largest, uint64_t& number) {
+    if (text.empty() || text.size() > 20) return false;
+    number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (number > (largest - digit) / 10) return false;
+        number = number * 10 + digit;
+    }
+    return true;
+}
+
+bool parse_made(std::string_view text, LocalTime& t) {
+    constexpr std::string_view shape = "0000-00-00 00:00:00";
+    if (text.size() != shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == '0' ? (text[i] < '0' || text[i] > '9') : text[i] != shape[i]) return false;
+    auto field = [&](size_t at, size_t size) {
+        int value = 0;
+        for (size_t i = at; i < at + size; ++i) value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    t = {field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2), field(17, 2)};
+    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour < 24 &&
+           t.minute < 60 && t.second < 60;
+}
+
+bool wide_text(std::string_view bytes, std::wstring& wide) {
+    std::u16string units;
+    if (!decoded_utf8(bytes, units)) return false;
+    wide.assign(units.begin(), units.end());
+    return true;
+}
+
+std::wstring folded(std::wstring text) {
+    for (wchar_t& c : text) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
+    return text;
+}
+
+// Longer than any path Windows takes, written in UTF-8 with its key.
+constexpr size_t longest_line = 32767 * 3 + 64;
+
+} // namespace
+
+bool parse_record(const std::string& text, BackupRecord& record, std::string& refusal) {
+    record = {};
+    auto refuse = [&](size_t line_number, const std::string& why) {
+        refusal = "the record is not sound: line " + std::to_string(line_number) + " " + why;
+        return false;
+    };
+    if (text.empty()) return refuse(1, "is missing");
+    if (!text.ends_with('\n'))
+        return refuse(1 + std::count(text.begin(), text.end(), '\n'),
+                      "has no end: the file was cut");
+    std::set<std::string> seen;
+    std::set<std::wstring> names;
+    uint64_t files = 0, bytes = 0, sum = 0;
+    size_t number = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        ++number;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.size() > longest_line) return refuse(number, "is too long");
+        std::u16string ignored;
+        if (!decoded_utf8(line, ignored)) return refuse(number, "is not UTF-8");
+        if (number == 1) {
+            constexpr std::string_view head = "Varleck backup ";
+            if (!line.starts_with(head)) return refuse(1, "is not \"Varleck backup NAME\"");
+            record.name = line.substr(head.size());
+            continue;
+        }
+        size_t colon = line.find(": ");
+        if (colon == std::string_view::npos) return refuse(number, "is not \"key: value\"");
+        std::string key(line.substr(0, colon));
+        std::string_view value = line.substr(colon + 2);
+        if (key != "file" && !seen.insert(key).second) return refuse(number, "repeats " + key);
+        std::wstring wide;
+        if (key == "saves") {
+            if (!wide_text(value, wide) || !is_saves_path(wide))
+                return refuse(number, "is not a full path of a folder");
+            record.saves = Path(wide);
+        } else if (key == "game") {
+            wide_text(value, wide);
+            record.game = Path(wide);
+        } else if (key == "made") {
+            if (!parse_made(value, record.made)) return refuse(number, "is not a date and time");
+        } else if (key == "story") {
+            record.story = value;
+        } else if (key == "note") {
+            record.note = value;
+        } else if (key == "reason") {
+            record.reason = value;
+        } else if (key == "complete") {
+            if (value != "yes" && value != "no") return refuse(number, "is neither yes nor no");
+            record.complete = value == "yes";
+        } else if (key == "files") {
+            if (!parse_number(value, SIZE_MAX, files)) return refuse(number, "is not a count");
+        } else if (key == "bytes") {
+            if (!parse_number(value, UINT64_MAX, bytes)) return refuse(number, "is not a size");
+        } else if (key == "file") {
+            size_t space = value.find(' ');
+            uint64_t size = 0;
+            if (space == std::string_view::npos ||
+                !parse_number(value.substr(0, space), largest_file_size, size))
+                return refuse(number, "has no size that a file can have");
+            if (!wide_text(value.substr(space + 1), wide) || !is_relative_path(wide))
+                return refuse(number, "names a file outside the saves folder");
+            if (!names.insert(folded(wide)).second)
+                return refuse(number, "names a file a second time");
+            if (sum > UINT64_MAX - size) return refuse(number, "makes the bytes overflow");
+            sum += size;
+            record.files.push_back({size, Path(wide)});
+        }
+        // Other keys are of a later version, and say nothing of what is copied.
+    }
+    for (const char* key : {"saves", "made", "complete", "files", "bytes"})
+        if (!seen.count(key)) return refuse(number, std::string("ends without ") + key);
+    if (files != record.files.size()) return refuse(number, "ends with other files than it counts");
+    if (bytes != sum) return refuse(number, "ends with other bytes than its files hold");
+    refusal.clear();
+    return true;
+}
+
+bool read_record(const Path& backup_folder, BackupRecord& record, std::string& refusal) {
+    std::string text;
+    std::error_code error;
+    if (!platform_read_file(backup_folder / record_file_name, text, record_limit, error)) {
+        refusal = platform_is_not_found(error)
+                      ? std::string("it has no record: it is no backup to rely on")
+                      : "its record cannot be read (" + platform_error_text(error) + ")";
+        return false;
+    }
+    if (!parse_record(text, record, refusal)) return false;
+    if (widened(record.name) != backup_folder.filename().native()) {
+        refusal = "its record is of another backup, " + record.name;
+        return false;
+    }
+    return true;
+}
