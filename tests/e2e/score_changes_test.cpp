@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <regex>
+#include <set>
 
 #include <windows.h>
 
@@ -496,6 +498,120 @@ TEST_F(Changes, NotEnoughFreeSpaceRefusesTheChange) {
     EXPECT_EQ(messages(),
               (Names{"The copy of your saves failed, so nothing changed. See \"saves\" in",
                      "the README."}));
+}
+
+// A path as the host's own programs take it: Z:\a\b is /a/b.
+std::wstring unix_path(const fs::path& path) {
+    std::wstring text = path.wstring();
+    if (text.rfind(L"Z:", 0) == 0) text = text.substr(2);
+    std::replace(text.begin(), text.end(), L'\\', L'/');
+    return text;
+}
+
+// Runs one of the host's programs, /bin/NAME, and waits for it.
+void run_unix_program(const std::wstring& name, const std::wstring& arguments) {
+    std::wstring program = L"Z:\\bin\\" + name, command = program + L" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process))
+        return;
+    WaitForSingleObject(process.hProcess, 30'000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+// A Unix symbolic link, made by the host's ln: the only link a Windows program can make under
+// Wine, where CreateSymbolicLinkW makes nothing; and Wine cannot remove it, so the host's rm
+// does when the test is done.
+struct UnixLink {
+    fs::path link;
+    bool made = false;
+    UnixLink(const fs::path& target, const fs::path& path) : link(path) {
+        run_unix_program(L"ln", L"-s \"" + unix_path(target) + L"\" \"" + unix_path(link) + L"\"");
+        // Wine may signal the end of a Unix program before the program has ended.
+        for (int wait = 0; wait < 100 && !made; ++wait) {
+            DWORD attributes = GetFileAttributesW(link.c_str());
+            made = attributes != INVALID_FILE_ATTRIBUTES &&
+                   (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+            if (!made) Sleep(20);
+        }
+    }
+    ~UnixLink() {
+        if (made) run_unix_program(L"rm", L"-f \"" + unix_path(link) + L"\"");
+    }
+};
+
+// Six stories, each with its first change and so its backup, with keep backups= at 0, 1 and 3.
+// Beside them from the start: a failed attempt (a backup's name, no record) and a folder the
+// player renamed. The second backup gets a link to a folder outside the backups.
+TEST_F(Changes, KeepBackupsOverSixBackups) {
+    struct Case {
+        int keep;
+        std::vector<int> kept; // the backups still there, counted from 1
+    } cases[] = {{0, {1, 2, 3, 4, 5, 6}}, {1, {1, 2, 6}}, {3, {1, 2, 4, 5, 6}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("keep backups=" + std::to_string(c.keep));
+        start("keep backups=" + std::to_string(c.keep) + "\r\n");
+        fs::path backups_folder = game->data_folder() / "backups";
+        fs::create_directories(backups_folder / "2026-12-20_200000" / "saves"); // failed
+        std::ofstream(backups_folder / "2026-12-20_200000" / "saves" / "a.sav") << "partial";
+        fs::create_directories(backups_folder / "before the patch" / "saves");
+        std::ofstream(backups_folder / "before the patch" / "saves" / "a.sav") << "mine";
+        fs::path outside = game->folder() / "outside";
+        fs::create_directories(outside);
+        std::ofstream(outside / "keep.sav") << "not a backup's";
+
+        std::vector<std::string> names;
+        std::unique_ptr<UnixLink> link;
+        for (int story = 1; story <= 6; ++story) {
+            if (story > 1) {
+                game->game().story_present = 0; // the main menu, then another save
+                game->run_for(4000);
+                game->game().story_present = 1;
+                game->run_for(3000);
+            }
+            uint32_t writes = game->game().writes;
+            game->press_key(story % 2 ? vk_right : vk_left);
+            game->run_for(500);
+            ASSERT_EQ(game->game().writes, writes + 1) << "story " << story;
+            Names log = game->log_after_start();
+            auto copied = std::find_if(log.rbegin(), log.rend(), [](const std::string& line) {
+                return line.rfind("saves copied to backups\\", 0) == 0;
+            });
+            ASSERT_NE(copied, log.rend());
+            names.push_back(copied->substr(std::strlen("saves copied to backups\\")));
+            if (story == 2) {
+                link = std::make_unique<UnixLink>(outside,
+                                                  backups_folder / names[1] / "saves" / "linked");
+                ASSERT_TRUE(link->made);
+            }
+        }
+        std::set<std::string> expected = {"before the patch"};
+        if (c.keep == 0) expected.insert("2026-12-20_200000");
+        for (int kept : c.kept) expected.insert(names[kept - 1]);
+        std::set<std::string> there;
+        for (const auto& entry : fs::directory_iterator(backups_folder))
+            there.insert(entry.path().filename().string());
+        EXPECT_EQ(there, expected);
+        // What the link led to is untouched; Wine cannot remove the link itself, so its backup
+        // stays, named in the log each time.
+        EXPECT_EQ(read_file_bytes(outside / "keep.sav"), "not a backup's");
+        Names log = game->log_after_start();
+        int removed = 0, not_removed = 0;
+        for (const std::string& line : log) {
+            removed += line.rfind("removed the old backup backups\\", 0) == 0;
+            not_removed +=
+                line.rfind("the old backup backups\\" + names[1] + " was not removed: ", 0) == 0;
+        }
+        // The failed attempt, and each complete one beyond what is kept but the linked one.
+        EXPECT_EQ(removed, c.keep == 0 ? 0 : 1 + 6 - static_cast<int>(c.kept.size()))
+            << testing::PrintToString(log);
+        EXPECT_EQ(not_removed > 0, c.keep != 0);
+        link.reset();
+        game.reset();
+    }
 }
 
 } // namespace
