@@ -4,7 +4,7 @@
 //   frame_bench --make-tree DIR             makes the realistic saves tree and exits
 //   frame_bench --tree DIR [--cp-ms X] [--dll-bytes N] [--json FILE] [--quick]
 
-#include "backup/backup.h"
+#include "backup_bench.h"
 #include "harness/harness.h"
 #include "host/binding.h"
 #include "test_paths.h"
@@ -211,57 +211,6 @@ void make_tree(const fs::path& root) {
     }
 }
 
-double time_ms(void (*work)(const fs::path&, const fs::path&), const fs::path& from,
-               const fs::path& to) {
-    LARGE_INTEGER begin, end, frequency;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&begin);
-    work(from, to);
-    QueryPerformanceCounter(&end);
-    return static_cast<double>(end.QuadPart - begin.QuadPart) * 1000.0 /
-           static_cast<double>(frequency.QuadPart);
-}
-
-void copy_with_copyfile(const fs::path& from, const fs::path& to) {
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((from / L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            copy_with_copyfile(from / name, to / name);
-        else
-            CopyFileW((from / name).c_str(), (to / name).c_str(), TRUE);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-}
-
-fs::path s_backup_data;
-void backup_with_plugin_code(const fs::path&, const fs::path&) {
-    use_data_folder(to_path(s_backup_data));
-    std::string name;
-    if (!backup_saves(name)) std::fprintf(stderr, "bench: the backup failed\n");
-}
-
-double median_of_three(void (*work)(const fs::path&, const fs::path&), const fs::path& tree,
-                       const fs::path& scratch) {
-    std::vector<double> times;
-    for (int run = 0; run < 3; ++run) {
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-        // The backup names its folder by the second: a fresh data folder each run.
-        s_backup_data = scratch / "Varleck";
-        fs::create_directories(s_backup_data);
-        std::ofstream(s_backup_data / "Varleck.ini")
-            << "[Varleck]\r\nsaves=" << tree.string() << "\r\n";
-        times.push_back(time_ms(work, tree, scratch / "copy"));
-    }
-    std::sort(times.begin(), times.end());
-    return times[1];
-}
-
 // Bytes in use in every heap of the process: the C runtime's heaps, the plug-in's and the
 // host's allocations among them (the host records nothing during the run).
 long long heap_in_use() {
@@ -320,14 +269,12 @@ int main(int argc, char** argv) {
             quick ? std::pair<double, double>{0, 0} : natives_per_poll_and_second();
         double start = startup_ms();
 
-        double backup = 0, copyfile = 0;
+        BackupFigures copies;
         if (args.count("--tree")) {
             fs::path tree = args["--tree"];
-            fs::path scratch = tree.parent_path() / "bench-copies";
-            backup = median_of_three(backup_with_plugin_code, tree, scratch);
-            copyfile = median_of_three(copy_with_copyfile, tree, scratch);
-            fs::remove_all(scratch);
+            copies = measure_backups(tree, tree.parent_path() / "bench-copies");
         }
+        double backup = copies.backup_ms, copyfile = copies.copyfile_ms;
         auto [heap_minute, heap_hour] = heap_over(quick ? 3800 : 225'000);
         double cp = args.count("--cp-ms") ? std::stod(args["--cp-ms"]) : 0;
         long long dll_bytes = args.count("--dll-bytes") ? std::stoll(args["--dll-bytes"]) : 0;
@@ -350,8 +297,11 @@ int main(int argc, char** argv) {
         std::printf("natives per poll %.1f, per second %.1f\n", per_poll, per_second);
         std::printf("start-up to \"Varleck on\": %.1f ms\n", start);
         std::printf(
-            "backup %.0f ms, cp -r %.0f ms, CopyFileW %.0f ms (backup / CopyFileW = %.2f)\n",
-            backup, cp, copyfile, copyfile > 0 ? backup / copyfile : 0);
+            "backup %.0f ms, cp -r %.0f ms, CopyFileW %.0f ms (backup / CopyFileW = %.2f, medians "
+            "of %d interleaved runs)\n",
+            backup, cp, copyfile, copyfile > 0 ? backup / copyfile : 0, copies.runs);
+        std::printf("pruning of 10 old backups %.0f ms, restore %.0f ms\n", copies.prune_ms,
+                    copies.restore_ms);
         std::printf(
             "Varleck.asi %lld bytes; plug-in heap %lld bytes after a minute, %lld after an hour\n",
             dll_bytes, heap_minute, heap_hour);
@@ -380,6 +330,8 @@ int main(int argc, char** argv) {
                  << ",\n  \"natives_per_second\": " << per_second
                  << ",\n  \"startup_ms\": " << start << ",\n  \"backup_ms\": " << backup
                  << ",\n  \"cp_ms\": " << cp << ",\n  \"copyfile_ms\": " << copyfile
+                 << ",\n  \"prune_ms\": " << copies.prune_ms
+                 << ",\n  \"restore_ms\": " << copies.restore_ms
                  << ",\n  \"dll_bytes\": " << dll_bytes
                  << ",\n  \"heap_bytes_1min\": " << heap_minute
                  << ",\n  \"heap_bytes_1h\": " << heap_hour << "\n}\n";

@@ -11,6 +11,7 @@
 #include <cwctype>
 #include <exception>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -218,9 +219,11 @@ std::string free_name(const Path& backups) {
 void copy_recorded_files(const Path& backup, const BackupRecord& record, const Path& to) {
     std::error_code error;
     if (!platform_create_folders(to, error)) throw TreeError("cannot create folder", to, error);
+    std::set<std::wstring> made;
     for (const RecordedFile& file : record.files) {
         Path target = to / file.path;
-        if (!platform_create_folders(target.parent_path(), error))
+        if (made.insert(target.parent_path().native()).second &&
+            !platform_create_folders(target.parent_path(), error))
             throw TreeError("cannot create folder", target.parent_path(), error);
         Path source = backup / "saves" / file.path;
         if (!platform_copy_file(source, target, error))

@@ -26,29 +26,6 @@ std::vector<FolderEntry> entries_of(const Path& folder) {
     return entries;
 }
 
-// A file that a cloud client keeps off the device is named as such when it cannot be copied:
-// the player must make it available.
-void copy_tree(const Path& from, const Path& to) {
-    std::error_code error;
-    if (!platform_create_folders(to, error)) throw TreeError("cannot create folder", to, error);
-    for (const FolderEntry& entry : entries_of(from)) {
-        Path target = to / entry.path.filename();
-        if (entry.is_folder) {
-            copy_tree(entry.path, target);
-        } else if (entry.is_file) {
-            if (!platform_copy_file(entry.path, target, error))
-                throw TreeError(entry.only_in_the_cloud
-                                    ? "cannot copy file, which is only in the cloud: make it "
-                                      "available offline"
-                                    : "cannot copy file",
-                                entry.path, error, &target);
-        } else {
-            throw TreeError("cannot copy: not a file or folder", entry.path,
-                            std::make_error_code(std::errc::not_supported));
-        }
-    }
-}
-
 bool remove_tree(const Path& folder, uint64_t& bytes, std::error_code& error) {
     std::vector<FolderEntry> entries;
     if (!platform_list_folder(folder, entries, error)) return false;
@@ -68,20 +45,6 @@ bool remove_tree(const Path& folder, uint64_t& bytes, std::error_code& error) {
         if (!removed) return false;
     }
     return platform_remove_folder(folder, error);
-}
-
-uint64_t bytes_under(const Path& folder) {
-    uint64_t bytes = 0;
-    for (const FolderEntry& entry : entries_of(folder)) {
-        if (entry.is_folder) {
-            if (!entry.is_link) bytes += bytes_under(entry.path);
-            continue;
-        }
-        uint64_t size = 0;
-        std::error_code ignored;
-        if (entry.is_file && platform_file_size(entry.path, size, ignored)) bytes += size;
-    }
-    return bytes;
 }
 
 bool room_for(const Path& folder, uint64_t bytes) {

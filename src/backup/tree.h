@@ -1,5 +1,6 @@
 #pragma once
-// Folder trees of the backups: copied whole, and removed without ever following a link.
+// Folder trees of the backups: listed, removed without ever following a link, and the room a
+// copy needs.
 
 #include "platform/platform.h"
 
@@ -18,18 +19,10 @@ struct TreeError : std::runtime_error {
 // The entries of a folder; throws TreeError when it cannot be listed.
 std::vector<FolderEntry> entries_of(const Path& folder);
 
-// The tree under `from` into `to`: every folder made, every file copied whole by the system's
-// own file copy, links followed, an existing file an error. Throws TreeError.
-void copy_tree(const Path& from, const Path& to);
-
 // Removes `folder` and everything in it, links as links, never what they lead to; adds the
 // sizes of the files removed to `bytes`. False, with the error, at the first thing that cannot
 // be removed.
 bool remove_tree(const Path& folder, uint64_t& bytes, std::error_code& error);
-
-// The bytes of every regular file under `folder`, links to files followed, folder links not
-// walked into.
-uint64_t bytes_under(const Path& folder);
 
 // Whether the volume of `folder` (or of the nearest folder above it that exists) has room for
 // `bytes` and a tenth more; a volume that cannot be asked is no reason to refuse. Logs the

@@ -219,14 +219,19 @@ bool platform_file_size(const Path& file, uint64_t& size, std::error_code& error
 }
 
 bool platform_create_folders(const Path& folder, std::error_code& error) {
-    if (platform_is_folder(folder)) return true;
-    Path parent = folder.parent_path();
-    if (!parent.empty() && parent != folder && !platform_create_folders(parent, error))
-        return false;
+    // Made at the first try in a copy, where every folder is new: a check before it would open
+    // each folder first, which costs more than making it.
     if (s_calls.create_directory(extended(folder).c_str(), nullptr)) return true;
     error = last_error();
-    // Made meanwhile by someone else is as good; a file of that name is not.
-    if (error.value() != ERROR_ALREADY_EXISTS || !platform_is_folder(folder)) return false;
+    Path parent = folder.parent_path();
+    if (error.value() == ERROR_PATH_NOT_FOUND && !parent.empty() && parent != folder) {
+        if (!platform_create_folders(parent, error)) return false;
+        if (s_calls.create_directory(extended(folder).c_str(), nullptr)) return true;
+        error = last_error();
+    }
+    // There already, made before or meanwhile by someone else, is as good; a file of that
+    // name is not.
+    if (!platform_is_folder(folder)) return false;
     error.clear();
     return true;
 }

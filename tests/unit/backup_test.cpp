@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include <varleck_version.h>
 
@@ -79,41 +81,44 @@ TEST_F(BackupTest, TreeWithoutFilesIsNoBackup) {
     EXPECT_EQ(log(), "");
 }
 
+// The backup copies the saves as one listing saw them when it began, and checks each file
+// after the copy: a file that changed since its copy fails it, one that vanished since is no
+// longer part of the saves, one that appeared meanwhile is not part of this backup.
 TEST_F(BackupTest, SavesChangingUnderTheCopy) {
+    // Each change is made to the file copied first, before the next one is copied.
+    std::vector<fs::path> copied;
+    auto after_the_first_copy = [&](std::function<void(const fs::path&)> change) {
+        return [&copied, change](const fs::path& from) {
+            if (copied.size() == 1) change(copied[0]);
+            copied.push_back(from);
+        };
+    };
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> change; // just before each file is copied
         bool result;
-        bool logs;
     } cases[] = {
-        // a.sav is copied first or last; either way one of the two is changed after its copy
-        // by the change made before the other file's copy.
         {"a file grows after its copy",
-         [&](const fs::path& from) {
-             if (from.filename() == "b.sav") write(saves / "a.sav", 150);
-             if (from.filename() == "a.sav") write(saves / "slot" / "deep" / "b.sav", 2500);
-         },
-         false, false},
+         after_the_first_copy([&](const fs::path& first) { write(first, 3000); }), false},
         {"a file vanishes after its copy",
-         [&](const fs::path& from) {
-             if (from.filename() == "b.sav") fs::remove(saves / "a.sav");
-             if (from.filename() == "a.sav") fs::remove(saves / "slot" / "deep" / "b.sav");
-         },
-         true, false},
-        {"a file appears after the copy of its folder",
-         [&](const fs::path& from) {
-             if (from.filename() == "b.sav") write(saves / "late.sav", 10);
-             if (from.filename() == "a.sav") write(saves / "slot" / "deep" / "late.sav", 10);
-         },
-         false, true},
+         after_the_first_copy([&](const fs::path& first) { fs::remove(first); }), true},
+        {"a file appears during the copy",
+         after_the_first_copy([&](const fs::path&) { write(saves / "slot" / "late.sav", 10); }),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        copied.clear();
         test_platform.before_copy = c.change;
         std::string name;
         EXPECT_EQ(backup_saves(name), c.result);
-        EXPECT_EQ(log().find("backup: ") != std::string::npos, c.logs) << log();
+        EXPECT_EQ(log(), "");
+        EXPECT_EQ(record_of(name).find("late.sav"), std::string::npos);
+        if (!c.result) {
+            EXPECT_NE(record_of(name).find("\r\nreason: a file changed while it was copied\r\n"),
+                      std::string::npos);
+        }
         TearDown();
     }
 }

@@ -1,0 +1,127 @@
+#include "backup_bench.h"
+
+#include "backup/backup.h"
+#include "backup/restore.h"
+#include "backup/retention.h"
+#include "host/binding.h"
+#include "test_paths.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double now_ms() {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+void copy_with_copyfile(const fs::path& from, const fs::path& to) {
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((from / L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            copy_with_copyfile(from / name, to / name);
+        else
+            CopyFileW((from / name).c_str(), (to / name).c_str(), TRUE);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+// A fresh data folder whose Varleck.ini names `saves`.
+fs::path data_folder_for(const fs::path& scratch, const fs::path& saves) {
+    fs::remove_all(scratch);
+    fs::path data = scratch / "Varleck";
+    fs::create_directories(data);
+    std::ofstream(data / "Varleck.ini") << "[Varleck]\r\nsaves=" << saves.string() << "\r\n";
+    use_data_folder(to_path(data));
+    return data;
+}
+
+std::string backup_of(const fs::path& scratch, const fs::path& saves) {
+    data_folder_for(scratch, saves);
+    std::string name;
+    if (!backup_saves(name)) std::fprintf(stderr, "bench: the backup failed\n");
+    return name;
+}
+
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+BackupFigures measure_backups(const fs::path& tree, const fs::path& scratch) {
+    BackupFigures figures;
+    // Interleaved, each first in turn: neither gets a warmer cache or a busier disk.
+    std::vector<double> backups, copies;
+    figures.runs = 11;
+    for (int run = 0; run < figures.runs; ++run) {
+        for (int turn = 0; turn < 2; ++turn) {
+            data_folder_for(scratch, tree);
+            double begin = now_ms();
+            if ((run + turn) % 2 == 0) {
+                std::string name;
+                if (!backup_saves(name)) std::fprintf(stderr, "bench: the backup failed\n");
+                backups.push_back(now_ms() - begin);
+            } else {
+                copy_with_copyfile(tree, scratch / "copy");
+                copies.push_back(now_ms() - begin);
+            }
+        }
+    }
+    figures.backup_ms = median(backups);
+    figures.copyfile_ms = median(copies);
+
+    // Twelve backups, the first and eleven more under later names; keep backups=1 removes ten.
+    fs::path backups_folder = scratch / "Varleck" / "backups";
+    std::string first = backup_of(scratch, tree);
+    std::string newest;
+    for (int i = 1; i < 12; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "2099-01-01_0000%02d", i);
+        copy_with_copyfile(backups_folder / first, backups_folder / name);
+        newest = name;
+    }
+    double begin = now_ms();
+    prune_backups(to_path(backups_folder), 1, newest);
+    figures.prune_ms = now_ms() - begin;
+
+    // A restore of the tree over a copy of it. The record names this program as the game, which
+    // runs: the bench's record names none.
+    fs::path saves = scratch.parent_path() / "bench-restore-saves";
+    fs::remove_all(saves);
+    copy_with_copyfile(tree, saves);
+    std::string name = backup_of(scratch, saves);
+    fs::path record = scratch / "Varleck" / "backups" / name / "backup.txt";
+    std::ifstream in(record, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    size_t game = text.find("\r\ngame: ") + 8;
+    text.erase(game, text.find("\r\n", game) - game);
+    std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
+    RestorePlan plan;
+    std::string reason, before;
+    begin = now_ms();
+    if (!plan_restore(to_path(scratch / "Varleck"), name, plan, reason) ||
+        !restore_backup(to_path(scratch / "Varleck"), plan, before, reason))
+        std::fprintf(stderr, "bench: the restore failed: %s\n", reason.c_str());
+    figures.restore_ms = now_ms() - begin;
+    fs::remove_all(saves);
+    fs::remove_all(scratch);
+    return figures;
+}
