@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "story/poll.h"
 #include "text/text.h"
+#include "text/texts.h"
 
 #include <varleck_version.h> // generated from the project's version
 
@@ -82,7 +83,7 @@ void tell_of_another_copy() {
     s_loop.other_copy_told = true;
     log_message("two copies of Varleck are installed: this one runs, the other stays off (%s)",
                 utf8_text(other.native()).c_str());
-    host_api.showNotification("Varleck: two copies are installed, see Varleck.log");
+    host_api.showNotification(text(TextId::notification_two_copies));
 }
 
 void poll(uint64_t now) {
@@ -135,8 +136,8 @@ bool script_start() {
     s_loop.writers.relationship =
         native_exists(native_relationship_set) && native_exists(native_relationship_level_set);
     s_loop.can_query_hidden = native_exists(native_meters_hidden);
-    host_api.showNotification(natives_ok ? "Varleck on"
-                                         : "Varleck: this game version is not supported");
+    host_api.showNotification(
+        text(natives_ok ? TextId::notification_on : TextId::notification_not_supported));
     tell_of_another_copy();
     return natives_ok;
 }

@@ -6,6 +6,7 @@
 #include "settings/settings.h"
 #include "story/poll.h"
 #include "text/text.h"
+#include "text/texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,14 +108,15 @@ void write_due_requests(const DueRequests& due, const ScoreReading& reading, Sco
         const ScoreScale& scale = scale_of(id);
         float value = std::clamp(due.values[id], scale.min, scale.max);
         if (!can_write(id, writers)) {
-            std::snprintf(note, sizeof note, "This game version has no function for this change.");
+            copy_text(note, text(TextId::message_no_function));
             continue;
         }
         float written = write_score(id, value);
         s_change_state.held[id] = written;
         if (std::fabs(written - value) > kept_by_the_story_beyond)
-            std::snprintf(note, sizeof note, "The story keeps the relationship at %s for now.",
-                          format_score(written, false).text);
+            copy_text(note, filled(TextId::message_story_keeps_relationship,
+                                   {"value", format_score(written, false).text})
+                                .text);
         log_message("menu: %s was %s, asked for %s", score_names[id],
                     decimal_text(reading.score[id], 1).text, decimal_text(value, 1).text);
     }
@@ -131,9 +133,8 @@ bool score_is_frozen(const ScoreReading& reading, int id) {
 }
 
 const char* frozen_message(int id) {
-    return id == score_relationship
-               ? "The story locked the relationship. The mod leaves it as it is."
-               : "This profile is Irredeemable. The mod leaves it as it is.";
+    return text(id == score_relationship ? TextId::message_relationship_locked
+                                         : TextId::message_profile_irredeemable);
 }
 
 void request_target(int id, float value, uint64_t now) {
@@ -187,25 +188,22 @@ ChangeOutcome apply_due_changes(uint64_t now, ScoreWriters writers) {
 
     ScoreReading reading{};
     if (!same_story_reads_again(reading)) {
-        std::snprintf(outcome.message, sizeof outcome.message,
-                      "The game is loading. Nothing changed.");
+        copy_text(outcome.message, text(TextId::message_game_loading));
         return outcome;
     }
     BackupGate backup = backup_before_first_write();
     if (!backup.may_write) {
-        std::snprintf(outcome.message, sizeof outcome.message,
-                      "The copy of your saves failed, so nothing changed. See \"saves\" in "
-                      "the README.");
+        copy_text(outcome.message, text(TextId::message_backup_failed));
         return outcome;
     }
 
     char note[128] = "";
     write_due_requests(due, reading, writers, note);
     if (note[0])
-        std::snprintf(outcome.message, sizeof outcome.message, "%s", note);
+        copy_text(outcome.message, note);
     else if (backup.made)
-        std::snprintf(outcome.message, sizeof outcome.message,
-                      "Changed. Your saves were copied first: backup %s.", backup.name.c_str());
+        copy_text(outcome.message,
+                  filled(TextId::message_changed_after_backup, {"name", backup.name.c_str()}).text);
     outcome.has_reading = read_scores(outcome.reading);
     return outcome;
 }
@@ -219,8 +217,7 @@ const char* enforce_locks(ScoreReading& reading, ScoreWriters writers) {
         if (!backup_before_first_write().may_write) {
             // Off in memory only; the file shows it on until the settings are next saved.
             set_lock_setting(id, false);
-            message = "The copy of your saves failed, so the lock is off. See \"saves\" in the "
-                      "README.";
+            message = text(TextId::message_lock_off_backup_failed);
             continue;
         }
         float written = write_score(id, s_change_state.held[id]);

@@ -42,8 +42,6 @@ float shown_score(int id);
 bool score_is_frozen(const ScoreReading& reading, int id);
 // What the menus say when a frozen score is asked to change.
 const char* frozen_message(int id);
-// What the menus say when request_undo finds nothing to undo.
-constexpr char nothing_to_undo_message[] = "Nothing to undo: the scores are as they were at load.";
 
 // A load was confirmed with these scores: every lock holds them from now on.
 void hold_scores_of_load(const ScoreReading& reading);

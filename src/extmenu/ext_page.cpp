@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "story/score_model.h"
+#include "text/texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +22,6 @@ constexpr uint64_t add_interval_ms = 5000;
 constexpr uint32_t minimum_record_size = 136;
 
 constexpr char page_id[] = "varleck";
-constexpr char score_tooltip[] = "The score. Your next save keeps a change.";
-constexpr char level_tooltip[] = "Jump to a level.";
-constexpr char lock_tooltip[] = "Hold this score, so that the game does not change it.";
 
 struct ExtChange {
     int32_t item;
@@ -40,6 +38,9 @@ struct PageState {
     void* items[page_item_count];
     int32_t sent[page_item_count]; // each item's value as last handed over
     char text[128];                // the status as last handed over
+    // The choices' option texts, which VISE Menu keeps pointers to: the levels of each score,
+    // then each display setting's values.
+    const char* options[score_count + display_setting_count][5];
     uint64_t next_check;
     uint64_t next_add;
     int misses; // looks in a row that found no VISE Menu while the page was there
@@ -72,7 +73,7 @@ bool apply_change(const ExtChange& change, uint64_t now) {
     }
     if (!story.loaded || change.item == item_status) return false;
     if (change.item == item_undo) {
-        if (!request_undo(now)) set_menu_message(nothing_to_undo_message);
+        if (!request_undo(now)) set_menu_message(text(TextId::message_nothing_to_undo));
         return false;
     }
     int id = (change.item - item_jason) / 3, kind = (change.item - item_jason) % 3;
@@ -93,9 +94,7 @@ bool apply_change(const ExtChange& change, uint64_t now) {
 // Adds the page with its seventeen items and four headings; on any refusal takes back what
 // was added.
 bool add_page(const ExtMenuApi* api) {
-    if (api->add_page(page_id, "Varleck",
-                      "The criminal profiles and the relationship: meters, scores and locks.",
-                      &s_state.page) != 0)
+    if (api->add_page(page_id, "Varleck", text(TextId::page_description), &s_state.page) != 0)
         return false;
     s_state.api = api;
     void** items = s_state.items;
@@ -108,32 +107,41 @@ bool add_page(const ExtMenuApi* api) {
 
     void* heading = nullptr;
     bool ok = api->add_text(page_id, "Varleck", s_state.text, &items[item_status]) == 0;
-    const char* sections[] = {"Criminal profile: Jason", "Criminal profile: Lucia",
-                              "Jason and Lucia"};
-    const char* number_labels[] = {"Jason: profile", "Lucia: profile", "Relationship"};
-    const char* level_labels[] = {"Jason: level", "Lucia: level", "Relationship level"};
-    const char* lock_labels[] = {"Jason: lock", "Lucia: lock", "Relationship lock"};
+    constexpr TextId sections[] = {TextId::page_heading_jason, TextId::page_heading_lucia,
+                                   TextId::page_heading_both};
+    constexpr TextId number_labels[] = {TextId::page_jason_profile, TextId::page_lucia_profile,
+                                        TextId::page_relationship};
+    constexpr TextId level_labels[] = {TextId::page_jason_level, TextId::page_lucia_level,
+                                       TextId::page_relationship_level};
+    constexpr TextId lock_labels[] = {TextId::page_jason_lock, TextId::page_lucia_lock,
+                                      TextId::page_relationship_lock};
     for (int id = 0; id < score_count && ok; ++id) {
         const ScoreScale& scale = scale_of(id);
         int first = score_item(id);
-        ok = ok && api->add_section(page_id, sections[id], &heading) == 0;
-        ok = ok && api->add_int(page_id, number_labels[id], score_tooltip, sent[first],
-                                static_cast<int32_t>(scale.min), static_cast<int32_t>(scale.max), 1,
-                                ext_on_change, user_of(first), &items[first]) == 0;
-        ok = ok && api->add_choice(page_id, level_labels[id], level_tooltip, scale.level_name, 4,
-                                   sent[first + 1], ext_on_change, user_of(first + 1),
+        const char** levels = s_state.options[id];
+        for (int level = 0; level < 4; ++level) levels[level] = text(scale.level_name[level]);
+        ok = ok && api->add_section(page_id, text(sections[id]), &heading) == 0;
+        ok = ok && api->add_int(page_id, text(number_labels[id]), text(TextId::tooltip_score),
+                                sent[first], static_cast<int32_t>(scale.min),
+                                static_cast<int32_t>(scale.max), 1, ext_on_change, user_of(first),
+                                &items[first]) == 0;
+        ok = ok && api->add_choice(page_id, text(level_labels[id]), text(TextId::tooltip_level),
+                                   levels, 4, sent[first + 1], ext_on_change, user_of(first + 1),
                                    &items[first + 1]) == 0;
-        ok = ok && api->add_toggle(page_id, lock_labels[id], lock_tooltip, sent[first + 2],
-                                   ext_on_change, user_of(first + 2), &items[first + 2]) == 0;
+        ok = ok && api->add_toggle(page_id, text(lock_labels[id]), text(TextId::tooltip_lock),
+                                   sent[first + 2], ext_on_change, user_of(first + 2),
+                                   &items[first + 2]) == 0;
     }
-    ok = ok && api->add_button(page_id, "Undo: back to the scores at load",
-                               "Brings back the scores from the moment you loaded the save.",
+    ok = ok && api->add_button(page_id, text(TextId::row_undo), text(TextId::page_undo_tooltip),
                                ext_on_press, user_of(item_undo), &items[item_undo]) == 0;
-    ok = ok && api->add_section(page_id, "Meters on the screen", &heading) == 0;
+    ok = ok && api->add_section(page_id, text(TextId::page_heading_meters), &heading) == 0;
     for (int which = 0; which < display_setting_count && ok; ++which) {
         const DisplaySettingInfo& setting = display_settings[which];
         int number = item_profile_meter + which;
-        ok = api->add_choice(page_id, setting.label, setting.tooltip, setting.option_labels,
+        const char** options = s_state.options[score_count + which];
+        for (int option = 0; option < setting.option_count; ++option)
+            options[option] = text(setting.options[option]);
+        ok = api->add_choice(page_id, text(setting.label), text(setting.tooltip), options,
                              setting.option_count, sent[number], ext_on_change, user_of(number),
                              &items[number]) == 0;
     }
@@ -252,7 +260,7 @@ int32_t ext_page_value(int item) {
 
 const char* ext_page_status() {
     static char status[120];
-    if (!story.loaded) return "Load your story first";
+    if (!story.loaded) return text(TextId::page_status_load_first);
     if (menu.message[0]) {
         // VISE Menu's text line takes 119 bytes.
         size_t length = std::min(std::strlen(menu.message), sizeof status - 1);
@@ -260,8 +268,8 @@ const char* ext_page_status() {
         status[length] = '\0';
         return status;
     }
-    if (story.current.story_locked) return "The story locked the relationship";
-    return "Your next save keeps a change";
+    if (story.current.story_locked) return text(TextId::page_status_relationship_locked);
+    return text(TextId::page_status_default);
 }
 
 void reset_ext_page() {

@@ -5,6 +5,7 @@
 #include "meters/draw.h"
 #include "settings/settings.h"
 #include "story/score_model.h"
+#include "text/texts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -82,7 +83,7 @@ RowText shown_row_value(int row) {
 void draw_panel_frame(float x0, float left) {
     draw_box(x0, panel.top, panel.width, panel.height, panel_colour);
     draw_box(x0, panel.top, panel.width, panel.accent_height, pink);
-    draw_label("VARLECK", left, panel.title_top, panel.title_size, white, 0);
+    draw_label(text(TextId::menu_title), left, panel.title_top, panel.title_size, white, 0);
 }
 
 // One row at `y`: its label, its value and, when it is selected and can change, the arrows.
@@ -122,8 +123,9 @@ float draw_rows(float x0, float left, float right) {
     for (int row = 0; row < menu_row_count; ++row) {
         if (row == row_character || row == row_profile_meter) {
             if (row == row_profile_meter) y += panel.group_gap;
-            draw_label(row == row_character ? "CHANGE THE SCORES" : "METERS ON THE SCREEN", left,
-                       y + panel.heading_drop, panel.heading_size, pink, 0);
+            draw_label(text(row == row_character ? TextId::menu_heading_scores
+                                                 : TextId::menu_heading_meters),
+                       left, y + panel.heading_drop, panel.heading_size, pink, 0);
             y += panel.heading_height;
         }
         draw_row(row, x0, left, right, y);
@@ -135,10 +137,9 @@ float draw_rows(float x0, float left, float right) {
 // The message line, wrapped, from `y`; the default hint while there is no message.
 void draw_message(float left, float y) {
     bool has_message = menu.message[0] != '\0';
-    const char* message = has_message ? menu.message
-                          : story.loaded
-                              ? "A change is for the loaded game. Your next save keeps it."
-                              : "Load your story first. Then the menu shows the scores.";
+    const char* message = has_message    ? menu.message
+                          : story.loaded ? text(TextId::message_change_is_for_the_game)
+                                         : text(TextId::message_load_first_then);
     WrappedText lines = wrap_text(message, panel.message_width);
     for (int i = 0; i < lines.count; ++i) {
         char line[128];
@@ -194,6 +195,5 @@ void draw_menu(const MenuPlacement& placement) {
     draw_panel_frame(x0, left);
     float rows_end = draw_rows(x0, left, right);
     draw_message(left, rows_end + panel.message_gap);
-    draw_label("Up / Down: select    Left / Right: change    A / Enter: OK    B / Backspace: close",
-               left, panel.hint_top, panel.hint_size, grey, 0);
+    draw_label(text(TextId::menu_hint), left, panel.hint_top, panel.hint_size, grey, 0);
 }

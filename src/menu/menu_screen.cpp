@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 #include "story/score_model.h"
 #include "text/text.h"
+#include "text/texts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,20 +28,20 @@ enum class RowKind {
     setting,    // a display setting
 };
 struct RowInfo {
-    const char* label;
+    TextId label;
     bool indented;
     RowKind kind;
 };
 // The score rows; the display settings' rows take their labels from the settings' table.
 constexpr RowInfo score_rows[row_profile_meter] = {
-    {"Character", false, RowKind::character},
-    {"Criminal profile", false, RowKind::score_step},
-    {"Jump to level", true, RowKind::score_jump},
-    {"Lock", true, RowKind::score_lock},
-    {"Relationship", false, RowKind::score_step},
-    {"Jump to level", true, RowKind::score_jump},
-    {"Lock", true, RowKind::score_lock},
-    {"Undo: back to the scores at load", false, RowKind::undo},
+    {TextId::row_character, false, RowKind::character},
+    {TextId::row_profile, false, RowKind::score_step},
+    {TextId::row_jump, true, RowKind::score_jump},
+    {TextId::row_lock, true, RowKind::score_lock},
+    {TextId::row_relationship, false, RowKind::score_step},
+    {TextId::row_jump, true, RowKind::score_jump},
+    {TextId::row_lock, true, RowKind::score_lock},
+    {TextId::row_undo, false, RowKind::undo},
 };
 
 RowInfo row_info(int row) {
@@ -58,8 +59,8 @@ bool change_setting(int row, int step) {
     return true;
 }
 
-void copy(RowText& row, const char* text) {
-    std::snprintf(row.text, sizeof row.text, "%s", text);
+void copy(RowText& row, const char* value) {
+    copy_text(row.text, value);
 }
 
 // Up or Down: the next row, wrapping round at either end unless the key is held.
@@ -76,13 +77,13 @@ void move_selection(int direction, bool repeat) {
 // as it is; answers whether a setting (a lock) changed.
 bool change_score_row(int row, MenuCommand command, int step, bool repeat, uint64_t now) {
     if (!story.loaded) {
-        set_menu_message("Load your story first.");
+        set_menu_message(text(TextId::message_load_first));
         return false;
     }
     RowKind kind = row_info(row).kind;
     if (kind == RowKind::undo) {
         if (command == command_accept && !repeat && !request_undo(now))
-            set_menu_message(nothing_to_undo_message);
+            set_menu_message(text(TextId::message_nothing_to_undo));
         return false;
     }
     int id = score_of_row(row);
@@ -108,7 +109,7 @@ bool change_score_row(int row, MenuCommand command, int step, bool repeat, uint6
 
 RowLabel row_label(int row) {
     RowInfo info = row_info(row);
-    return {info.label, info.indented};
+    return {text(info.label), info.indented};
 }
 
 int score_of_row(int row) {
@@ -177,8 +178,8 @@ RowText row_value_text(int row) {
         copy(value, format_score(shown_score(id), false).text);
         break;
     case row_relationship:
-        copy(value,
-             locked_by_story ? "locked by the story" : format_score(shown_score(id), false).text);
+        copy(value, locked_by_story ? text(TextId::status_locked_by_the_story)
+                                    : format_score(shown_score(id), false).text);
         break;
     case row_profile_level:
     case row_relationship_level:
@@ -188,14 +189,14 @@ RowText row_value_text(int row) {
     case row_profile_lock:
     case row_relationship_lock:
         if (row == row_profile_lock || !locked_by_story)
-            copy(value, off_on_names[settings.lock[id] != 0]);
+            copy(value, text(settings.lock[id] ? TextId::option_on : TextId::option_off));
         break;
     case row_undo:
         break;
     default: {
         const DisplaySettingInfo& setting = display_settings[row - row_profile_meter];
         int32_t option = std::clamp(setting.get(settings), 0, setting.option_count - 1);
-        copy(value, setting.menu_values[option]);
+        copy(value, text(setting.options[option]));
         break;
     }
     }

@@ -6,6 +6,7 @@
 #include "meters/room.h"
 #include "settings/settings.h"
 #include "text/text.h"
+#include "text/texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,21 +18,27 @@ constexpr const MeterLayout& layout = meter_layout;
 constexpr const MeterColours& colours = meter_colours;
 
 // What a meter says on its top right: who, and whether something holds the score.
-void status_text(int id, const ScoreReading& reading, char (&text)[64]) {
+FilledText status_text(int id, const ScoreReading& reading) {
+    FilledText status{};
     if (id == score_relationship) {
-        const char* status = reading.story_locked                ? "locked by the story"
-                             : settings.lock[score_relationship] ? "locked"
-                                                                 : "";
-        std::snprintf(text, sizeof text, "%s", status);
-        return;
+        const char* said = reading.story_locked ? text(TextId::status_locked_by_the_story)
+                           : settings.lock[score_relationship] ? text(TextId::status_locked)
+                                                               : "";
+        std::snprintf(status.text, sizeof status.text, "%s", said);
+        return status;
     }
     int warnings = reading.warnings[id];
-    std::snprintf(text, sizeof text, "%s%s", id == score_jason ? "Jason" : "Lucia",
-                  settings.lock[id] && warnings < 3 ? ", locked" : "");
-    if (warnings == 1 || warnings == 2) {
-        size_t length = std::char_traits<char>::length(text);
-        std::snprintf(text + length, sizeof text - length, ", warning %d of 2", warnings);
+    bool locked = settings.lock[id] && warnings < 3, warned = warnings == 1 || warnings == 2;
+    const char count[2] = {static_cast<char>('0' + (warned ? warnings : 0)), '\0'};
+    Placeholder values[] = {{"name", id == score_jason ? "Jason" : "Lucia"}, {"count", count}};
+    if (!locked && !warned) {
+        std::snprintf(status.text, sizeof status.text, "%s", values[0].value);
+        return status;
     }
+    return filled(locked && warned ? TextId::status_character_locked_warning
+                  : locked         ? TextId::status_character_locked
+                                   : TextId::status_character_warning,
+                  values, 2);
 }
 
 // The top left corner of the stack's first meter, for `count` meters at size factor s.
@@ -199,17 +206,16 @@ void draw_meter(int id, float x, float y, float s, float opacity, uint64_t now) 
     const ScoreReading& reading = story.current;
     int level = level_of(scale, v);
     uint32_t level_colour = scale.level_colour[level];
-    char status[64];
-    status_text(id, reading, status);
+    FilledText status = status_text(id, reading);
 
     MeterPaint paint = meter_paint(anim, level_colour, opacity, now);
 
     float text_left = x + layout.text_left * s, text_right = x + layout.text_right * s;
     draw_box(x, y, layout.width * s, layout.height * s, paint.box);
     draw_box(x, y, layout.accent_width * s, layout.height * s, paint.accent);
-    draw_label(scale.title, text_left, y + layout.caption_top * s, layout.caption_size * s,
+    draw_label(text(scale.title), text_left, y + layout.caption_top * s, layout.caption_size * s,
                paint.caption, 0);
-    draw_label(status, text_right, y + layout.caption_top * s, layout.caption_size * s,
+    draw_label(status.text, text_right, y + layout.caption_top * s, layout.caption_size * s,
                paint.caption, 2);
     draw_label(level_label(id, reading, v), text_left, y + layout.value_top * s,
                layout.value_size * s, paint.text, 0);

@@ -3,6 +3,7 @@
 
 #include "host/input_codes.h"
 #include "platform/path.h"
+#include "text/texts.h"
 
 #include <cstdint>
 #include <string>
@@ -82,26 +83,25 @@ enum DisplaySetting : int {
 constexpr int display_setting_count = 6;
 
 struct DisplaySettingInfo {
-    const char* key;                  // in Varleck.ini
-    const char* label;                // the menu's row and the page's item
-    const char* tooltip;              // the page's item
-    const char* const* names;         // the values in the file, by number
-    const char* const* menu_values;   // the in-game menu's, before it raises the first letter
-    const char* const* option_labels; // the page's, by number
+    const char* key;          // in Varleck.ini
+    TextId label;             // the menu's row and the page's item
+    TextId tooltip;           // the page's item
+    const char* const* names; // the values in the file, by number
+    const TextId* options;    // the values as both menus show them, by number
     int32_t option_count;
     int32_t (*get)(const Settings& values);
     void (*set)(Settings& values, int32_t value); // a value within the options
 };
 
 namespace display_setting_options {
-constexpr const char* display[] = {"Off", "On", "Dynamic"};
-constexpr const char* characters[] = {"Current character", "Jason and Lucia"};
-constexpr const char* characters_in_menu[] = {"current character", "Jason and Lucia"};
-constexpr const char* position[] = {"Top left", "Top center", "Top right", "Bottom left",
-                                    "Bottom right"};
-constexpr const char* size[] = {"Small", "Medium", "Large", "Huge"};
-constexpr const char* off_on[] = {"Off", "On"};
-constexpr char meter_tooltip[] = "Dynamic: only for a few seconds when the score changes.";
+constexpr TextId display[] = {TextId::option_off, TextId::option_on, TextId::option_dynamic};
+constexpr TextId characters[] = {TextId::option_current_character, TextId::option_jason_and_lucia};
+constexpr TextId position[] = {TextId::option_top_left, TextId::option_top_center,
+                               TextId::option_top_right, TextId::option_bottom_left,
+                               TextId::option_bottom_right};
+constexpr TextId size[] = {TextId::option_small, TextId::option_medium, TextId::option_large,
+                           TextId::option_huge};
+constexpr TextId off_on[] = {TextId::option_off, TextId::option_on};
 } // namespace display_setting_options
 
 // By DisplaySetting.

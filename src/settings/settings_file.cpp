@@ -88,20 +88,18 @@ template <auto field> void set_field(Settings& values, int32_t value) {
 
 namespace options = display_setting_options;
 const DisplaySettingInfo display_settings[display_setting_count] = {
-    {"profile", "Profile meter", options::meter_tooltip, display_mode_names, display_mode_names,
+    {"profile", TextId::setting_profile_meter, TextId::tooltip_meter, display_mode_names,
      options::display, 3, get_field<&Settings::profile>, set_field<&Settings::profile>},
-    {"relationship", "Relationship meter", options::meter_tooltip, display_mode_names,
-     display_mode_names, options::display, 3, get_field<&Settings::relationship>,
-     set_field<&Settings::relationship>},
-    {"characters", "Show profile of", "Whose profile meter is on the screen.",
-     character_choice_names, options::characters_in_menu, options::characters, 2,
-     get_field<&Settings::characters>, set_field<&Settings::characters>},
-    {"position", "Position", "The place of the meters.", meter_position_names, meter_position_names,
+    {"relationship", TextId::setting_relationship_meter, TextId::tooltip_meter, display_mode_names,
+     options::display, 3, get_field<&Settings::relationship>, set_field<&Settings::relationship>},
+    {"characters", TextId::setting_characters, TextId::tooltip_characters, character_choice_names,
+     options::characters, 2, get_field<&Settings::characters>, set_field<&Settings::characters>},
+    {"position", TextId::setting_position, TextId::tooltip_position, meter_position_names,
      options::position, 5, get_field<&Settings::position>, set_field<&Settings::position>},
-    {"size", "Size", "The size of the meters.", meter_size_names, meter_size_names, options::size,
-     4, get_field<&Settings::size>, set_field<&Settings::size>},
-    {"flash", "Flash on a change", "The bar flashes green or red after a change.", off_on_names,
-     off_on_names, options::off_on, 2, get_field<&Settings::flash>, set_field<&Settings::flash>},
+    {"size", TextId::setting_size, TextId::tooltip_size, meter_size_names, options::size, 4,
+     get_field<&Settings::size>, set_field<&Settings::size>},
+    {"flash", TextId::setting_flash, TextId::tooltip_flash, off_on_names, options::off_on, 2,
+     get_field<&Settings::flash>, set_field<&Settings::flash>},
 };
 
 void use_settings(const Settings& values) {

@@ -5,25 +5,27 @@
 #include <cstring>
 
 const ScoreScale profile_scale = {
-    "CRIMINAL PROFILE",
+    TextId::meter_profile,
     -100.0f,
     10.0f,
     {-100.0f, -71.0f, -41.0f, -11.0f},
     true,
     {-85.0f, -55.0f, -25.0f, 0.0f},
-    {"Psychopathic", "Ruthless", "Hardened", "Professional"},
+    {TextId::level_psychopathic, TextId::level_ruthless, TextId::level_hardened,
+     TextId::level_professional},
     {0x8E8FBCFF, 0xAA5DD4FF, 0xFFC289FF, 0xFFDE98FF},
 };
 
 namespace {
 ScoreScale s_relationship_scale = {
-    "RELATIONSHIP",
+    TextId::meter_relationship,
     0.0f,
     100.0f,
     {0.0f, 21.0f, 61.0f, 86.0f},
     false,
     {0.0f, 21.0f, 61.0f, 86.0f},
-    {"Running on Empty", "Partners in Crime", "Crazy in Love", "Hot Together"},
+    {TextId::level_running_on_empty, TextId::level_partners_in_crime, TextId::level_crazy_in_love,
+     TextId::level_hot_together},
     {0x7FA3D9FF, 0xB58CF0FF, 0xFF7FB8FF, 0xFF3C96FF},
 };
 } // namespace
@@ -59,9 +61,9 @@ bool is_irredeemable(const ScoreReading& reading, int id) {
 }
 
 const char* level_label(int id, const ScoreReading& reading, float value) {
-    if (is_irredeemable(reading, id)) return "Irredeemable";
+    if (is_irredeemable(reading, id)) return text(TextId::level_irredeemable);
     const ScoreScale& scale = scale_of(id);
-    return scale.level_name[level_of(scale, value)];
+    return text(scale.level_name[level_of(scale, value)]);
 }
 
 float jump_level(const ScoreScale& scale, float value, int step) {

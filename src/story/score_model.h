@@ -1,6 +1,7 @@
 #pragma once
 // The game's three hidden scores, the story that holds them, and the two scales they live on.
 
+#include "text/texts.h"
 #include <cstdint>
 
 enum ScoreId : int {
@@ -36,12 +37,12 @@ struct StoryState {
 extern const StoryState& story;
 
 struct ScoreScale {
-    const char* title;
+    TextId title;
     float min, max; // values we set are clamped into this range
     float level_start[4];
     bool strict_above; // a value reaches a level only above its start, not at it
     float level_target[4];
-    const char* level_name[4];
+    TextId level_name[4];
     uint32_t level_colour[4]; // 0xRRGGBBAA
 };
 

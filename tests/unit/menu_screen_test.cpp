@@ -80,11 +80,11 @@ TEST_F(MenuScreenTest, SettingsRowsCycleAndReportAChange) {
         const char* before;
         const char* after;
     } cases[] = {
-        {row_size, command_left, "small", "huge"},
-        {row_position, command_right, "bottom right", "top left"},
-        {row_profile_meter, command_right, "dynamic", "off"},
-        {row_characters, command_accept, "current character", "Jason and Lucia"},
-        {row_flash, command_left, "on", "off"},
+        {row_size, command_left, "Small", "Huge"},
+        {row_position, command_right, "Bottom right", "Top left"},
+        {row_profile_meter, command_right, "Dynamic", "Off"},
+        {row_characters, command_accept, "Current character", "Jason and Lucia"},
+        {row_flash, command_left, "On", "Off"},
     };
     change_settings([&](Settings& s) { s.size = size_small; });
     for (const Case& c : cases) {

@@ -1,0 +1,186 @@
+#include "text/texts.h"
+
+#include <cstring>
+
+// In the order of TextId; tests check that every key is unique and every text there.
+const TextInfo text_table[text_count] = {
+    {"meter.profile", "CRIMINAL PROFILE",
+     "the profile meter's heading, capitals; 22 characters at most"},
+    {"meter.relationship", "RELATIONSHIP",
+     "the relationship meter's heading, capitals; 22 characters at most"},
+    {"level.psychopathic", "Psychopathic",
+     "the profile's lowest level: meters, menu, VISE page; 20 characters"},
+    {"level.ruthless", "Ruthless", "a profile level; 20 characters"},
+    {"level.hardened", "Hardened", "a profile level; 20 characters"},
+    {"level.professional", "Professional", "the profile's highest level; 20 characters"},
+    {"level.running_on_empty", "Running on Empty",
+     "the relationship's lowest level; 20 characters"},
+    {"level.partners_in_crime", "Partners in Crime", "a relationship level; 20 characters"},
+    {"level.crazy_in_love", "Crazy in Love", "a relationship level; 20 characters"},
+    {"level.hot_together", "Hot Together", "the relationship's highest level; 20 characters"},
+    {"level.irredeemable", "Irredeemable",
+     "a profile with three warnings, in place of its level; 20 characters"},
+    {"status.locked_by_the_story", "locked by the story",
+     "the relationship meter's top right, small; 24 characters"},
+    {"status.locked", "locked", "the relationship meter's top right, small; 24 characters"},
+    {"status.character_locked", "{name}, locked",
+     "a profile meter's top right, small; 28 characters"},
+    {"status.character_warning", "{name}, warning {count} of 2",
+     "a profile meter's top right, small; 28 characters"},
+    {"status.character_locked_warning", "{name}, locked, warning {count} of 2",
+     "a profile meter's top right, small; 36 characters"},
+    {"menu.title", "VARLECK", "the menu's title"},
+    {"menu.heading_scores", "CHANGE THE SCORES",
+     "the menu's first heading, capitals; 30 characters"},
+    {"menu.heading_meters", "METERS ON THE SCREEN",
+     "the menu's second heading, capitals; 30 characters"},
+    {"row.character", "Character", "a menu row's label; 24 characters"},
+    {"row.profile", "Criminal profile", "a menu row's label; 24 characters"},
+    {"row.jump", "Jump to level", "an indented menu row's label; 22 characters"},
+    {"row.lock", "Lock", "an indented menu row's label; 22 characters"},
+    {"row.relationship", "Relationship", "a menu row's label; 24 characters"},
+    {"row.undo", "Undo: back to the scores at load",
+     "the menu's Undo row and the VISE page's button; 40 characters"},
+    {"setting.profile_meter", "Profile meter", "a menu row and a VISE page item; 24 characters"},
+    {"setting.relationship_meter", "Relationship meter",
+     "a menu row and a VISE page item; 24 characters"},
+    {"setting.characters", "Show profile of", "a menu row and a VISE page item; 24 characters"},
+    {"setting.position", "Position", "a menu row and a VISE page item; 24 characters"},
+    {"setting.size", "Size", "a menu row and a VISE page item; 24 characters"},
+    {"setting.flash", "Flash on a change", "a menu row and a VISE page item; 24 characters"},
+    {"option.off", "Off", "a value in the menu and on the VISE page; 18 characters"},
+    {"option.on", "On", "a value; 18 characters"},
+    {"option.dynamic", "Dynamic", "a value; 18 characters"},
+    {"option.current_character", "Current character", "a value; 18 characters"},
+    {"option.jason_and_lucia", "Jason and Lucia", "a value; 18 characters"},
+    {"option.top_left", "Top left", "a value; 18 characters"},
+    {"option.top_center", "Top center", "a value; 18 characters"},
+    {"option.top_right", "Top right", "a value; 18 characters"},
+    {"option.bottom_left", "Bottom left", "a value; 18 characters"},
+    {"option.bottom_right", "Bottom right", "a value; 18 characters"},
+    {"option.small", "Small", "a value; 18 characters"},
+    {"option.medium", "Medium", "a value; 18 characters"},
+    {"option.large", "Large", "a value; 18 characters"},
+    {"option.huge", "Huge", "a value; 18 characters"},
+    {"menu.hint",
+     "Up / Down: select    Left / Right: change    A / Enter: OK    B / Backspace: close",
+     "the menu's bottom line, small; 90 characters"},
+    {"message.change_is_for_the_game", "A change is for the loaded game. Your next save keeps it.",
+     "the menu's message line when there is no other; wrapped at 66 characters, two lines"},
+    {"message.load_first_then", "Load your story first. Then the menu shows the scores.",
+     "the message line without a story; two lines of 66"},
+    {"message.load_first", "Load your story first.", "the message line; two lines of 66"},
+    {"message.nothing_to_undo", "Nothing to undo: the scores are as they were at load.",
+     "the message line; two lines of 66"},
+    {"message.relationship_locked",
+     "The story locked the relationship. The mod leaves it as it is.",
+     "the message line; two lines of 66"},
+    {"message.profile_irredeemable", "This profile is Irredeemable. The mod leaves it as it is.",
+     "the message line; two lines of 66"},
+    {"message.no_function", "This game version has no function for this change.",
+     "the message line; two lines of 66"},
+    {"message.story_keeps_relationship", "The story keeps the relationship at {value} for now.",
+     "the message line; two lines of 66; {value} is a score"},
+    {"message.game_loading", "The game is loading. Nothing changed.",
+     "the message line; two lines of 66"},
+    {"message.backup_failed",
+     "The copy of your saves failed, so nothing changed. See \"saves\" in the README.",
+     "the message line; two lines of 66"},
+    {"message.changed_after_backup", "Changed. Your saves were copied first: backup {name}.",
+     "the message line; two lines of 66; {name} is the backup's folder, 17 characters"},
+    {"message.lock_off_backup_failed",
+     "The copy of your saves failed, so the lock is off. See \"saves\" in the README.",
+     "the message line; two lines of 66"},
+    {"notification.on", "Varleck on", "the game's notification at start"},
+    {"notification.not_supported", "Varleck: this game version is not supported",
+     "the game's notification at start"},
+    {"notification.two_copies", "Varleck: two copies are installed, see Varleck.log",
+     "the game's notification at start"},
+    {"page.description", "The criminal profiles and the relationship: meters, scores and locks.",
+     "the VISE page's description"},
+    {"page.heading_jason", "Criminal profile: Jason", "a VISE page heading"},
+    {"page.heading_lucia", "Criminal profile: Lucia", "a VISE page heading"},
+    {"page.heading_both", "Jason and Lucia", "a VISE page heading"},
+    {"page.jason_profile", "Jason: profile", "a VISE page item"},
+    {"page.lucia_profile", "Lucia: profile", "a VISE page item"},
+    {"page.relationship", "Relationship", "a VISE page item"},
+    {"page.jason_level", "Jason: level", "a VISE page item"},
+    {"page.lucia_level", "Lucia: level", "a VISE page item"},
+    {"page.relationship_level", "Relationship level", "a VISE page item"},
+    {"page.jason_lock", "Jason: lock", "a VISE page item"},
+    {"page.lucia_lock", "Lucia: lock", "a VISE page item"},
+    {"page.relationship_lock", "Relationship lock", "a VISE page item"},
+    {"page.undo_tooltip", "Brings back the scores from the moment you loaded the save.",
+     "the VISE page's Undo tooltip"},
+    {"page.heading_meters", "Meters on the screen", "a VISE page heading"},
+    {"tooltip.score", "The score. Your next save keeps a change.", "a VISE page tooltip"},
+    {"tooltip.level", "Jump to a level.", "a VISE page tooltip"},
+    {"tooltip.lock", "Hold this score, so that the game does not change it.",
+     "a VISE page tooltip"},
+    {"tooltip.meter", "Dynamic: only for a few seconds when the score changes.",
+     "a VISE page tooltip"},
+    {"tooltip.characters", "Whose profile meter is on the screen.", "a VISE page tooltip"},
+    {"tooltip.position", "The place of the meters.", "a VISE page tooltip"},
+    {"tooltip.size", "The size of the meters.", "a VISE page tooltip"},
+    {"tooltip.flash", "The bar flashes green or red after a change.", "a VISE page tooltip"},
+    {"page.status_load_first", "Load your story first", "the VISE page's status line; 119 bytes"},
+    {"page.status_relationship_locked", "The story locked the relationship",
+     "the VISE page's status line; 119 bytes"},
+    {"page.status_default", "Your next save keeps a change",
+     "the VISE page's status line; 119 bytes"},
+};
+
+const char* text(TextId id) {
+    return text_table[static_cast<size_t>(id)].english;
+}
+
+void copy_text(char* out, size_t size, const char* text) {
+    if (size == 0) return;
+    size_t length = std::strlen(text);
+    if (length > size - 1) {
+        length = size - 1;
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    }
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+}
+
+FilledText filled(TextId id, const Placeholder* placeholders, size_t count) {
+    FilledText result{};
+    const char* from = text(id);
+    size_t length = 0;
+    auto append = [&](const char* piece, size_t size) {
+        if (length + size > sizeof result.text - 1) {
+            size = sizeof result.text - 1 - length;
+            // Never half a character: back off to the start of the one that does not fit.
+            while (size > 0 && (static_cast<unsigned char>(piece[size]) & 0xC0) == 0x80) --size;
+        }
+        std::memcpy(result.text + length, piece, size);
+        length += size;
+    };
+    while (*from) {
+        const char* brace = std::strchr(from, '{');
+        if (!brace) {
+            append(from, std::strlen(from));
+            break;
+        }
+        append(from, static_cast<size_t>(brace - from));
+        const char* end = std::strchr(brace, '}');
+        const Placeholder* match = nullptr;
+        for (size_t i = 0; end && i < count && !match; ++i) {
+            size_t name_length = std::strlen(placeholders[i].name);
+            if (static_cast<size_t>(end - brace - 1) == name_length &&
+                std::memcmp(brace + 1, placeholders[i].name, name_length) == 0)
+                match = &placeholders[i];
+        }
+        if (match) {
+            append(match->value, std::strlen(match->value));
+            from = end + 1;
+        } else {
+            append(brace, 1);
+            from = brace + 1;
+        }
+    }
+    result.text[length] = '\0';
+    return result;
+}
