@@ -10,10 +10,10 @@ enum class ViseItemKind : uint32_t { text, section, integer, choice, toggle, but
 
 struct ViseItem {
     ViseItemKind kind;
-    char label[96];
-    char tooltip[128];
-    char text[160];      // item text (add_text / set_text)
-    char options[8][32]; // choice options
+    char label[192];
+    char tooltip[256];
+    char text[256];      // item text (add_text / set_text)
+    char options[8][96]; // choice options, in UTF-8
     int32_t option_count;
     int32_t value; // number, choice index or toggle
     int32_t min, max, step;
@@ -23,7 +23,7 @@ struct ViseItem {
 
 struct VisePage {
     bool present;
-    char id[32], title[64], description[160];
+    char id[32], title[64], description[320];
     int32_t item_count;
     ViseItem items[32];
 };

@@ -13,6 +13,7 @@
 #include "meters/meter_animation.h"
 #include "meters/meter_drawing.h"
 #include "meters/room.h"
+#include "settings/language.h"
 #include "settings/settings.h"
 #include "story/poll.h"
 #include "text/text.h"
@@ -130,6 +131,10 @@ bool script_start() {
     host_api.keyboardHandlerRegister(on_keyboard_event);
     log_message("loaded, version %s, in %s", VARLECK_VERSION, host_is_vise ? "VISE" : "ViceHook");
     load_icons();
+    // Before the first text is shown; like every key the menus do not write, read at start only.
+    Path settings_file = settings_path();
+    load_language(settings_file.empty() ? std::string()
+                                        : read_ini_value(settings_file, "language"));
 
     bool natives_ok = game_is_supported();
     s_loop.writers.profile = native_exists(native_profile_set);

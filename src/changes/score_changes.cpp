@@ -102,7 +102,7 @@ bool same_story_reads_again(ScoreReading& reading) {
 // Writes each due request that the story and the game let us write, clamped to its scale.
 // Leaves the note for the message line in `note`, empty when there is none.
 void write_due_requests(const DueRequests& due, const ScoreReading& reading, ScoreWriters writers,
-                        char (&note)[128]) {
+                        char (&note)[256]) {
     for (int id = 0; id < score_count; ++id) {
         if (!due.requested[id] || score_is_frozen(reading, id)) continue;
         const ScoreScale& scale = scale_of(id);
@@ -197,7 +197,7 @@ ChangeOutcome apply_due_changes(uint64_t now, ScoreWriters writers) {
         return outcome;
     }
 
-    char note[128] = "";
+    char note[256] = "";
     write_due_requests(due, reading, writers, note);
     if (note[0])
         copy_text(outcome.message, note);

@@ -49,8 +49,8 @@ void hold_scores_of_load(const ScoreReading& reading);
 // What applying the requests came to: the message line's new text, and the scores read after
 // the writes when they could be read.
 struct ChangeOutcome {
-    bool applied; // the requests were due and are used up; the rest is meaningless otherwise
-    char message[128];
+    bool applied;      // the requests were due and are used up; the rest is meaningless otherwise
+    char message[256]; // two lines of 66 characters, in any script
     bool has_reading;
     ScoreReading reading;
 };

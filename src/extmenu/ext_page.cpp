@@ -262,10 +262,8 @@ const char* ext_page_status() {
     static char status[120];
     if (!story.loaded) return text(TextId::page_status_load_first);
     if (menu.message[0]) {
-        // VISE Menu's text line takes 119 bytes.
-        size_t length = std::min(std::strlen(menu.message), sizeof status - 1);
-        std::memcpy(status, menu.message, length);
-        status[length] = '\0';
+        // VISE Menu's text line takes 119 bytes; never half a character.
+        copy_text(status, menu.message);
         return status;
     }
     if (story.current.story_locked) return text(TextId::page_status_relationship_locked);

@@ -29,7 +29,7 @@ struct PanelLayout {
     float arrow_drop, arrow_size, arrows_apart;
     float value_drop, value_size, value_centre;
     float message_gap, message_size, message_line_height;
-    size_t message_width; // bytes on one line of the message
+    size_t message_width; // characters on one line of the message, in English
     float hint_top, hint_size;
 };
 constexpr PanelLayout panel = {
@@ -140,9 +140,12 @@ void draw_message(float left, float y) {
     const char* message = has_message    ? menu.message
                           : story.loaded ? text(TextId::message_change_is_for_the_game)
                                          : text(TextId::message_load_first_then);
-    WrappedText lines = wrap_text(message, panel.message_width);
+    // A translation leaves a tenth of room for the game's font, whose letters are not those
+    // the layout was measured with.
+    size_t width = english_in_use() ? panel.message_width : panel.message_width * 9 / 10;
+    WrappedText lines = wrap_text(message, width);
     for (int i = 0; i < lines.count; ++i) {
-        char line[128];
+        char line[256];
         std::snprintf(line, sizeof line, "%.*s", static_cast<int>(lines.lines[i].size()),
                       lines.lines[i].data());
         draw_label(line, left, y, panel.message_size, has_message ? white : grey, 0);
@@ -152,12 +155,25 @@ void draw_message(float left, float y) {
 
 } // namespace
 
+// Where the character after the first `count` of `text` begins; npos when the text has no
+// more than `count` characters.
+static size_t after_characters(std::string_view text, size_t count) {
+    size_t characters = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+        if (characters++ == count) return at;
+    }
+    return std::string_view::npos;
+}
+
 WrappedText wrap_text(std::string_view text, size_t width) {
     WrappedText wrapped{};
     constexpr int capacity = static_cast<int>(std::size(WrappedText{}.lines));
-    while (text.size() > width && wrapped.count < capacity - 1) {
-        size_t space = text.substr(0, width + 1).rfind(' ');
-        size_t length = space != std::string_view::npos && space >= 1 ? space : width;
+    for (size_t end; (end = after_characters(text, width)) != std::string_view::npos &&
+                     wrapped.count < capacity - 1;) {
+        // The last space within the width, or the one right after it; else a cut at the width.
+        size_t space = text.substr(0, end + 1).rfind(' ');
+        size_t length = space != std::string_view::npos && space >= 1 ? space : end;
         wrapped.lines[wrapped.count++] = text.substr(0, length);
         text.remove_prefix(length);
         if (!text.empty() && text.front() == ' ') text.remove_prefix(1);

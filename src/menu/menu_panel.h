@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <string_view>
 
-// Word wrap of the message line: lines of at most `width` bytes, broken at the last space
-// that fits. The lines point into `text`.
+// Word wrap of the message line: lines of at most `width` characters (of UTF-8 text, so that a
+// line of Cyrillic is as long as one of Latin letters), broken at the last space that fits,
+// never within a character. The lines point into `text`.
 struct WrappedText {
     int count;
     std::string_view lines[8];

@@ -126,7 +126,7 @@ bool row_disabled(int row) {
 }
 
 void set_menu_message(const char* text) {
-    std::snprintf(s_menu.message, sizeof s_menu.message, "%s", text);
+    copy_text(s_menu.message, text);
 }
 
 void toggle_menu(int current_character) {

@@ -37,7 +37,7 @@ struct MenuState {
     bool open;               // the menu is shown and takes the navigation keys
     int32_t selected_row;    // a MenuRow
     int32_t shown_character; // ScoreId 0 or 1: whose profile the menu shows and changes
-    char message[128];       // the message line; empty shows the default hint
+    char message[256];       // the message line; empty shows the default hint
 };
 
 // Owned by menu_screen.cpp. Script thread only.
@@ -69,7 +69,7 @@ bool row_disabled(int row);
 
 // A row's value as the menu shows it, before its first letter is raised.
 struct RowText {
-    char text[64];
+    char text[128]; // room for a value of 40 characters in any script
 };
 RowText row_value_text(int row);
 

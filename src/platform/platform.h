@@ -130,6 +130,10 @@ void platform_sleep_ms(unsigned milliseconds);
 // opening processes has no place in a game's module.
 bool platform_program_running(const Path& executable, bool& running, std::error_code& error);
 
+// The language of the Windows user interface, as a language identifier (0x0407: German,
+// Germany).
+uint16_t platform_ui_language();
+
 // The client size of the window in the foreground; false when there is none or it cannot be
 // asked.
 bool platform_foreground_client_size(int& width, int& height);

@@ -105,6 +105,10 @@ std::string platform_error_text(const std::error_code& error) {
     return line.empty() ? text : text + ": " + line;
 }
 
+uint16_t platform_ui_language() {
+    return GetUserDefaultUILanguage();
+}
+
 bool platform_environment(const wchar_t* name, std::wstring& value) {
     DWORD length = GetEnvironmentVariableW(name, nullptr, 0);
     if (length == 0) return false;

@@ -47,7 +47,10 @@ const char ini_template[] =
     "; the folder with your saves, only if the mod cannot find it\r\n"
     "saves=\r\n"
     "; how many backups to keep: older ones are removed, but never the first one. 0: keep all\r\n"
-    "keep backups=0\r\n";
+    "keep backups=0\r\n"
+    "; the language of the texts on the screen: en, de, fr, es, it, pt-br, pl, ru, or auto for "
+    "that of Windows\r\n"
+    "language=en\r\n";
 
 namespace {
 

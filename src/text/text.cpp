@@ -1,5 +1,7 @@
 #include "text/text.h"
 
+#include "text/texts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -141,6 +143,9 @@ ScoreText format_score(float value, bool is_change) {
     }
     ScoreText result;
     std::snprintf(result.text, sizeof result.text, "%s%s", sign, digits);
+    if (decimal_comma())
+        for (char& c : result.text)
+            if (c == '.') c = ',';
     return result;
 }
 

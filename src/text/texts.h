@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum class TextId : uint16_t {
     // The meters.
@@ -115,12 +116,25 @@ struct TextInfo {
     const char* key;     // in a language file: "menu.title"
     const char* english; // the default
     const char* where;   // where it is shown and how much room it has, for translators
+    uint16_t room;       // characters at most: a player's text beyond it is cut with "…"
 };
 // By TextId.
 extern const TextInfo text_table[text_count];
 
 // The text in the player's language.
 const char* text(TextId id);
+
+// The texts on the screen from now on: `texts` where it gives one, English for the rest. Also
+// whether numbers on the screen take a decimal comma. Empty texts and no comma: English. At
+// script start, before the first frame.
+struct LanguageTexts {
+    std::string text[text_count]; // by TextId; an empty one is not given
+};
+void use_language(const LanguageTexts* texts, bool decimal_comma);
+// Whether the screen's numbers take a comma for their decimal point.
+bool decimal_comma();
+// Whether every text is English.
+bool english_in_use();
 
 // The text with each "{name}" of `names` replaced by its value, cut to fit `size` bytes
 // (never within a UTF-8 sequence); a placeholder not listed stays as it is.

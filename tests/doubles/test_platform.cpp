@@ -51,6 +51,10 @@ LocalTime platform_local_time() {
     return test_platform.local_time;
 }
 
+uint16_t platform_ui_language() {
+    return test_platform.ui_language;
+}
+
 void platform_sleep_ms(unsigned milliseconds) {
     test_platform.slept_ms += milliseconds;
     test_platform.tick_ms += milliseconds;

@@ -1,6 +1,8 @@
-// Every screen a player has: whatever the window, the size, the position and the menu, nothing
-// the plug-in draws leaves the screen, and the open menu covers no part of a meter; texts are
-// measured as the renderer draws them.
+// Every screen a player has, in every shipped language: whatever the window, the size, the
+// position and the menu, nothing the plug-in draws leaves the screen, the open menu covers no
+// part of a meter, no text runs into another or out of the menu's panel. Texts are measured as
+// the renderer draws them, and a translation's a tenth wider: the game's font is not the
+// renderer's.
 
 #include "harness/harness.h"
 #include "menu_reading.h"
@@ -61,7 +63,57 @@ struct Box {
     bool overlaps(const Box& other) const {
         return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
     }
+    bool within(const Box& other) const {
+        return left >= other.left && right <= other.right && top >= other.top &&
+               bottom <= other.bottom;
+    }
 };
+
+constexpr const char* languages[] = {"en", "de", "fr", "es", "it", "pt-br", "pl", "ru"};
+
+// A text's box in units, `more` of its width wider on the side it grows to, and a unit smaller
+// at the top and bottom so that lines that touch do not count as overlapping.
+Box text_units(const HostCall& call, Screen screen, float more_share) {
+    float unit = static_cast<float>(screen.height) / 1080.0f;
+    TextBox text = text_box(call, screen.width, screen.height);
+    Box box{text.left / unit, text.top / unit + 1.0f, text.right / unit, text.bottom / unit - 1.0f};
+    float more = (box.right - box.left) * more_share;
+    if (call.alignment == 0)
+        box.right += more;
+    else if (call.alignment == 2)
+        box.left -= more;
+    else
+        box.left -= more / 2, box.right += more / 2;
+    return box;
+}
+
+// Where two texts of a frame run into each other, or a text drawn on the menu's panel leaves
+// it; empty when none does. Each text counts `more_share` of its width wider.
+std::string texts_in_the_way(const std::vector<HostCall>& drawing, Screen screen,
+                             float more_share) {
+    constexpr uint32_t panel_colour = 0x14101EEB;
+    float virtual_width =
+        1080.0f * static_cast<float>(screen.width) / static_cast<float>(screen.height);
+    std::vector<const HostCall*> texts;
+    const HostCall* panel = nullptr;
+    for (const HostCall& call : drawing) {
+        if (call.kind == HostCallKind::draw_rect && call.colour == panel_colour) panel = &call;
+        if (call.kind != HostCallKind::draw_text) continue;
+        Box box = text_units(call, screen, more_share);
+        if (panel) {
+            Box panel_box{panel->x * virtual_width, panel->y * 1080.0f,
+                          (panel->x + panel->width) * virtual_width,
+                          (panel->y + panel->height) * 1080.0f};
+            if (!box.within(panel_box))
+                return "the text " + std::string(call.text) + " leaves the panel";
+        }
+        for (const HostCall* other : texts)
+            if (box.overlaps(text_units(*other, screen, more_share)))
+                return "the text " + std::string(call.text) + " runs into " + other->text;
+        texts.push_back(&call);
+    }
+    return "";
+}
 
 // Where the open menu's panel covers something of the meters, as a line for the failure
 // message; empty when it covers nothing. The meters are drawn before the menu, whose panel
@@ -99,62 +151,72 @@ std::string menu_over_a_meter(const std::vector<HostCall>& drawing, Screen scree
 }
 
 TEST(Screens, NothingDrawnLeavesTheScreenAndTheMenuCoversNoMeter) {
-    for (Screen screen : screens) {
-        std::string name = std::to_string(screen.width) + "x" + std::to_string(screen.height);
-        SCOPED_TRACE(name);
-        ScenarioOptions options;
-        options.window_width = screen.width;
-        options.window_height = screen.height;
-        // Every meter on the screen, and a change on show for as long as the settings allow.
-        options.ini = "[Varleck]\r\nbackup=0\r\nprofile=on\r\nrelationship=on\r\nseconds=30\r\n"
-                      "size=small\r\nposition=top left\r\n";
-        options.game.jason.warnings = 2;
-        Scenario game(options);
-        game.start_story();
-        int frames_checked = 0;
-        auto expect_inside = [&](const char* state) {
-            auto found = outside_the_screen(game.last_frame_drawing(), screen);
-            ++frames_checked;
-            EXPECT_TRUE(found.empty()) << state << ": " << found.front();
-        };
-        auto expect_apart = [&](const char* state, int characters, int size, int position) {
-            std::string covered = menu_over_a_meter(game.last_frame_drawing(), screen);
-            EXPECT_EQ(covered, "") << state << ", characters " << characters << ", size " << size
-                                   << ", position " << position;
-        };
+    for (const char* language : languages)
+        for (Screen screen : screens) {
+            std::string name = std::string(language) + ", " + std::to_string(screen.width) + "x" +
+                               std::to_string(screen.height);
+            SCOPED_TRACE(name);
+            ScenarioOptions options;
+            options.window_width = screen.width;
+            options.window_height = screen.height;
+            // Every meter on the screen, and a change on show for as long as the settings allow.
+            options.ini = "[Varleck]\r\nbackup=0\r\nprofile=on\r\nrelationship=on\r\nseconds=30\r\n"
+                          "size=small\r\nposition=top left\r\nlanguage=" +
+                          std::string(language) + "\r\n";
+            options.game.jason.warnings = 2;
+            Scenario game(options);
+            game.start_story();
+            int frames_checked = 0;
+            auto expect_inside = [&](const char* state) {
+                auto found = outside_the_screen(game.last_frame_drawing(), screen);
+                ++frames_checked;
+                EXPECT_TRUE(found.empty()) << state << ": " << found.front();
+            };
+            auto expect_apart = [&](const char* state, int characters, int size, int position) {
+                std::string covered = menu_over_a_meter(game.last_frame_drawing(), screen);
+                EXPECT_EQ(covered, "") << state << ", characters " << characters << ", size "
+                                       << size << ", position " << position;
+                // English is the measure the layout was made for; a translation leaves a tenth of
+                // room for the game's font.
+                float more = std::string(language) == "en" ? 0.0f : 0.1f;
+                EXPECT_EQ(texts_in_the_way(game.last_frame_drawing(), screen, more), "")
+                    << state << ", characters " << characters << ", size " << size << ", position "
+                    << position;
+            };
 
-        for (const char* state : {"resting", "changing"}) {
-            if (std::string(state) == "changing") {
-                // Changes that glide, flash and show their zone and number for 30 s.
-                game.game().jason.profile -= 40.0f;
-                game.game().lucia.profile += 30.0f;
-                game.game().relationship += 25.0f;
-                game.run_for(1100);
-            }
-            game.press_key(vk_f12);
-            for (int characters = 0; characters < 2; ++characters) {
-                for (int size = 0; size < 4; ++size) {
-                    for (int position = 0; position < 5; ++position) {
-                        ASSERT_TRUE(menu_is_drawn(game.last_frame_drawing()));
-                        expect_inside(state);
-                        expect_apart(state, characters, size, position);
-                        game.press_key(vk_f12); // closed: the meters alone
-                        game.run_frames(1);
-                        expect_inside(state);
-                        game.press_key(vk_f12);
-                        select_row(game, row_position);
+            for (const char* state : {"resting", "changing"}) {
+                if (std::string(state) == "changing") {
+                    // Changes that glide, flash and show their zone and number for 30 s.
+                    game.game().jason.profile -= 40.0f;
+                    game.game().lucia.profile += 30.0f;
+                    game.game().relationship += 25.0f;
+                    game.run_for(1100);
+                }
+                game.press_key(vk_f12);
+                for (int characters = 0; characters < 2; ++characters) {
+                    for (int size = 0; size < 4; ++size) {
+                        for (int position = 0; position < 5; ++position) {
+                            ASSERT_TRUE(menu_is_drawn(game.last_frame_drawing()));
+                            expect_inside(state);
+                            expect_apart(state, characters, size, position);
+                            game.press_key(vk_f12); // closed: the meters alone
+                            game.run_frames(1);
+                            expect_inside(state);
+                            game.press_key(vk_f12);
+                            select_row(game, row_position);
+                            game.press_key(vk_right);
+                        }
+                        select_row(game, row_size);
                         game.press_key(vk_right);
                     }
-                    select_row(game, row_size);
+                    select_row(game, row_characters);
                     game.press_key(vk_right);
                 }
-                select_row(game, row_characters);
-                game.press_key(vk_right);
+                game.press_key(vk_f12);
             }
-            game.press_key(vk_f12);
+            EXPECT_EQ(frames_checked, 2 * 2 * 4 * 5 * 2);
+            if (HasFailure()) return; // one screen's findings are enough to read
         }
-        EXPECT_EQ(frames_checked, 2 * 2 * 4 * 5 * 2);
-    }
 }
 
 // Windows that the twelve screens do not cover: a portrait monitor, a small old window, a sliver.

@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unzip -q "$zip_file" -d "$work"
 
-expected=$(printf '%s\n' Varleck.asi Varleck/README.txt Varleck/restore.exe \
+expected=$(printf '%s\n' Varleck.asi Varleck/README.txt Varleck/restore.exe Varleck/lang/template.txt \
     Varleck/icons-default/{profile-{0,1,2,3},profile-warning-{1,2,3},relationship-{0,1,2,3}}.png | sort)
 actual=$(cd "$work" && find . -type f | sed 's|^\./||' | sort)
 if [[ $actual != "$expected" ]]; then

@@ -192,6 +192,14 @@ TEST_F(MenuScreenTest, WrapText) {
               (std::vector<std::string>{std::string(66, 'a'), "b"}));
     // A leading space alone is no break point.
     EXPECT_EQ(lines(" " + std::string(70, 'c')).size(), 2u);
+    // Characters, not bytes: 66 Cyrillic letters are one line of 132 bytes, and a cut never
+    // falls within a letter.
+    std::string zhe;
+    for (int i = 0; i < 70; ++i) zhe += "\xD0\x96";
+    EXPECT_EQ(lines(zhe.substr(0, 132)), (std::vector<std::string>{zhe.substr(0, 132)}));
+    EXPECT_EQ(lines(zhe), (std::vector<std::string>{zhe.substr(0, 132), zhe.substr(132)}));
+    std::string words = zhe.substr(0, 120) + " " + zhe.substr(0, 20);
+    EXPECT_EQ(lines(words), (std::vector<std::string>{zhe.substr(0, 120), zhe.substr(0, 20)}));
 }
 
 TEST_F(MenuScreenTest, PanelStandsAwayFromTheMeters) {

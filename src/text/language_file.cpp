@@ -1,0 +1,106 @@
+#include "text/language_file.h"
+
+#include "text/text.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t longest_line = 2000;
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// The id of a key of the table; text_count when there is none.
+size_t id_of(std::string_view key) {
+    for (size_t id = 0; id < text_count; ++id)
+        if (key == text_table[id].key) return id;
+    return text_count;
+}
+
+// The first placeholder of the English text that `translated` lacks; empty when it has them all.
+std::string missing_placeholder(size_t id, std::string_view translated) {
+    std::string_view english = text_table[id].english;
+    for (size_t open = english.find('{'); open != std::string_view::npos;
+         open = english.find('{', open + 1)) {
+        size_t close = english.find('}', open);
+        if (close == std::string_view::npos) break;
+        std::string_view placeholder = english.substr(open, close - open + 1);
+        if (translated.find(placeholder) == std::string_view::npos) return std::string(placeholder);
+    }
+    return {};
+}
+
+// The text as it fits `room` characters: whole, or its first room - 1 characters and "…".
+std::string within_room(std::string_view text, size_t room) {
+    size_t characters = 0, end = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+        if (++characters == room) end = at; // where the last character that fits begins
+    }
+    if (characters <= room || room == 0) return std::string(text);
+    return std::string(text.substr(0, end)) + "\xE2\x80\xA6";
+}
+
+} // namespace
+
+void read_language_file(std::string_view bytes, LanguageTexts& texts,
+                        std::vector<LanguageFileProblem>& problems, bool cut_to_room) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    size_t number = 0;
+    while (!bytes.empty()) {
+        size_t end = bytes.find_first_of("\r\n");
+        std::string_view line = bytes.substr(0, end);
+        if (end == std::string_view::npos) {
+            bytes = {};
+        } else {
+            bytes.remove_prefix(end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1));
+        }
+        ++number;
+        auto problem = [&](std::string what) { problems.push_back({number, std::move(what)}); };
+        if (line.size() > longest_line) {
+            problem("the line is longer than 2000 bytes");
+            continue;
+        }
+        std::string_view content = trimmed(line);
+        if (content.empty() || content.front() == ';') continue;
+        std::u16string ignored;
+        if (!decoded_utf8(content, ignored)) {
+            problem("the line is not UTF-8");
+            continue;
+        }
+        size_t equals = content.find('=');
+        if (equals == std::string_view::npos) {
+            problem("the line has no \"=\"");
+            continue;
+        }
+        std::string_view key = trimmed(content.substr(0, equals));
+        std::string_view value = trimmed(content.substr(equals + 1));
+        size_t id = id_of(key);
+        if (id == text_count) {
+            // Keys are ASCII in the table; an odd one is named only as far as it is printable.
+            std::string shown;
+            for (char c : key.substr(0, 40)) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
+            problem("there is no text " + shown);
+            continue;
+        }
+        if (value.empty()) {
+            problem(std::string("the text of ") + text_table[id].key + " is empty");
+            continue;
+        }
+        if (std::string lacking = missing_placeholder(id, value); !lacking.empty()) {
+            problem(std::string("the text of ") + text_table[id].key + " lacks " + lacking);
+            continue;
+        }
+        texts.text[id] = cut_to_room ? within_room(value, text_table[id].room) : std::string(value);
+    }
+}
+
+const ShippedLanguage* shipped_language(std::string_view code) {
+    for (size_t i = 0; i < shipped_language_count; ++i)
+        if (code == shipped_languages[i].code) return &shipped_languages[i];
+    return nullptr;
+}

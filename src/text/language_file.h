@@ -1,0 +1,37 @@
+#pragma once
+// Language files: the shipped translations (src/text/languages/<code>.txt, compiled in) and a
+// player's lang\<code>.txt in the data folder, in one format. UTF-8, one "key = text" a line
+// (the keys of the text table), ";" starting a comment line, blank lines ignored; a byte order
+// mark at the start, and CR LF, LF or CR line ends, are all taken.
+
+#include "text/texts.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A line that was not taken, and why.
+struct LanguageFileProblem {
+    size_t line;
+    std::string what;
+};
+
+// Reads `bytes` into `texts`: each text the file gives replaces the one there. A bad line (no
+// "=", a key the table lacks, not UTF-8, no text, a line over 2,000 bytes, a text without a
+// placeholder that the English has) is left out and named in `problems`; the rest is used. A
+// text is never read as a format: "%s" in it is drawn as it is.
+// With `cut_to_room`, a text of more characters than its room is cut at a character boundary
+// and ends in "…" (a player's file; a shipped translation must fit as it is).
+void read_language_file(std::string_view bytes, LanguageTexts& texts,
+                        std::vector<LanguageFileProblem>& problems, bool cut_to_room = false);
+
+// The translations compiled into the plug-in, as the files' bytes.
+struct ShippedLanguage {
+    const char* code; // "de", "pt-br"
+    const char* file;
+};
+extern const ShippedLanguage shipped_languages[];
+extern const size_t shipped_language_count;
+// The shipped language of that code; null for English and for a code without one.
+const ShippedLanguage* shipped_language(std::string_view code);

@@ -1,0 +1,151 @@
+// The player's language through the real plug-in: language= in Varleck.ini changes what the
+// meters, the menu, its messages, a notification and the VISE Menu page say, while the log stays
+// English; a player's lang\<code>.txt changes single texts or brings a language of its own.
+
+#include "harness/harness.h"
+#include "menu_reading.h"
+#include "vise_menu/vise_menu_control.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+// A text of a shipped translation, as its file in the sources gives it.
+std::string shipped(const std::string& code, const std::string& key) {
+    std::istringstream file(read_file_bytes(fs::path(TEST_SOURCE_DIR) / ".." / "src" / "text" /
+                                            "languages" / (code + ".txt")));
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind(key + " = ", 0) == 0) return line.substr(key.size() + 3);
+    ADD_FAILURE() << "no " << key << " in " << code;
+    return "";
+}
+
+Names drawn_texts(const Scenario& game) {
+    Names texts;
+    for (const HostCall& call : game.last_frame_drawing())
+        if (call.kind == HostCallKind::draw_text) texts.push_back(call.text);
+    return texts;
+}
+
+bool drawn(const Scenario& game, const std::string& text) {
+    Names texts = drawn_texts(game);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// A game with every meter on the screen and VISE Menu, started with these lines of
+// Varleck.ini; `files` are put into the data folder's lang folder first, by name.
+std::unique_ptr<Scenario>
+game_with(const std::string& ini,
+          const std::vector<std::pair<std::string, std::string>>& files = {}) {
+    ScenarioOptions options;
+    options.ini = "[Varleck]\r\nbackup=0\r\nprofile=on\r\nrelationship=on\r\n" + ini;
+    auto game = std::make_unique<Scenario>(options);
+    fs::create_directories(game->data_folder() / "lang");
+    for (const auto& [name, bytes] : files)
+        std::ofstream(game->data_folder() / "lang" / name, std::ios::binary) << bytes;
+    game->start_story();
+    game->load_vise_menu();
+    game->run_for(1300);
+    return game;
+}
+
+TEST(Languages, GermanChangesEveryPlaceButTheLog) {
+    auto game = game_with("language=de\r\n");
+    EXPECT_EQ(game->notifications(), Names{shipped("de", "notification.on")});
+    // The meters: headings and levels.
+    EXPECT_TRUE(drawn(*game, shipped("de", "meter.profile")));
+    EXPECT_TRUE(drawn(*game, shipped("de", "meter.relationship")));
+    EXPECT_TRUE(drawn(*game, shipped("de", "level.partners_in_crime")))
+        << testing::PrintToString(drawn_texts(*game));
+    // A change on show, with the decimal comma.
+    game->game().jason.profile -= 2.5f;
+    game->run_for(1100);
+    EXPECT_TRUE(drawn(*game, "\xE2\x88\x92"
+                             "2,5"))
+        << testing::PrintToString(drawn_texts(*game));
+
+    // The menu: title, headings, rows, values, the hint and a message.
+    game->press_key(vk_f12);
+    for (const char* key : {"menu.heading_scores", "menu.heading_meters", "row.profile", "row.undo",
+                            "setting.position", "option.bottom_right", "menu.hint"})
+        EXPECT_TRUE(drawn(*game, shipped("de", key))) << key;
+    select_row(*game, row_undo);
+    game->press_key(vk_enter); // back to the scores at load
+    game->run_for(600);
+    game->press_key(vk_enter); // nothing left to undo
+    Names message = message_lines(game->last_frame_drawing());
+    std::string joined;
+    for (const std::string& line : message) joined += (joined.empty() ? "" : " ") + line;
+    EXPECT_EQ(joined, shipped("de", "message.nothing_to_undo"));
+
+    // The VISE Menu page.
+    const VisePage& page = *game->vise_menu().page();
+    ASSERT_TRUE(page.present);
+    EXPECT_STREQ(page.description, shipped("de", "page.description").c_str());
+    EXPECT_STREQ(page.items[1].label, shipped("de", "page.heading_jason").c_str());
+    EXPECT_STREQ(page.items[3].options[0], shipped("de", "level.psychopathic").c_str());
+
+    // The log keeps English and the point.
+    std::string log = game->log();
+    EXPECT_NE(log.find("story loaded"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(log, std::regex("Jason -?[0-9]+\\.[0-9], warning 0"))) << log;
+    EXPECT_EQ(log.find(shipped("de", "level.partners_in_crime")), std::string::npos);
+}
+
+TEST(Languages, AnUnknownCodeIsEnglishWithOneLogLine) {
+    auto game = game_with("language=xx\r\n");
+    EXPECT_EQ(game->notifications(), Names{"Varleck on"});
+    EXPECT_TRUE(drawn(*game, "CRIMINAL PROFILE"));
+    Names log = game->log_after_start();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "language xx is not known: English is used"), 1);
+}
+
+TEST(Languages, APlayersFileChangesATextAndBringsALanguage) {
+    // One German text replaced, one line that is not a text, one text too long for its place.
+    std::string zu_lang = "Eine viel zu lange Sperre mit vielen Worten";
+    auto german =
+        game_with("language=de\r\n", {{"de.txt", "row.lock = Festhalten\r\nrow.oops = x\r\n"
+                                                 "option.on = " +
+                                                     zu_lang + "\r\n"}});
+    german->press_key(vk_f12);
+    EXPECT_TRUE(drawn(*german, "Festhalten"));
+    EXPECT_TRUE(drawn(*german, shipped("de", "row.jump"))); // the shipped German for the rest
+    Names log = german->log_after_start();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "language: lang\\de.txt line 2: there is no text row.oops"),
+              log.end());
+    // Flash is on: its value is the player's text, cut to its room of 18 characters.
+    EXPECT_TRUE(drawn(*german, zu_lang.substr(0, 17) + "\xE2\x80\xA6"))
+        << testing::PrintToString(drawn_texts(*german));
+
+    german.reset();
+    auto own = game_with("language=nl\r\n", {{"nl.txt", "notification.on = Varleck aan\n"
+                                                        "meter.profile = CRIMINEEL PROFIEL\n"}});
+    EXPECT_EQ(own->notifications(), Names{"Varleck aan"});
+    EXPECT_TRUE(drawn(*own, "CRIMINEEL PROFIEL"));
+    EXPECT_TRUE(drawn(*own, "RELATIONSHIP")); // English where the file gives nothing
+}
+
+// Run with the Unix locale of a German Windows (its own CTest entry): the user interface's
+// language is German, and auto takes it.
+TEST(LanguageAuto, AGermanWindowsGivesGerman) {
+    ASSERT_EQ(GetUserDefaultUILanguage(), 0x0407) << "this test needs LANG=de_DE.UTF-8";
+    auto game = game_with("language=auto\r\n");
+    EXPECT_EQ(game->notifications(), Names{shipped("de", "notification.on")});
+    EXPECT_TRUE(drawn(*game, shipped("de", "meter.profile")));
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#include "fake_host.h"
+#include "settings/language.h"
+#include "test_paths.h"
+#include "text/language_file.h"
+#include "text/text.h"
+#include "text/texts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LanguageFile, TakesGoodLinesAndNamesEachBadOne) {
+    std::string file = "\xEF\xBB\xBF; a comment\r\n"
+                       "\r\n"
+                       "  menu.title   =   VARLECK-DE  \r\n" // trimmed
+                       "row.lock = Sperre\r"                 // a lone CR ends a line too
+                       "no equals sign here\n"
+                       "row.nothing = x\n"
+                       "row.undo = \xff\xfe broken\n"
+                       "row.jump =\n"
+                       "message.changed_after_backup = Kopie gemacht.\n"
+                       "message.load_first = 100%s sicher %d\n" +
+                       std::string("row.character = ") + std::string(2100, 'x') + "\n" +
+                       "row.lock = Schloss\n"; // a later line wins
+    LanguageTexts texts;
+    std::vector<LanguageFileProblem> problems;
+    read_language_file(file, texts, problems);
+    EXPECT_EQ(texts.text[static_cast<size_t>(TextId::menu_title)], "VARLECK-DE");
+    EXPECT_EQ(texts.text[static_cast<size_t>(TextId::row_lock)], "Schloss");
+    EXPECT_EQ(texts.text[static_cast<size_t>(TextId::message_load_first)], "100%s sicher %d");
+    EXPECT_EQ(texts.text[static_cast<size_t>(TextId::message_changed_after_backup)], "");
+    ASSERT_EQ(problems.size(), 6u);
+    struct Expected {
+        size_t line;
+        const char* what;
+    } expected[] = {
+        {5, "the line has no \"=\""},
+        {6, "there is no text row.nothing"},
+        {7, "the line is not UTF-8"},
+        {8, "the text of row.jump is empty"},
+        {9, "the text of message.changed_after_backup lacks {name}"},
+        {11, "the line is longer than 2000 bytes"},
+    };
+    for (size_t i = 0; i < problems.size(); ++i) {
+        EXPECT_EQ(problems[i].line, expected[i].line) << problems[i].what;
+        EXPECT_EQ(problems[i].what, expected[i].what);
+    }
+}
+
+TEST(LanguageFile, APlayersTextTooLongForItsPlaceIsCut) {
+    // row.lock has room for 22 characters; Cyrillic letters are two bytes each.
+    std::string russian;
+    for (int i = 0; i < 30; ++i) russian += "\xD0\x96";
+    LanguageTexts texts;
+    std::vector<LanguageFileProblem> problems;
+    read_language_file("row.lock = " + russian + "\nrow.jump = short\n", texts, problems, true);
+    std::string cut = texts.text[static_cast<size_t>(TextId::row_lock)];
+    EXPECT_EQ(cut, russian.substr(0, 21 * 2) + "\xE2\x80\xA6");
+    EXPECT_EQ(texts.text[static_cast<size_t>(TextId::row_jump)], "short");
+    // Shipped texts are never cut.
+    read_language_file("row.lock = " + russian + "\n", texts, problems);
+    EXPECT_EQ(texts.text[static_cast<size_t>(TextId::row_lock)], russian);
+}
+
+// Every shipped translation gives every text of the table and nothing else, with the English
+// placeholders, in one clean file.
+TEST(LanguageFile, EveryShippedLanguageIsWhole) {
+    std::vector<std::string> codes;
+    for (size_t i = 0; i < shipped_language_count; ++i) {
+        const ShippedLanguage& language = shipped_languages[i];
+        SCOPED_TRACE(language.code);
+        codes.push_back(language.code);
+        LanguageTexts texts;
+        std::vector<LanguageFileProblem> problems;
+        read_language_file(language.file, texts, problems);
+        for (const LanguageFileProblem& problem : problems)
+            ADD_FAILURE() << "line " << problem.line << ": " << problem.what;
+        for (size_t id = 0; id < text_count; ++id)
+            EXPECT_FALSE(texts.text[id].empty()) << "lacks " << text_table[id].key;
+    }
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<std::string>{"de", "es", "fr", "it", "pl", "pt-br", "ru"}));
+}
+
+// A data folder with lang\ files, language= through load_language.
+struct LanguageTest : ::testing::Test {
+    fs::path lang;
+    void SetUp() override {
+        install_fake_host({});
+        fs::path data = std_path(test_scratch_folder()) / "Varleck";
+        lang = data / "lang";
+        fs::create_directories(lang);
+        place_data_folder(to_path(data));
+    }
+    void TearDown() override { use_language(nullptr, false); }
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(lang / name, std::ios::binary) << bytes;
+    }
+};
+
+TEST_F(LanguageTest, AutoTakesTheLanguageOfWindowsWhenItIsShipped) {
+    struct Case {
+        uint16_t ui;
+        const char* code;
+    } cases[] = {{0x0407, "de"}, {0x0C07, "de"},    {0x040C, "fr"}, {0x0C0A, "es"},
+                 {0x0410, "it"}, {0x0416, "pt-br"}, {0x0816, "en"}, {0x0415, "pl"},
+                 {0x0419, "ru"}, {0x0409, "en"},    {0x0411, "en"}};
+    for (const Case& c : cases) {
+        test_platform.ui_language = c.ui;
+        EXPECT_EQ(chosen_language(" Auto "), c.code) << std::hex << c.ui;
+    }
+    EXPECT_EQ(chosen_language(""), "en");
+    EXPECT_EQ(chosen_language("DE ; German"), "de");
+}
+
+TEST_F(LanguageTest, EnglishAndAnUnknownCodeKeepEveryTextEnglish) {
+    load_language("de");
+    EXPECT_STRNE(text(TextId::row_lock), "Lock");
+    load_language("en");
+    EXPECT_STREQ(text(TextId::row_lock), "Lock");
+    EXPECT_STREQ(format_score(-12.5f, true).text, "\xE2\x88\x92"
+                                                  "12.5");
+    EXPECT_EQ(log_text(), "");
+    load_language("xx");
+    EXPECT_STREQ(text(TextId::row_lock), "Lock");
+    EXPECT_EQ(log_text(), "2026-12-20 21:05:09  language xx is not known: English is used\r\n");
+}
+
+TEST_F(LanguageTest, APlayersFileReplacesTextsAndAddsALanguage) {
+    write("de.txt", "row.lock = Festhalten\nrow.oops = x\n");
+    load_language("de");
+    EXPECT_STREQ(text(TextId::row_lock), "Festhalten");
+    EXPECT_STRNE(text(TextId::row_jump), "Jump to level"); // the shipped German
+    EXPECT_STREQ(format_score(-12.5f, true).text, "\xE2\x88\x92"
+                                                  "12,5");
+    EXPECT_EQ(log_text(),
+              "2026-12-20 21:05:09  language: lang\\de.txt line 2: there is no text row.oops\r\n");
+
+    write("nl.txt", "row.lock = Vergrendelen\n");
+    load_language("nl");
+    EXPECT_STREQ(text(TextId::row_lock), "Vergrendelen");
+    EXPECT_STREQ(text(TextId::row_jump), "Jump to level"); // English for the rest
+    EXPECT_STREQ(format_score(-12.5f, true).text, "\xE2\x88\x92"
+                                                  "12.5");
+}
+
+TEST_F(LanguageTest, AFileThatIsNoTranslationIsLeftOut) {
+    write("nl.txt", std::string("row.lock = a\0b\n", 15));
+    load_language("nl");
+    write("xy.txt", std::string((1 << 20) + 1, 'x'));
+    load_language("xy");
+    EXPECT_EQ(log_text(),
+              "2026-12-20 21:05:09  language: lang\\nl.txt is left out: it is not text\r\n"
+              "2026-12-20 21:05:09  language nl is not known: English is used\r\n"
+              "2026-12-20 21:05:09  language: lang\\xy.txt is left out: it is over 1 MB\r\n"
+              "2026-12-20 21:05:09  language xy is not known: English is used\r\n");
+    EXPECT_STREQ(text(TextId::row_lock), "Lock");
+    // A code that is no file name is never looked for.
+    load_language("../x");
+    EXPECT_NE(log_text().find("language ../x is not known: English is used"), std::string::npos);
+}
+
+} // namespace
