@@ -1,7 +1,8 @@
-// The core's frame natively, for callgrind: `frame_instructions FRAMES SCENE` runs the start
-// and a few seconds of play, then FRAMES frames of SCENE (no_story, meters_rest,
-// meters_animating, menu_open). Run it under callgrind with --toggle-collect=script_frame*
-// at two frame counts: the difference over the frames between them is the steady cost.
+// The core's frame natively, for callgrind: `frame_instructions FRAMES SCENE [LANGUAGE]` runs
+// the start and a few seconds of play, then FRAMES frames of SCENE (no_story, meters_rest,
+// meters_animating, menu_open), in LANGUAGE (language= of Varleck.ini; English when none). Run it
+// under callgrind with --toggle-collect=script_frame* at two frame counts: the difference over the
+// frames between them is the steady cost.
 
 #include "app/plugin.h"
 #include "app/script.h"
@@ -36,6 +37,11 @@ int main(int argc, char** argv) {
     test_platform.profile["varleck.relationship"] = u"on";
     test_platform.profile["varleck.characters"] = u"both";
     test_platform.profile["varleck.backup"] = u"0";
+    if (argc > 3) {
+        std::string language = argv[3];
+        test_platform.profile["varleck.language"] =
+            std::u16string(language.begin(), language.end());
+    }
     if (!script_start()) return 1;
     for (int i = 0; i < 200; ++i) frame(); // the story loads
     if (scene == "menu_open") {

@@ -9,7 +9,7 @@ rm -rf "$folder"
 mkdir -p "$folder"
 windows_folder=$(winepath -w "$folder" 2>/dev/null)
 pids=()
-for part in screens-1 screens-2 states; do
+for part in screens-1 screens-2 states languages; do
     wine "$demo" --gallery "$windows_folder" "$part" >"$folder/$part.out" 2>&1 &
     pids+=($!)
 done

@@ -428,7 +428,73 @@ void gallery_states(Gallery& gallery) {
         "1920x1080: B closed the menu and is still held: the game does not see it");
 }
 
-constexpr const char* gallery_parts[] = {"screens-1", "screens-2", "states"};
+// Every shipped translation at two screens: the menu open over the meters, the meters at
+// their other levels and in every status, a message of two lines, and the VISE Menu page.
+void gallery_languages(Gallery& gallery) {
+    const std::filesystem::path& folder = gallery.folder;
+    constexpr struct { int width, height; } screens[] = {{1920, 1080}, {1280, 1024}};
+    const std::string on = "profile=on\r\nrelationship=on\r\ncharacters=both\r\n";
+    for (const char* language : {"de", "fr", "es", "it", "pt-br", "pl", "ru"}) {
+        gallery.group = std::string("Language ") + language;
+        for (auto screen : screens) {
+            std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+            std::string name = std::string("language-") + language + "-" + size;
+            std::string ini = on + "language=" + language + "\r\n";
+            auto one = [&](const std::string& more_ini, SimGame game_state,
+                           const std::function<void(Scenario&)>& play, const std::string& file,
+                           const std::string& caption, bool backup = false) {
+                ScenarioOptions options =
+                    gallery_options(folder, screen.width, screen.height, ini + more_ini);
+                if (backup) options.ini = "[Varleck]\r\n" + ini + more_ini;
+                options.game = game_state;
+                Scenario game(options);
+                game.start_story();
+                play(game);
+                gallery.take(game, name + "-" + file, size + ", " + language + ": " + caption);
+            };
+            SimGame warned = sim_game_started();
+            warned.jason = {-35.0f, 7, 1};
+            warned.lucia = {-60.0f, 7, 0};
+            one(
+                "lock lucia=on\r\n", warned, [](Scenario& game) { game.press_key(0x7B); }, "1-menu",
+                "the menu open; Jason warned, Lucia locked");
+            SimGame low = sim_game_started();
+            low.jason = {-90.0f, 7, 2};
+            low.lucia = {-5.0f, 7, 0};
+            low.relationship = 10.0f;
+            one(
+                "lock jason=on\r\nlock relationship=on\r\n", low, [](Scenario&) {}, "2-levels-low",
+                "the lowest and highest profile, the lowest relationship, locks");
+            SimGame high = sim_game_started();
+            high.jason = {-97.0f, 7, 3};
+            high.lucia = {-50.0f, 7, 0};
+            high.relationship = 90.0f;
+            high.story_lock_a = true;
+            one(
+                "", high, [](Scenario&) {}, "3-levels-high",
+                "Jason Irredeemable, the highest relationship, locked by the story");
+            SimGame in_love = sim_game_started();
+            in_love.relationship = 70.0f;
+            one(
+                "", in_love,
+                [](Scenario& game) {
+                    game.press_key(0x7B);
+                    game.press_key(0x27); // no saves folder: the copy fails
+                    game.run_for(500);
+                },
+                "4-message", "a message of two lines; the relationship's third level", true);
+            one(
+                "", sim_game_started(),
+                [](Scenario& game) {
+                    game.load_vise_menu();
+                    game.run_for(1300);
+                },
+                "5-vise-page", "the VISE Menu page");
+        }
+    }
+}
+
+constexpr const char* gallery_parts[] = {"screens-1", "screens-2", "states", "languages"};
 
 // One part of the gallery: its pictures, and their list for the index.
 void run_gallery_part(const std::filesystem::path& folder, const std::string& part) {
@@ -438,6 +504,8 @@ void run_gallery_part(const std::filesystem::path& folder, const std::string& pa
         gallery_screens(gallery, part == gallery_parts[0] ? 0 : 1);
     else if (part == gallery_parts[2])
         gallery_states(gallery);
+    else if (part == gallery_parts[3])
+        gallery_languages(gallery);
     else
         throw std::runtime_error("no gallery part " + part);
     std::string list;
@@ -495,7 +563,8 @@ void run_demo() {
 } // namespace
 
 // varleck_demo OUT: the demo's pictures into OUT, what the player and a supporter see printed.
-// varleck_demo --gallery FOLDER PART: one part of the gallery (screens-1, screens-2, states).
+// varleck_demo --gallery FOLDER PART: one part of the gallery (screens-1, screens-2, states,
+// languages).
 // varleck_demo --gallery-index FOLDER: the gallery's index.html once every part is there.
 int main(int argc, char** argv) {
     try {

@@ -152,21 +152,27 @@ ScoreText format_score(float value, bool is_change) {
 size_t ascii_fallback(const char* text, char* out, size_t capacity) {
     static constexpr struct {
         const char* from;
-        char to;
-    } replacements[] = {{"\xE2\x88\x92", '-'}, {"\xE2\x80\xB9", '<'}, {"\xE2\x80\xBA", '>'}};
+        const char* to;
+    } replacements[] = {{"\xE2\x88\x92", "-"},
+                        {"\xE2\x80\xB9", "<"},
+                        {"\xE2\x80\xBA", ">"},
+                        {"\xE2\x80\xA6", "..."}};
     if (capacity == 0) return 0;
     size_t length = 0;
     while (*text && length + 1 < capacity) {
-        bool replaced = false;
+        const char* to = nullptr;
         for (const auto& replacement : replacements) {
             if (std::strncmp(text, replacement.from, 3) == 0) {
-                out[length++] = replacement.to;
+                to = replacement.to;
                 text += 3;
-                replaced = true;
                 break;
             }
         }
-        if (!replaced) out[length++] = *text++;
+        if (!to) {
+            out[length++] = *text++;
+            continue;
+        }
+        for (; *to && length + 1 < capacity; ++to) out[length++] = *to;
     }
     out[length] = '\0';
     return length;

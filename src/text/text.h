@@ -52,7 +52,7 @@ struct ScoreText {
 };
 ScoreText format_score(float value, bool is_change);
 
-// Copies `text` into `out` (capacity bytes, always terminated) with the three characters a
-// VISE host cannot draw replaced: U+2212 by "-", U+2039 by "<", U+203A by ">". Answers the
-// length written.
+// Copies `text` into `out` (capacity bytes, always terminated) with the four characters a
+// VISE host cannot draw replaced: U+2212 by "-", U+2039 by "<", U+203A by ">", U+2026 by
+// "...". Answers the length written.
 size_t ascii_fallback(const char* text, char* out, size_t capacity);

@@ -8,6 +8,9 @@
 #include "settings/settings.h"
 #include "story/poll.h"
 
+#include "settings/language.h"
+#include "text/texts.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -241,17 +244,22 @@ TEST_F(MenuScreenTest, PanelStandsAwayFromTheMeters) {
     }
 }
 
+// In English and in a translation, with a message of two lines.
 TEST_F(MenuScreenTest, DrawingTheMenuAllocatesNothing) {
-    set_menu_message(
-        "The copy of your saves failed, so nothing changed. See \"saves\" in the README.");
-    fake_host.draws.reserve(200);
-    fake_host.draws.clear();
-    draw_menu(); // warm
-    fake_host.draws.clear();
-    long before = allocations_so_far();
-    draw_menu();
-    EXPECT_EQ(allocations_so_far() - before, 0);
-    EXPECT_GT(fake_host.draws.size(), 30u);
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        load_language(language);
+        set_menu_message(text(TextId::message_backup_failed));
+        fake_host.draws.reserve(200);
+        fake_host.draws.clear();
+        draw_menu(); // warm
+        fake_host.draws.clear();
+        long before = allocations_so_far();
+        draw_menu();
+        EXPECT_EQ(allocations_so_far() - before, 0);
+        EXPECT_GT(fake_host.draws.size(), 30u);
+    }
+    load_language("en");
 }
 
 } // namespace

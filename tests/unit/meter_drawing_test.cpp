@@ -9,6 +9,8 @@
 #include "settings/settings.h"
 #include "story/poll.h"
 
+#include "settings/language.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -234,20 +236,29 @@ TEST_F(MeterDrawingTest, AbsurdWindowsDrawWithinReason) {
     }
 }
 
+// In English and in a translation, with a lock and a warning in the status line.
 TEST_F(MeterDrawingTest, AFrameAllocatesNothing) {
-    change_settings([&](Settings& s) { s.characters = characters_both; });
-    load_icon_textures(0);
-    take({{-30.0f, -50.0f, 40.0f}, {1, 0}, 0, false});
-    update_meters({{-10.0f, -60.0f, 70.0f}, {1, 0}, 0, false},
-                  test_platform.tick_ms); // glides, flashes and changes
-    fake_host.draws.reserve(1000);
-    long before = allocations_so_far();
-    for (int frame = 0; frame < 100; ++frame) {
-        fake_host.draws.clear();
-        draw_meters(test_platform.tick_ms + static_cast<uint64_t>(frame) * 16, {});
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        load_language(language);
+        change_settings([&](Settings& s) {
+            s.characters = characters_both;
+            s.lock[score_jason] = 1;
+        });
+        load_icon_textures(0);
+        take({{-30.0f, -50.0f, 40.0f}, {1, 2}, 0, false});
+        update_meters({{-10.0f, -60.0f, 70.0f}, {1, 2}, 0, false},
+                      test_platform.tick_ms); // glides, flashes and changes
+        fake_host.draws.reserve(1000);
+        long before = allocations_so_far();
+        for (int frame = 0; frame < 100; ++frame) {
+            fake_host.draws.clear();
+            draw_meters(test_platform.tick_ms + static_cast<uint64_t>(frame) * 16, {});
+        }
+        EXPECT_EQ(allocations_so_far() - before, 0);
+        EXPECT_GT(fake_host.draws.size(), 100u);
     }
-    EXPECT_EQ(allocations_so_far() - before, 0);
-    EXPECT_GT(fake_host.draws.size(), 100u);
+    load_language("en");
 }
 
 } // namespace

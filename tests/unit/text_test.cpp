@@ -71,8 +71,9 @@ TEST(AsciiFallback, Cases) {
         {minus + minus + "x" + minus, "--x-"},
         {"plain", "plain"},
         {"", ""},
-        {"\xE2\x88", "\xE2\x88"},       // a cut sequence stays as it is
-        {"caf\xC3\xA9", "caf\xC3\xA9"}, // other characters stay too
+        {"\xE2\x88", "\xE2\x88"},          // a cut sequence stays as it is
+        {"caf\xC3\xA9", "caf\xC3\xA9"},    // other characters stay too
+        {"Sperr\xE2\x80\xA6", "Sperr..."}, // a cut text's ellipsis
     };
     for (const Case& c : cases) {
         char out[64];
