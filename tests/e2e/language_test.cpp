@@ -139,6 +139,39 @@ TEST(Languages, APlayersFileChangesATextAndBringsALanguage) {
     EXPECT_TRUE(drawn(*own, "RELATIONSHIP")); // English where the file gives nothing
 }
 
+// A file that is no translation (over 1 MB, or held by another program that shares nothing) is
+// left out with one log line; the start is as ever, with the shipped German.
+TEST(Languages, AFileThatIsNoTranslationIsLeftOutAtStart) {
+    auto huge = game_with("language=de\r\n", {{"de.txt", std::string(2 << 20, 'x')}});
+    EXPECT_EQ(huge->notifications(), Names{shipped("de", "notification.on")});
+    Names log = huge->log_after_start();
+    EXPECT_EQ(
+        std::count(log.begin(), log.end(), "language: lang\\de.txt is left out: it is over 1 MB"),
+        1);
+    huge.reset();
+
+    ScenarioOptions options;
+    options.ini = "[Varleck]\r\nbackup=0\r\nlanguage=de\r\n";
+    Scenario locked(options);
+    fs::create_directories(locked.data_folder() / "lang");
+    fs::path file = locked.data_folder() / "lang" / "de.txt";
+    std::ofstream(file, std::ios::binary) << "row.lock = Festhalten\n";
+    HANDLE held = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    locked.start_story();
+    CloseHandle(held);
+    EXPECT_EQ(locked.notifications(), Names{shipped("de", "notification.on")});
+    log = locked.log_after_start();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) {
+                                return line.rfind("language: lang\\de.txt is left out: error 32: ",
+                                                  0) == 0;
+                            }),
+              1)
+        << testing::PrintToString(log);
+}
+
 // Run with the Unix locale of a German Windows (its own CTest entry): the user interface's
 // language is German, and auto takes it.
 TEST(LanguageAuto, AGermanWindowsGivesGerman) {

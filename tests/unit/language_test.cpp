@@ -69,9 +69,18 @@ TEST(LanguageFile, APlayersTextTooLongForItsPlaceIsCut) {
     EXPECT_EQ(texts.text[static_cast<size_t>(TextId::row_lock)], russian);
 }
 
+size_t characters(const std::string& text) {
+    size_t count = 0;
+    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+    return count;
+}
+
 // Every shipped translation gives every text of the table and nothing else, with the English
-// placeholders, in one clean file.
+// placeholders, in one clean file, and no text longer than its room (as written, placeholders
+// and all); English too.
 TEST(LanguageFile, EveryShippedLanguageIsWhole) {
+    for (size_t id = 0; id < text_count; ++id)
+        EXPECT_LE(characters(text_table[id].english), text_table[id].room) << text_table[id].key;
     std::vector<std::string> codes;
     for (size_t i = 0; i < shipped_language_count; ++i) {
         const ShippedLanguage& language = shipped_languages[i];
@@ -82,8 +91,10 @@ TEST(LanguageFile, EveryShippedLanguageIsWhole) {
         read_language_file(language.file, texts, problems);
         for (const LanguageFileProblem& problem : problems)
             ADD_FAILURE() << "line " << problem.line << ": " << problem.what;
-        for (size_t id = 0; id < text_count; ++id)
+        for (size_t id = 0; id < text_count; ++id) {
             EXPECT_FALSE(texts.text[id].empty()) << "lacks " << text_table[id].key;
+            EXPECT_LE(characters(texts.text[id]), text_table[id].room) << text_table[id].key;
+        }
     }
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes, (std::vector<std::string>{"de", "es", "fr", "it", "pl", "pt-br", "ru"}));
