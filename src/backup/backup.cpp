@@ -150,10 +150,17 @@ bool make_backup(const Path& backups, const Path& saves, BackupRecord& record) {
     std::error_code error;
     if (!platform_create_folders(folder, error))
         throw TreeError("cannot create folder", folder, error);
-    platform_executable_path(record.game);
+    // The program that runs is the game, unless the caller names it (the restore program does).
+    if (record.game.empty()) platform_executable_path(record.game);
     record.complete = copy_and_check(saves, tree, folder / "saves", record);
-    // Last: a record that says complete vouches for a copy already checked.
-    write_record(folder, record);
+    // Last: a record that says complete vouches for a copy already checked. Without one the
+    // copy is no backup to rely on, and the next pruning takes it for a failed attempt.
+    if (!write_record(folder, record)) {
+        if (record.complete)
+            log_message("backup: cannot write the record [%s]",
+                        utf8_text((folder / record_file_name).native()).c_str());
+        return false;
+    }
     return record.complete;
 }
 

@@ -146,8 +146,12 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
         if (key != "file" && !seen.insert(key).second) return refuse(number, "repeats " + key);
         std::wstring wide;
         if (key == "saves") {
-            if (!wide_text(value, wide) || !is_saves_path(wide))
-                return refuse(number, "is not a full path of a folder");
+            if (!wide_text(value, wide)) return refuse(number, "is not UTF-8");
+            // Windows takes "/" for "\" in a path, and the player may have written either.
+            if (Path::separator == L'\\') std::replace(wide.begin(), wide.end(), L'/', L'\\');
+            if (!is_saves_path(wide)) return refuse(number, "is not a full path of a folder");
+            // A folder named with a separator at its end is the same folder without.
+            while (wide.size() > 1 && wide.back() == Path::separator) wide.pop_back();
             record.saves = Path(wide);
         } else if (key == "game") {
             wide_text(value, wide);

@@ -128,6 +128,42 @@ bool game_running(const Path& game, std::string& reason) {
     return running;
 }
 
+// A saves folder that is a link or junction is restored where it leads: renaming the link would
+// leave its target to be emptied as the old saves. False when that place cannot be read.
+bool restore_target(Path& saves, std::string& reason) {
+    std::vector<FolderEntry> entries;
+    std::error_code error;
+    if (!platform_list_folder(saves.parent_path(), entries, error)) return true; // not there
+    for (const FolderEntry& entry : entries) {
+        if (folded(entry.path.filename()) != folded(saves.filename()) || !entry.is_link) continue;
+        Path target;
+        if (!platform_final_path(saves, target)) {
+            reason = "the saves folder " + text_of(saves) + " is a link that leads nowhere";
+            return false;
+        }
+        // The final path comes in the long form: \\?\C:\... or \\?\UNC\server\...
+        std::wstring text = target.native();
+        if (text.rfind(L"\\\\?\\UNC\\", 0) == 0)
+            text = L"\\\\" + text.substr(8);
+        else if (text.rfind(L"\\\\?\\", 0) == 0)
+            text = text.substr(4);
+        saves = Path(text);
+        return true;
+    }
+    return true;
+}
+
+// YYYY-MM-DD_hhmmss, as a backup names its folder.
+bool is_backup_name(const std::string& name) {
+    constexpr char shape[] = "0000-00-00_000000";
+    if (name.size() != sizeof shape - 1) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        bool digit = name[i] >= '0' && name[i] <= '9';
+        if (shape[i] == '0' ? !digit : name[i] != shape[i]) return false;
+    }
+    return true;
+}
+
 // The journal: what restore is under way, and its step.
 struct Journal {
     std::string restoring; // the backup's name
@@ -179,7 +215,11 @@ bool read_journal(const Path& data_folder, Journal& journal, bool& present) {
         return false;
     journal = {values["restoring"], Path(std::wstring(saves.begin(), saves.end())),
                Path(std::wstring(game.begin(), game.end())), values["before"], values["step"]};
-    return !journal.restoring.empty() && !journal.step.empty();
+    // A journal that names anything but backups is not ours to act on: "before" names a folder
+    // that recovery may remove.
+    return is_backup_name(journal.restoring) &&
+           (journal.before.empty() || is_backup_name(journal.before)) && !journal.step.empty() &&
+           journal.saves.has_parent_path();
 }
 
 void remove_journal(const Path& data_folder) {
@@ -304,6 +344,10 @@ bool plan_restore(const Path& data_folder, const std::string& name, RestorePlan&
             return false;
         }
         const Path& saves = plan.record.saves;
+        if (!restore_target(plan.record.saves, why)) {
+            reason = why;
+            return false;
+        }
         if (overlaps_the_data_folder(saves)) {
             reason = "the saves folder " + text_of(saves) +
                      " is the data folder, lies in it or holds it: it is not restored into";
@@ -339,7 +383,8 @@ bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::strin
                      " or " + text_of(old_folder(saves));
             return false;
         }
-        bool holds_files = !plan.saves_missing && holds_a_file(saves);
+        // As the disk has it now: the folder may have come back while the player was asked.
+        bool holds_files = platform_is_folder(saves) && holds_a_file(saves);
         if (holds_files) {
             journal.before = free_name(backups);
             if (journal.before.empty()) {
@@ -352,7 +397,7 @@ bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::strin
         if (holds_files) {
             BackupRecord now{journal.before,
                              {},
-                             {},
+                             record.game,
                              platform_local_time(),
                              "none",
                              "made before restoring " + record.name,
@@ -411,9 +456,14 @@ bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::strin
         if (changed_nothing) return false;
         // What is left is undone, or finished where only the old saves' removal was left.
         std::string said;
-        if (platform_file_exists(journal_path(data_folder)) &&
-            recover_restore(data_folder, said) == Leftover::stuck)
-            reason += "; " + said;
+        Leftover left = platform_file_exists(journal_path(data_folder))
+                            ? recover_restore(data_folder, said)
+                            : Leftover::none;
+        if (left == Leftover::finished) {
+            before = journal.before;
+            return true;
+        }
+        if (left == Leftover::stuck) reason += "; " + said;
         log_message("restore of backups\\%s failed: %s", record.name.c_str(), reason.c_str());
         return false;
     }
@@ -459,6 +509,11 @@ Leftover recover_restore(const Path& data_folder, std::string& said) {
         }
         if (journal.step == step_swapping && has_copy && has_saves && has_old) {
             // No step leaves all three: something made a saves folder meanwhile.
+        } else if (journal.step == step_swapping && has_copy && has_saves) {
+            // Cut short before the saves folder was touched: the game may have saved since the
+            // backup of before, so only a roll back is safe. The player runs it again.
+            if (!remove_copy(copy)) return Leftover::stuck;
+            return rolled_back();
         } else if (journal.step == step_swapping) {
             if (has_copy) {
                 // The copy passed its check before this step; it must still hold the backup.

@@ -73,7 +73,8 @@ bool platform_file_size(const Path& file, uint64_t& size, std::error_code& error
 // Creates the folder and every missing one above it. True when the folder exists afterwards,
 // made now or before; false with the system's error otherwise (a file of that name among them).
 bool platform_create_folders(const Path& folder, std::error_code& error);
-// Removes one file, or a link itself (never what it leads to); false with the system's error.
+// Removes one file, read-only or not, or a link itself (never what it leads to); false with the
+// system's error.
 bool platform_remove_file(const Path& file, std::error_code& error);
 // Removes one empty folder, or a folder link itself; false with the system's error.
 bool platform_remove_folder(const Path& folder, std::error_code& error);

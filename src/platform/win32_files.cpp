@@ -237,8 +237,22 @@ bool platform_create_folders(const Path& folder, std::error_code& error) {
 }
 
 bool platform_remove_file(const Path& file, std::error_code& error) {
-    if (s_calls.delete_file(extended(file).c_str())) return true;
+    std::wstring path = extended(file);
+    if (s_calls.delete_file(path.c_str())) return true;
     error = last_error();
+    // A read-only file (a save the game marked so, and its copy, which keeps the mark) is
+    // removed once the mark is off.
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (error.value() != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & FILE_ATTRIBUTE_READONLY) ||
+        !SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
+        return false;
+    if (s_calls.delete_file(path.c_str())) {
+        error.clear();
+        return true;
+    }
+    error = last_error();
+    SetFileAttributesW(path.c_str(), attributes);
     return false;
 }
 

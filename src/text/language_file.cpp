@@ -95,7 +95,15 @@ void read_language_file(std::string_view bytes, LanguageTexts& texts,
             problem(std::string("the text of ") + text_table[id].key + " lacks " + lacking);
             continue;
         }
-        texts.text[id] = cut_to_room ? within_room(value, text_table[id].room) : std::string(value);
+        std::string taken =
+            cut_to_room ? within_room(value, text_table[id].room) : std::string(value);
+        // A cut may take a placeholder with it: then the text says too little to be used.
+        if (!missing_placeholder(id, taken).empty()) {
+            problem(std::string("the text of ") + text_table[id].key +
+                    " is too long for its place");
+            continue;
+        }
+        texts.text[id] = std::move(taken);
     }
 }
 

@@ -58,4 +58,15 @@ TEST_F(Folders, NotFoundIsTheSystemsTwoCodes) {
         platform_is_not_found(std::error_code(ERROR_ACCESS_DENIED, std::system_category())));
 }
 
+// A read-only save, and its copy in a backup, which keeps the mark: removed all the same.
+TEST_F(Folders, AReadOnlyFileIsRemoved) {
+    fs::path file = root / "slot.sav";
+    std::ofstream(file) << "save";
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_NE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    std::error_code error;
+    EXPECT_TRUE(platform_remove_file(to_path(file), error)) << error.value();
+    EXPECT_FALSE(fs::exists(file));
+}
+
 } // namespace

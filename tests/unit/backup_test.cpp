@@ -180,6 +180,18 @@ TEST_F(BackupTest, AWholeBackupRecordsWhatItHolds) {
 }
 
 // A failed attempt that got its folder says so, and why; none of them counts as a backup.
+// A record that cannot be written (one is there already) leaves no backup to rely on.
+TEST_F(BackupTest, ARecordThatCannotBeWrittenFailsTheBackup) {
+    test_platform.local_time = {2025, 3, 7, 21, 45, 12};
+    fs::path folder = std_path(data_folder / "backups" / "2025-03-07_214512");
+    fs::create_directories(folder);
+    std::ofstream(folder / "backup.txt") << "someone else's";
+    std::string name;
+    EXPECT_FALSE(backup_saves(name));
+    EXPECT_NE(log().find("backup: cannot write the record ["), std::string::npos) << log();
+    EXPECT_EQ(file_text(to_path(folder / "backup.txt")), "someone else's");
+}
+
 TEST_F(BackupTest, AFailedAttemptRecordsWhy) {
     struct Case {
         const char* name;

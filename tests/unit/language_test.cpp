@@ -64,6 +64,14 @@ TEST(LanguageFile, APlayersTextTooLongForItsPlaceIsCut) {
     std::string cut = texts.text[static_cast<size_t>(TextId::row_lock)];
     EXPECT_EQ(cut, russian.substr(0, 21 * 2) + "\xE2\x80\xA6");
     EXPECT_EQ(texts.text[static_cast<size_t>(TextId::row_jump)], "short");
+    // A cut that would take a placeholder with it leaves the text out.
+    problems.clear();
+    read_language_file("message.changed_after_backup = " + std::string(150, 'k') + " {name}\n",
+                       texts, problems, true);
+    EXPECT_EQ(texts.text[static_cast<size_t>(TextId::message_changed_after_backup)], "");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].what,
+              "the text of message.changed_after_backup is too long for its place");
     // Shipped texts are never cut.
     read_language_file("row.lock = " + russian + "\n", texts, problems);
     EXPECT_EQ(texts.text[static_cast<size_t>(TextId::row_lock)], russian);

@@ -176,9 +176,11 @@ TEST_F(RestoreTest, PutsTheBackupBackAndKeepsTheSavesOfNowInANewOne) {
     EXPECT_EQ(files_of(saves),
               (std::map<std::string, std::string>{{"a.sav", "old a"}, {"slot/b.sav", "old b"}}));
     EXPECT_EQ(files_of(backup_folder(before) / "saves"), now);
-    EXPECT_NE(file_text(to_path(backup_folder(before) / "backup.txt"))
-                  .find("note: made before restoring 2025-03-07_214512\r\n"),
-              std::string::npos);
+    std::string record = file_text(to_path(backup_folder(before) / "backup.txt"));
+    EXPECT_NE(record.find("note: made before restoring 2025-03-07_214512\r\n"), std::string::npos);
+    // The game of the backup restored, not the restore program: restoring this one also
+    // waits for the game to close.
+    EXPECT_NE(record.find("\r\ngame: C:/Game/game.exe\r\n"), std::string::npos) << record;
     EXPECT_EQ(log_text(), "2025-03-08 10:00:00  restored backups\\2025-03-07_214512 into " +
                               utf8(saves) + "; the saves before it are in backups\\" + before +
                               "\r\n");
@@ -263,6 +265,22 @@ TEST_F(RestoreTest, RefusesAndChangesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(data / "backups"), fs::directory_iterator()), 1);
 }
 
+// A saves folder that is a link: the restore goes into the folder it leads to, and the link
+// stays a link.
+TEST_F(RestoreTest, ASavesFolderThatIsALinkIsRestoredWhereItLeads) {
+    fs::path target = root / "elsewhere";
+    fs::rename(saves, target);
+    std::error_code error;
+    fs::create_directory_symlink(target, saves, error);
+    if (error || !fs::is_symlink(saves)) GTEST_SKIP() << "no symbolic link here";
+    RestorePlan plan;
+    std::string reason, before;
+    ASSERT_TRUE(plan_restore(to_path(data), name, plan, reason)) << reason;
+    ASSERT_TRUE(restore_backup(to_path(data), plan, before, reason)) << reason;
+    EXPECT_TRUE(fs::is_symlink(saves));
+    EXPECT_EQ(files_of(target), files_of(backup_folder(name) / "saves"));
+}
+
 TEST_F(RestoreTest, ALinkInTheBackupIsRefused) {
     std::error_code error;
     fs::create_symlink(saves / "a.sav", backup_folder(name) / "saves" / "link.sav", error);
@@ -303,12 +321,12 @@ TEST_F(RestoreTest, ARestoreCutShortIsFinishedOrRolledBack) {
              write(copy / "a.sav", "old");
          },
          Leftover::rolled_back, false},
-        {"before the first rename",
+        {"before the first rename: the game may have saved since, so it rolls back",
          [&] {
              journal("swapping", "");
              copy_backup(copy);
          },
-         Leftover::finished, true},
+         Leftover::rolled_back, false},
         {"between the renames",
          [&] {
              journal("swapping", "");

@@ -117,6 +117,12 @@ int restore(const Path& data_folder, const std::string& name, bool yes) {
         say("Nothing was changed.\n");
         return refused;
     }
+    // The questions may have taken a while: the game may run now, or the saves folder be back.
+    if (!plan_restore(data_folder, name, plan, reason)) {
+        log_message("restore of backups\\%s refused: %s", name.c_str(), reason.c_str());
+        say("Not restored: " + reason + ".\n");
+        return refused;
+    }
     std::string before;
     if (!restore_backup(data_folder, plan, before, reason)) {
         say("Not restored: " + reason + ".\n");
