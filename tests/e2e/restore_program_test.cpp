@@ -268,6 +268,16 @@ TEST_F(RestoreProgram, RefusesAndChangesNothing) {
         EXPECT_EQ(refused.status, 1u) << refused.output;
         EXPECT_NE(refused.output.find(c.said), std::string::npos) << refused.output;
     }
+    // Another restore runs: it holds the lock.
+    {
+        HANDLE lock = CreateFileW((data / "restore.lock").c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        ProgramRun second = run(wide(first) + L" --yes");
+        CloseHandle(lock);
+        EXPECT_EQ(second.status, 1u);
+        EXPECT_EQ(second.output, "Not restored: another restore runs: wait until it has ended.\n");
+    }
     ProgramRun missing = run(L"2020-01-01_000000 --yes");
     EXPECT_EQ(missing.status, 1u);
     EXPECT_NE(missing.output.find("there is no backup 2020-01-01_000000"), std::string::npos);

@@ -17,6 +17,8 @@
 #include "platform/platform.h"
 #include "text/text.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -151,6 +153,15 @@ int choose_and_restore(const Path& data_folder) {
     }
 }
 
+// One restore at a time: the second would take the first's journal for one cut short. The
+// lock is a file that nothing else may open, gone when the program ends, however it ends.
+bool only_restore(const Path& data_folder) {
+    Path lock = data_folder / "restore.lock";
+    HANDLE handle = CreateFileW(lock.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    return handle != INVALID_HANDLE_VALUE; // held until the process ends
+}
+
 int run(int count, wchar_t** arguments) {
     Options options;
     if (!parse_arguments(count, arguments, options)) {
@@ -173,6 +184,10 @@ int run(int count, wchar_t** arguments) {
     if (options.list) {
         show_list(data_folder, complete_backups(data_folder));
         return done;
+    }
+    if (!only_restore(data_folder)) {
+        say("Not restored: another restore runs: wait until it has ended.\n");
+        return refused;
     }
     std::string said;
     switch (recover_restore(data_folder, said)) {
