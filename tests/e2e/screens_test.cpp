@@ -159,9 +159,10 @@ TEST(Screens, NothingDrawnLeavesTheScreenAndTheMenuCoversNoMeter) {
             ScenarioOptions options;
             options.window_width = screen.width;
             options.window_height = screen.height;
-            // Every meter on the screen, and a change on show for as long as the settings allow.
+            // Every meter on the screen, and a change on show for as long as the settings allow;
+            // Jason warned and Lucia locked, for the longest statuses.
             options.ini = "[Varleck]\r\nbackup=0\r\nprofile=on\r\nrelationship=on\r\nseconds=30\r\n"
-                          "size=small\r\nposition=top left\r\nlanguage=" +
+                          "size=small\r\nposition=top left\r\nlock lucia=on\r\nlanguage=" +
                           std::string(language) + "\r\n";
             options.game.jason.warnings = 2;
             Scenario game(options);
