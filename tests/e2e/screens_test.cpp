@@ -220,6 +220,52 @@ TEST(Screens, NothingDrawnLeavesTheScreenAndTheMenuCoversNoMeter) {
         }
 }
 
+// The statuses and messages the test above never draws, in every language, on the narrowest
+// screens at every size: a profile Irredeemable, one locked and warned, the relationship at its
+// highest level and locked by the story, and the refusals they give in the menu.
+TEST(Screens, EveryStatusAndRefusalFitsInEveryLanguage) {
+    constexpr Screen narrow[] = {{1024, 768}, {1280, 1024}, {1280, 720}};
+    for (const char* language : languages)
+        for (Screen screen : narrow) {
+            SCOPED_TRACE(std::string(language) + ", " + std::to_string(screen.width) + "x" +
+                         std::to_string(screen.height));
+            ScenarioOptions options;
+            options.window_width = screen.width;
+            options.window_height = screen.height;
+            options.ini = "[Varleck]\r\nbackup=0\r\nprofile=on\r\nrelationship=on\r\n"
+                          "characters=both\r\nlock lucia=on\r\nlanguage=" +
+                          std::string(language) + "\r\n";
+            options.game.jason = {-97.0f, 7, 3};
+            options.game.lucia = {-5.0f, 7, 2};
+            options.game.relationship = 90.0f;
+            options.game.story_lock_a = true;
+            Scenario game(options);
+            game.start_story();
+            game.press_key(vk_f12);
+            float more = std::string(language) == "en" ? 0.0f : 0.1f;
+            auto check = [&](const std::string& state) {
+                auto outside = outside_the_screen(game.last_frame_drawing(), screen);
+                EXPECT_TRUE(outside.empty()) << state << ": " << outside.front();
+                EXPECT_EQ(texts_in_the_way(game.last_frame_drawing(), screen, more), "") << state;
+            };
+            for (int size = 0; size < 4; ++size) {
+                check("size " + std::to_string(size));
+                select_row(game, row_profile);
+                game.press_key(vk_right); // Irredeemable: refused
+                check("the profile's refusal, size " + std::to_string(size));
+                select_row(game, row_relationship_level);
+                game.press_key(vk_right); // locked by the story: refused
+                check("the relationship's refusal, size " + std::to_string(size));
+                select_row(game, row_size);
+                game.press_key(vk_right);
+            }
+            select_row(game, row_character);
+            game.press_key(vk_right); // Lucia's rows: locked and warned
+            check("Lucia");
+            if (HasFailure()) return;
+        }
+}
+
 // Windows that the twelve screens do not cover: a portrait monitor, a small old window, a sliver.
 // Whatever fits or not, every frame is drawn with finite coordinates and no negative size, and
 // the plug-in goes on.
