@@ -531,7 +531,7 @@ struct UnixLink {
     UnixLink(const fs::path& target, const fs::path& path) : link(path) {
         run_unix_program(L"ln", L"-s \"" + unix_path(target) + L"\" \"" + unix_path(link) + L"\"");
         // Wine may signal the end of a Unix program before the program has ended.
-        for (int wait = 0; wait < 100 && !made; ++wait) {
+        for (int wait = 0; wait < 500 && !made; ++wait) { // up to 10 s on a busy machine
             DWORD attributes = GetFileAttributesW(link.c_str());
             made = attributes != INVALID_FILE_ATTRIBUTES &&
                    (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
