@@ -336,24 +336,60 @@ int run_exit_child(int argc, char** argv) {
     ExitProcess(0);
 }
 
+ProgramRun run_program(const std::filesystem::path& program, const std::wstring& arguments,
+                       const std::string& input, const std::vector<std::wstring>& environment) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE in_read, in_write, out_read, out_write;
+    CreatePipe(&in_read, &in_write, &inherit, 0);
+    CreatePipe(&out_read, &out_write, &inherit, 0);
+    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    std::wstring block;
+    for (wchar_t* all = GetEnvironmentStringsW(); *all; all += wcslen(all) + 1)
+        block += std::wstring(all) + L'\0';
+    for (const std::wstring& entry : environment) block += entry + L'\0';
+    block += L'\0';
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in_read;
+    startup.hStdOutput = out_write;
+    startup.hStdError = out_write;
+    PROCESS_INFORMATION process{};
+    std::wstring command = L"\"" + program.wstring() + L"\" " + arguments;
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                        CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process))
+        return {~0u, "cannot start " + program.string()};
+    CloseHandle(in_read);
+    CloseHandle(out_write);
+    DWORD written = 0;
+    WriteFile(in_write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+    CloseHandle(in_write);
+    ProgramRun run{};
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(out_read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        run.output.append(buffer, got);
+    CloseHandle(out_read);
+    // A console program's lines end in CR LF; the tests read them as lines.
+    std::erase(run.output, '\r');
+    WaitForSingleObject(process.hProcess, 120'000);
+    DWORD status = ~0u;
+    GetExitCodeProcess(process.hProcess, &status);
+    run.status = status;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return run;
+}
+
 std::vector<std::string> host_calls_at_process_exit(const std::string& variant) {
     wchar_t exe[MAX_PATH];
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     auto folder = new_scenario_folder();
-    std::wstring command = L"\"" + std::wstring(exe) + L"\" --exit-child \"" + folder.wstring() +
-                           L"\" " + std::filesystem::path(variant).wstring();
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        fail("cannot start the child process");
-    WaitForSingleObject(process.hProcess, 60'000);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    if (code != 0) fail("the child process exited with " + std::to_string(code));
+    ProgramRun child = run_program(exe, L"--exit-child \"" + folder.wstring() + L"\" " +
+                                            std::filesystem::path(variant).wstring());
+    if (child.status == ~0u) fail("cannot start the child process");
+    if (child.status != 0) fail("the child process exited with " + std::to_string(child.status));
     std::vector<std::string> names;
     std::istringstream journal(read_file_bytes(folder / "journal.txt"));
     bool exiting = false, ran = false;

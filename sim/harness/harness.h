@@ -11,6 +11,7 @@
 #include "host/host_control.h"
 #include "vise_menu/vise_menu_control.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -123,6 +124,17 @@ void remove_long_folder(const std::wstring& folder);
 // "YYYY-MM-DD hh:mm:ss  message\r\n" lines to their messages; a line of any other shape is kept
 // whole, prefixed with "malformed: ".
 std::vector<std::string> log_messages(const std::string& log);
+
+// A program run to its end, as a test starts one: its exit status (~0 when it could not start)
+// and what it wrote to its standard output and error, CR LF read as LF. `input` is its standard
+// input; `environment` entries are added to this process's own.
+struct ProgramRun {
+    uint32_t status;
+    std::string output;
+};
+ProgramRun run_program(const std::filesystem::path& program, const std::wstring& arguments,
+                       const std::string& input = "",
+                       const std::vector<std::wstring>& environment = {});
 
 // Process exit with the plug-in loaded, in a child process: the program's main hands
 // `--exit-child FOLDER VARIANT` to run_exit_child; the parent answers the host calls that the

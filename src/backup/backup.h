@@ -21,9 +21,9 @@ std::string backup_name(const LocalTime& t);
 // copy of the same size, and writes the record backups\NAME\backup.txt last (for a failed
 // attempt too, once its folder is there). The record comes with its name, made, story and
 // note, and the game when the caller knows it (else the program that runs); the rest is filled
-// here. A record that cannot be written fails the backup. False when there is no usable copy, with record.reason set
-// once the copy began; the log has a "backup: " line for what the file system refused. Throws
-// TreeError when the folder cannot be made.
+// here. A record that cannot be written fails the backup. False when there is no usable copy, with
+// record.reason set once the copy began; the log has a "backup: " line for what the file system
+// refused. Throws TreeError when the folder cannot be made.
 bool make_backup(const Path& backups, const Path& saves, BackupRecord& record);
 
 // Copies the saves folder into backups\NAME\saves under the data folder, NAME being the local

@@ -42,6 +42,16 @@ uint64_t whole_number(const std::string& digits) {
 
 } // namespace
 
+bool is_backup_name(std::wstring_view name) {
+    constexpr std::wstring_view shape = L"0000-00-00_000000";
+    if (name.size() != shape.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        bool digit = name[i] >= L'0' && name[i] <= L'9';
+        if (shape[i] == L'0' ? !digit : name[i] != shape[i]) return false;
+    }
+    return true;
+}
+
 uint64_t recorded_bytes(const BackupRecord& record) {
     uint64_t bytes = 0;
     for (const RecordedFile& file : record.files) bytes += file.size;

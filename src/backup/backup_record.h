@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct RecordedFile {
@@ -59,6 +60,9 @@ struct RecordSummary {
     uint64_t bytes;
 };
 RecordSummary read_record_summary(const Path& backup_folder);
+
+// Whether a folder's name is a backup's: YYYY-MM-DD_hhmmss.
+bool is_backup_name(std::wstring_view name);
 
 // The name of the record's file in a backup folder.
 constexpr char record_file_name[] = "backup.txt";

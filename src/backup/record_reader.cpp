@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cwctype>
 #include <set>
 #include <string_view>
 
@@ -100,11 +99,6 @@ bool wide_text(std::string_view bytes, std::wstring& wide) {
     return true;
 }
 
-std::wstring folded(std::wstring text) {
-    for (wchar_t& c : text) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
-    return text;
-}
-
 // Longer than any path Windows takes, written in UTF-8 with its key.
 constexpr size_t longest_line = 32767 * 3 + 64;
 
@@ -179,7 +173,7 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
                 return refuse(number, "has no size that a file can have");
             if (!wide_text(value.substr(space + 1), wide) || !is_relative_path(wide))
                 return refuse(number, "names a file outside the saves folder");
-            if (!names.insert(folded(wide)).second)
+            if (!names.insert(comparable(Path(wide))).second)
                 return refuse(number, "names a file a second time");
             if (sum > UINT64_MAX - size) return refuse(number, "makes the bytes overflow");
             sum += size;

@@ -8,7 +8,6 @@
 #include "text/text.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <exception>
 #include <map>
 #include <set>
@@ -38,13 +37,7 @@ std::string text_of(const Path& path) {
     return utf8_text(path.native());
 }
 
-std::wstring folded(const Path& path) {
-    std::wstring text = path.native();
-    for (wchar_t& c : text) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
-    return text;
-}
-
-// Every file under `folder` by its folded path below it, with its size; false at a link or at
+// Every file under `folder` by its comparable path below it, with its size; false at a link or at
 // anything that is neither file nor folder, which `odd` then names.
 bool files_under(const Path& folder, const Path& relative, std::map<std::wstring, uint64_t>& files,
                  Path& odd) {
@@ -62,7 +55,7 @@ bool files_under(const Path& folder, const Path& relative, std::map<std::wstring
         std::error_code error;
         if (!platform_file_size(entry.path, size, error))
             throw TreeError("cannot get file size", entry.path, error);
-        files[folded(path)] = size;
+        files[comparable(path)] = size;
     }
     return true;
 }
@@ -77,7 +70,7 @@ bool holds_the_record(const Path& folder, const BackupRecord& record, bool only,
         return false;
     }
     for (const RecordedFile& file : record.files) {
-        auto found = files.find(folded(file.path));
+        auto found = files.find(comparable(file.path));
         if (found == files.end()) {
             reason = "a file of the backup is missing: " + text_of(file.path);
             return false;
@@ -135,7 +128,8 @@ bool restore_target(Path& saves, std::string& reason) {
     std::error_code error;
     if (!platform_list_folder(saves.parent_path(), entries, error)) return true; // not there
     for (const FolderEntry& entry : entries) {
-        if (folded(entry.path.filename()) != folded(saves.filename()) || !entry.is_link) continue;
+        if (comparable(entry.path.filename()) != comparable(saves.filename()) || !entry.is_link)
+            continue;
         Path target;
         if (!platform_final_path(saves, target)) {
             reason = "the saves folder " + text_of(saves) + " is a link that leads nowhere";
@@ -149,17 +143,6 @@ bool restore_target(Path& saves, std::string& reason) {
             text = text.substr(4);
         saves = Path(text);
         return true;
-    }
-    return true;
-}
-
-// YYYY-MM-DD_hhmmss, as a backup names its folder.
-bool is_backup_name(const std::string& name) {
-    constexpr char shape[] = "0000-00-00_000000";
-    if (name.size() != sizeof shape - 1) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        bool digit = name[i] >= '0' && name[i] <= '9';
-        if (shape[i] == '0' ? !digit : name[i] != shape[i]) return false;
     }
     return true;
 }
@@ -217,9 +200,9 @@ bool read_journal(const Path& data_folder, Journal& journal, bool& present) {
                Path(std::wstring(game.begin(), game.end())), values["before"], values["step"]};
     // A journal that names anything but backups is not ours to act on: "before" names a folder
     // that recovery may remove.
-    return is_backup_name(journal.restoring) &&
-           (journal.before.empty() || is_backup_name(journal.before)) && !journal.step.empty() &&
-           journal.saves.has_parent_path();
+    return is_backup_name(widened(journal.restoring)) &&
+           (journal.before.empty() || is_backup_name(widened(journal.before))) &&
+           !journal.step.empty() && journal.saves.has_parent_path();
 }
 
 void remove_journal(const Path& data_folder) {

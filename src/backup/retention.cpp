@@ -12,17 +12,6 @@
 
 namespace {
 
-// YYYY-MM-DD_hhmmss, as the backup names its folder.
-bool is_backup_name(const std::wstring& name) {
-    constexpr wchar_t shape[] = L"0000-00-00_000000";
-    if (name.size() != std::size(shape) - 1) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        bool digit = name[i] >= L'0' && name[i] <= L'9';
-        if (shape[i] == L'0' ? !digit : name[i] != shape[i]) return false;
-    }
-    return true;
-}
-
 // Holds the saves and the record at most: nothing the player put there.
 bool holds_only_a_backup(const Path& folder) {
     std::vector<FolderEntry> entries;

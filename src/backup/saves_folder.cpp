@@ -65,14 +65,6 @@ Path resolved(const Path& path) {
     return path;
 }
 
-// Lower case, one separator, no trailing separator: two spellings of a folder compare equal.
-std::wstring comparable(const Path& path) {
-    std::wstring text = path.native();
-    for (wchar_t& c : text) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
-    while (text.size() > 1 && text.back() == L'\\') text.pop_back();
-    return text;
-}
-
 bool is_within(const std::wstring& inner, const std::wstring& outer) {
     return inner.size() >= outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
            (inner.size() == outer.size() || inner[outer.size()] == L'\\' || outer.back() == L'\\');

@@ -155,17 +155,6 @@ void draw_message(float left, float y) {
 
 } // namespace
 
-// Where the character after the first `count` of `text` begins; npos when the text has no
-// more than `count` characters.
-static size_t after_characters(std::string_view text, size_t count) {
-    size_t characters = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
-        if (characters++ == count) return at;
-    }
-    return std::string_view::npos;
-}
-
 WrappedText wrap_text(std::string_view text, size_t width) {
     WrappedText wrapped{};
     constexpr int capacity = static_cast<int>(std::size(WrappedText{}.lines));

@@ -5,6 +5,7 @@
 
 #include "text/text.h"
 
+#include <cwctype>
 #include <string>
 #include <utility>
 
@@ -93,3 +94,12 @@ class Path {
 
     std::wstring text_;
 };
+
+// The text by which two spellings of one path compare equal, as Windows compares names: lower
+// case, "\\" for "/", no separator at the end.
+inline std::wstring comparable(const Path& path) {
+    std::wstring text = path.native();
+    for (wchar_t& c : text) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
+    while (text.size() > 1 && text.back() == L'\\') text.pop_back();
+    return text;
+}

@@ -36,13 +36,9 @@ std::string missing_placeholder(size_t id, std::string_view translated) {
 
 // The text as it fits `room` characters: whole, or its first room - 1 characters and "…".
 std::string within_room(std::string_view text, size_t room) {
-    size_t characters = 0, end = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
-        if (++characters == room) end = at; // where the last character that fits begins
-    }
-    if (characters <= room || room == 0) return std::string(text);
-    return std::string(text.substr(0, end)) + "\xE2\x80\xA6";
+    if (room == 0 || after_characters(text, room) == std::string_view::npos)
+        return std::string(text);
+    return std::string(text.substr(0, after_characters(text, room - 1))) + "\xE2\x80\xA6";
 }
 
 } // namespace

@@ -162,13 +162,25 @@ bool english_in_use() {
     return s_texts.english;
 }
 
+size_t after_characters(std::string_view text, size_t count) {
+    size_t characters = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+        if (characters++ == count) return at;
+    }
+    return std::string_view::npos;
+}
+
+size_t whole_characters(std::string_view text, size_t size) {
+    if (text.size() <= size) return text.size();
+    // Back off to the start of the character that does not fit.
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+    return size;
+}
+
 void copy_text(char* out, size_t size, const char* text) {
     if (size == 0) return;
-    size_t length = std::strlen(text);
-    if (length > size - 1) {
-        length = size - 1;
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-    }
+    size_t length = whole_characters(text, size - 1);
     std::memcpy(out, text, length);
     out[length] = '\0';
 }
@@ -178,11 +190,8 @@ FilledText filled(TextId id, const Placeholder* placeholders, size_t count) {
     const char* from = text(id);
     size_t length = 0;
     auto append = [&](const char* piece, size_t size) {
-        if (length + size > sizeof result.text - 1) {
-            size = sizeof result.text - 1 - length;
-            // Never half a character: back off to the start of the one that does not fit.
-            while (size > 0 && (static_cast<unsigned char>(piece[size]) & 0xC0) == 0x80) --size;
-        }
+        // Never half a character.
+        size = whole_characters({piece, size}, sizeof result.text - 1 - length);
         std::memcpy(result.text + length, piece, size);
         length += size;
     };

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 enum class TextId : uint16_t {
     // The meters.
@@ -146,6 +147,12 @@ struct Placeholder {
     const char* value;
 };
 FilledText filled(TextId id, const Placeholder* placeholders, size_t count);
+
+// Where the character after the first `count` characters of UTF-8 `text` begins; npos when the
+// text has no more than `count`.
+size_t after_characters(std::string_view text, size_t count);
+// The length of the longest start of `text` within `size` bytes that ends between characters.
+size_t whole_characters(std::string_view text, size_t size);
 
 // Copies a text into `out` of `size` bytes, cut where it does not fit, never within a UTF-8
 // sequence; always terminated.

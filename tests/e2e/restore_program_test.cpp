@@ -21,58 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using Tree = std::map<std::string, std::string>; // path below the folder -> bytes
 
-struct ProgramRun {
-    DWORD status;
-    std::string output;
-};
-
-// Runs a program with its standard input from `input` and its output collected; `environment`
-// entries are added to this process's own.
-ProgramRun run_program(const fs::path& program, const std::wstring& arguments,
-                       const std::string& input = "",
-                       const std::vector<std::wstring>& environment = {}) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE in_read, in_write, out_read, out_write;
-    CreatePipe(&in_read, &in_write, &inherit, 0);
-    CreatePipe(&out_read, &out_write, &inherit, 0);
-    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-    std::wstring block;
-    for (wchar_t* all = GetEnvironmentStringsW(); *all; all += wcslen(all) + 1)
-        block += std::wstring(all) + L'\0';
-    for (const std::wstring& entry : environment) block += entry + L'\0';
-    block += L'\0';
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in_read;
-    startup.hStdOutput = out_write;
-    startup.hStdError = out_write;
-    PROCESS_INFORMATION process{};
-    std::wstring command = L"\"" + program.wstring() + L"\" " + arguments;
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                        block.data(), nullptr, &startup, &process))
-        return {~0u, "cannot start " + program.string()};
-    CloseHandle(in_read);
-    CloseHandle(out_write);
-    DWORD written = 0;
-    WriteFile(in_write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
-    CloseHandle(in_write);
-    ProgramRun run{};
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(out_read, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        run.output.append(buffer, got);
-    CloseHandle(out_read);
-    // A console program's lines end in CR LF; the tests read them as lines.
-    std::erase(run.output, '\r');
-    WaitForSingleObject(process.hProcess, 120'000);
-    GetExitCodeProcess(process.hProcess, &run.status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return run;
-}
-
 // An ASCII name as the program's arguments take it.
 std::wstring wide(const std::string& name) {
     return std::wstring(name.begin(), name.end());

@@ -508,20 +508,6 @@ std::wstring unix_path(const fs::path& path) {
     return text;
 }
 
-// Runs one of the host's programs, /bin/NAME, and waits for it.
-void run_unix_program(const std::wstring& name, const std::wstring& arguments) {
-    std::wstring program = L"Z:\\bin\\" + name, command = program + L" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
-        return;
-    WaitForSingleObject(process.hProcess, 30'000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-}
-
 // A Unix symbolic link, made by the host's ln: the only link a Windows program can make under
 // Wine, where CreateSymbolicLinkW makes nothing; and Wine cannot remove it, so the host's rm
 // does when the test is done.
@@ -529,7 +515,8 @@ struct UnixLink {
     fs::path link;
     bool made = false;
     UnixLink(const fs::path& target, const fs::path& path) : link(path) {
-        run_unix_program(L"ln", L"-s \"" + unix_path(target) + L"\" \"" + unix_path(link) + L"\"");
+        run_program(L"Z:\\bin\\ln",
+                    L"-s \"" + unix_path(target) + L"\" \"" + unix_path(link) + L"\"");
         // Wine may signal the end of a Unix program before the program has ended.
         for (int wait = 0; wait < 500 && !made; ++wait) { // up to 10 s on a busy machine
             DWORD attributes = GetFileAttributesW(link.c_str());
@@ -539,7 +526,7 @@ struct UnixLink {
         }
     }
     ~UnixLink() {
-        if (made) run_unix_program(L"rm", L"-f \"" + unix_path(link) + L"\"");
+        if (made) run_program(L"Z:\\bin\\rm", L"-f \"" + unix_path(link) + L"\"");
     }
 };
 

@@ -4,32 +4,8 @@
 
 #include "harness/harness.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <exception>
-#include <string>
-
-namespace {
-
-// The exit status of `restore.exe list` run from the data folder; ~0 when it cannot start.
-DWORD restore_list_status(const std::filesystem::path& data_folder) {
-    std::wstring command = L"\"" + (data_folder / "restore.exe").wstring() + L"\" list";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return ~0u;
-    WaitForSingleObject(process.hProcess, 60'000);
-    DWORD status = ~0u;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return status;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -52,7 +28,7 @@ int main(int argc, char** argv) {
         std::printf("package: %s, %s, %s\n", icons ? "11 of 11 icons" : "icons missing",
                     on ? "Varleck on" : "no start notification",
                     ini ? "Varleck.ini written" : "no Varleck.ini");
-        bool restore = restore_list_status(game.data_folder()) == 0;
+        bool restore = run_program(game.data_folder() / "restore.exe", L"list").status == 0;
         std::printf("package: %s\n", restore ? "restore.exe runs" : "restore.exe does not run");
         int passed = icons + on + ini + restore;
         std::printf("package check: %d of 4 passed\n", passed);

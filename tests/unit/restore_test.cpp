@@ -156,6 +156,24 @@ struct RestoreTest : ::testing::Test {
         return files;
     }
     fs::path backup_folder(const std::string& backup) const { return data / "backups" / backup; }
+    // The backup `name` planned and restored; a refusal or failure fails the test.
+    struct Restored {
+        bool saves_missing;
+        std::string before; // the backup of the saves before, "" when there was none
+    };
+    Restored restore() {
+        Restored done{};
+        RestorePlan plan;
+        std::string reason;
+        if (!plan_restore(to_path(data), name, plan, reason)) {
+            ADD_FAILURE() << "refused: " << reason;
+            return done;
+        }
+        done.saves_missing = plan.saves_missing;
+        if (!restore_backup(to_path(data), plan, done.before, reason))
+            ADD_FAILURE() << "failed: " << reason;
+        return done;
+    }
     std::string refusal(const std::string& backup = "2025-03-07_214512") {
         RestorePlan plan;
         std::string reason;
@@ -166,11 +184,10 @@ struct RestoreTest : ::testing::Test {
 
 TEST_F(RestoreTest, PutsTheBackupBackAndKeepsTheSavesOfNowInANewOne) {
     auto now = files_of(saves);
-    RestorePlan plan;
-    std::string reason, before;
-    ASSERT_TRUE(plan_restore(to_path(data), name, plan, reason)) << reason;
-    EXPECT_FALSE(plan.saves_missing);
-    ASSERT_TRUE(restore_backup(to_path(data), plan, before, reason)) << reason;
+    Restored done = restore();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_FALSE(done.saves_missing);
+    const std::string& before = done.before;
     EXPECT_EQ(before, "2025-03-08_100000");
     EXPECT_EQ(files_of(saves), files_of(backup_folder(name) / "saves"));
     EXPECT_EQ(files_of(saves),
@@ -190,10 +207,8 @@ TEST_F(RestoreTest, PutsTheBackupBackAndKeepsTheSavesOfNowInANewOne) {
 }
 
 TEST_F(RestoreTest, TheListIsNewestFirstAndMarksTheFirstBackup) {
-    RestorePlan plan;
-    std::string reason, before;
-    ASSERT_TRUE(plan_restore(to_path(data), name, plan, reason));
-    ASSERT_TRUE(restore_backup(to_path(data), plan, before, reason));
+    std::string before = restore().before;
+    ASSERT_FALSE(HasFailure());
     fs::create_directories(backup_folder("2025-03-09_000000") / "saves"); // no record
     std::vector<ListedBackup> list = complete_backups(to_path(data));
     ASSERT_EQ(list.size(), 2u);
@@ -205,22 +220,18 @@ TEST_F(RestoreTest, TheListIsNewestFirstAndMarksTheFirstBackup) {
 
 TEST_F(RestoreTest, ABackupOfTheSameSecondWaitsForTheNext) {
     fs::create_directories(backup_folder("2025-03-08_100000"));
-    RestorePlan plan;
-    std::string reason, before;
-    ASSERT_TRUE(plan_restore(to_path(data), name, plan, reason));
-    ASSERT_TRUE(restore_backup(to_path(data), plan, before, reason)) << reason;
+    std::string before = restore().before;
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(before, "2025-03-08_100001");
     EXPECT_GT(test_platform.slept_ms, 0u);
 }
 
 TEST_F(RestoreTest, ASavesFolderThatVanishedIsMade) {
     fs::remove_all(saves);
-    RestorePlan plan;
-    std::string reason, before;
-    ASSERT_TRUE(plan_restore(to_path(data), name, plan, reason)) << reason;
-    EXPECT_TRUE(plan.saves_missing);
-    ASSERT_TRUE(restore_backup(to_path(data), plan, before, reason)) << reason;
-    EXPECT_EQ(before, "");
+    Restored done = restore();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(done.saves_missing);
+    EXPECT_EQ(done.before, "");
     EXPECT_EQ(files_of(saves), files_of(backup_folder(name) / "saves"));
     EXPECT_NE(log_text().find("; the saves folder held no file before"), std::string::npos);
 }
@@ -273,10 +284,8 @@ TEST_F(RestoreTest, ASavesFolderThatIsALinkIsRestoredWhereItLeads) {
     std::error_code error;
     fs::create_directory_symlink(target, saves, error);
     if (error || !fs::is_symlink(saves)) GTEST_SKIP() << "no symbolic link here";
-    RestorePlan plan;
-    std::string reason, before;
-    ASSERT_TRUE(plan_restore(to_path(data), name, plan, reason)) << reason;
-    ASSERT_TRUE(restore_backup(to_path(data), plan, before, reason)) << reason;
+    restore();
+    ASSERT_FALSE(HasFailure());
     EXPECT_TRUE(fs::is_symlink(saves));
     EXPECT_EQ(files_of(target), files_of(backup_folder(name) / "saves"));
 }
