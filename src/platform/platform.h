@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -51,6 +52,17 @@ bool platform_environment(const wchar_t* name, std::wstring& value);
 // Copies one file whole, following links, the way the system copies files fastest; never
 // replaces an existing file. False with the system's error code on any failure.
 bool platform_copy_file(const Path& from, const Path& to, std::error_code& error);
+
+// A file's content as XXH3's 128-bit hash of its bytes.
+struct ContentHash {
+    uint64_t high = 0, low = 0;
+    friend bool operator==(const ContentHash&, const ContentHash&) = default;
+};
+// 32 lowercase hexadecimal digits, high half first (as `xxhsum -H2` prints the hash).
+std::string content_hash_text(const ContentHash& hash);
+// The reverse; false unless exactly 32 lowercase hexadecimal digits (`hash` is then left as it
+// was).
+bool parse_content_hash(std::string_view text, ContentHash& hash);
 
 // One entry of a folder, with what a link or junction leads to. No size: a listing may show a
 // file's size as it was before a program that holds it open wrote to it.
