@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The player's part of README.md as plain text for Notepad: README.txt in the download.
 
-Usage: readme_txt.py README.md VERSION > README.txt
+Usage: readme_txt.py README.md VERSION [HEADER...] > README.txt
 
 Headings become capitals underlined, paragraphs and list items are wrapped at 78 columns,
 tables become aligned columns (a cell wraps within its column), pictures are left out, and
@@ -12,6 +12,10 @@ stands apart from the sentence around it; one that already stands between double
 only loses its backticks, and a table cell that is one code span and nothing else stays bare
 (its column sets it apart). A code span of up to KEEP characters is never cut at a line end;
 a longer one may be, at a single space, never inside a run of spaces.
+
+A line "<!-- notice: NAME -->" becomes the copyright notice and licence of the HEADER of that
+file name: the lines of its first comment, as they are. A notice without its header is an
+error, so that no download goes without a licence it must carry.
 """
 
 import re
@@ -103,13 +107,34 @@ def table(rows):
     return lines
 
 
-def convert(markdown, version):
+def notice(header):
+    """The first comment of a C header, without its comment marks."""
+    text = open(header, encoding="utf-8").read()
+    comment = text[text.index("/*") + 2:text.index("*/")]
+    lines = [re.sub(r"^ ?\* ?", "", line).rstrip() for line in comment.split("\n")]
+    while lines and not lines[0]:
+        lines.pop(0)
+    while lines and not lines[-1]:
+        lines.pop()
+    return lines
+
+
+def convert(markdown, version, headers=()):
     part = markdown.split("<!-- player -->\n", 1)[1].split("<!-- /player -->", 1)[0]
     title = f"Varleck {version}"
     out = [title, "=" * len(title), ""]
+    notices = {header.replace("\\", "/").rsplit("/", 1)[-1]: header for header in headers}
     blocks = re.split(r"\n\s*\n", part.strip("\n"))
     for block in blocks:
         lines = block.split("\n")
+        named = re.fullmatch(r"<!-- notice: (\S+) -->", lines[0])
+        if named:
+            if named.group(1) not in notices:
+                sys.exit(f"readme_txt.py: no header {named.group(1)} for its notice")
+            out += notice(notices[named.group(1)]) + [""]
+            lines = lines[1:]
+            if not lines:
+                continue
         if all(line.startswith("![") for line in lines):
             continue
         if lines[0].startswith("#"):
@@ -150,7 +175,7 @@ def convert(markdown, version):
 
 def main():
     markdown = open(sys.argv[1], encoding="utf-8").read()
-    sys.stdout.buffer.write(convert(markdown, sys.argv[2]).encode("utf-8"))
+    sys.stdout.buffer.write(convert(markdown, sys.argv[2], sys.argv[3:]).encode("utf-8"))
 
 
 if __name__ == "__main__":

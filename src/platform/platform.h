@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -52,6 +53,60 @@ bool platform_environment(const wchar_t* name, std::wstring& value);
 // replaces an existing file. False with the system's error code on any failure.
 bool platform_copy_file(const Path& from, const Path& to, std::error_code& error);
 
+// A file's content as XXH3's 128-bit hash of its bytes.
+struct ContentHash {
+    uint64_t high = 0, low = 0;
+    friend bool operator==(const ContentHash&, const ContentHash&) = default;
+};
+// 32 lowercase hexadecimal digits, high half first (as `xxhsum -H2` prints the hash).
+std::string content_hash_text(const ContentHash& hash);
+// The reverse; false unless exactly 32 lowercase hexadecimal digits (`hash` is then left as it
+// was).
+bool parse_content_hash(std::string_view text, ContentHash& hash);
+
+// A moment in UTC, to the second.
+struct UtcTime {
+    int year, month, day, hour, minute, second;
+    friend bool operator==(const UtcTime&, const UtcTime&) = default;
+};
+
+// What one read of a file found: its size, its content's hash, its last-write time.
+struct FileFacts {
+    uint64_t size = 0;
+    ContentHash hash;
+    UtcTime written{};
+};
+
+// Copies one file with one read of the source, through a loop of our own: the source opened
+// sharing read, write and delete (a game, launcher, cloud client or scanner may hold it open
+// for writing), the copy made new (never replacing what is there), hashed while copying, given
+// the source's last-write time and its read-only/hidden/system/archive attributes, and flushed
+// to the disk before it is closed when `flush` is set. Links are followed. `facts` gets what
+// was read: the bytes copied, their hash, and the source's last-write time as it was when the
+// copy began (a write meanwhile leaves the source newer than its copy). On failure the new
+// file is gone again and `error` says why; a sharing or lock violation on the source is tried
+// again a few times within 200 ms, as platform_copy_file does.
+bool platform_copy_file_hashed(const Path& from, const Path& to, bool flush, FileFacts& facts,
+                               std::error_code& error);
+// Reads a file once, sharing read, write and delete, following links: its facts, as the
+// hashed copy gives them.
+bool platform_read_file_facts(const Path& file, FileFacts& facts, std::error_code& error);
+
+// Who a file or folder is, whatever path names it: the volume's serial number and the file's
+// id on it (the 64-bit file index, or the 128-bit id where the volume gives one, as ReFS
+// does). Links are followed. Compare folders so, never by their paths' text.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t id_high = 0, id_low = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+// Opens the path with no access right, sharing read, write and delete, and closes it before it
+// returns; false with the system's error.
+bool platform_file_identity(const Path& path, FileIdentity& identity, std::error_code& error);
+// Whether the path itself is a symbolic link or junction (a name surrogate), read from its own
+// attributes without following it; any error is a no.
+bool platform_is_link(const Path& path);
+
 // One entry of a folder, with what a link or junction leads to. No size: a listing may show a
 // file's size as it was before a program that holds it open wrote to it.
 struct FolderEntry {
@@ -76,7 +131,8 @@ bool platform_create_folders(const Path& folder, std::error_code& error);
 // Removes one file, read-only or not, or a link itself (never what it leads to); false with the
 // system's error.
 bool platform_remove_file(const Path& file, std::error_code& error);
-// Removes one empty folder, or a folder link itself; false with the system's error.
+// Removes one empty folder, read-only or not, or a folder link itself; false with the system's
+// error.
 bool platform_remove_folder(const Path& folder, std::error_code& error);
 // Gives a file or folder another name, in the same volume, in one step: at every moment the
 // one name or the other names it whole. Never replaces what the new name names; false with the
@@ -111,7 +167,19 @@ bool platform_can_write_in(const Path& folder, std::error_code& error);
 // Whether a file's attributes can be read (normally: whether it exists).
 bool platform_file_exists(const Path& file);
 // Creates a file that does not exist yet and writes these bytes to it; never replaces one.
-bool platform_create_file(const Path& file, const char* data, size_t size);
+// With `flush` the bytes are on the disk before it returns.
+bool platform_create_file(const Path& file, const char* data, size_t size, bool flush = false);
+
+// A lock file that no other program may open, held until this process ends however it ends:
+// made when missing, never closed, and gone with the process. False with the system's error:
+// a sharing violation (32) means that another process holds it.
+bool platform_take_lock(const Path& file, std::error_code& error);
+
+// Whether this user could rename or remove the folder now: opened for deletion (sharing read,
+// write and delete, following links) and closed at once, which fails where the user may not
+// delete it or a program holds it open without letting it be deleted. Changes nothing. False
+// with the system's error.
+bool platform_can_delete(const Path& folder, std::error_code& error);
 
 // The operating system's private-profile (INI) reader: the value of `key` in `section`, found
 // without regard to case and trimmed, at most `limit` - 1 UTF-16 units; empty when missing.
@@ -124,6 +192,16 @@ bool platform_write_profile(const Path& file, const char* section, const char* k
 
 // Waits this many milliseconds. Not for the script thread.
 void platform_sleep_ms(unsigned milliseconds);
+
+// A program that runs now: its executable, empty where the process's path cannot be read (a
+// program of another user, or elevated), and its file name, always given.
+struct RunningProgram {
+    Path image;
+    std::wstring file_name;
+};
+// The programs that run now, the calling process left out. Only in the restore program, as
+// platform_program_running. False with the system's error when they cannot be listed.
+bool platform_running_programs(std::vector<RunningProgram>& programs, std::error_code& error);
 
 // Whether a program started from this executable runs now. False with the system's error when
 // the processes cannot be listed; a process whose path cannot be read, but whose file name is the

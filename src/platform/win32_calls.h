@@ -1,10 +1,12 @@
 #pragma once
-// The Windows functions through which the seam opens, copies, lists, moves and removes files,
-// names errors and finds modules, as one table. The DLL keeps Windows' own. The seam's tests
-// (tests/platform) put stand-ins in their place to make Windows answer as it does where Wine
-// does not: a sharing violation, a stale listing, an empty folder that lists as an error, a
-// message in another language. The restore program's kill switch counts the calls that change
-// the disk through it. Only win32*.cpp, those tests and the restore program include this header.
+// The Windows functions through which the seam opens, copies, writes, flushes, identifies,
+// lists, marks, moves and removes files, asks for free space, names errors and finds modules,
+// as one table. The DLL keeps Windows' own. The seam's tests (tests/platform) put stand-ins in
+// their place to make Windows answer as it does where Wine does not: a sharing violation, a
+// full disk, a stale listing, an empty folder that lists as an error, a volume with 128-bit
+// file ids, a read-only folder, a message in another language. The restore program's kill
+// switch counts the calls that change the disk through it. Only win32*.cpp, those tests and
+// the restore program include this header.
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -21,10 +23,17 @@ struct Win32Calls {
     decltype(&CopyFileW) copy_file = CopyFileW;
     decltype(&CreateDirectoryW) create_directory = CreateDirectoryW;
     decltype(&MoveFileExW) move_file = MoveFileExW;
+    decltype(&WriteFile) write_file = WriteFile;
+    decltype(&FlushFileBuffers) flush_file_buffers = FlushFileBuffers;
+    decltype(&GetFileInformationByHandleEx) get_file_information_by_handle_ex =
+        GetFileInformationByHandleEx;
+    decltype(&GetFileAttributesW) get_file_attributes = GetFileAttributesW;
+    decltype(&SetFileAttributesW) set_file_attributes = SetFileAttributesW;
     decltype(&DeleteFileW) delete_file = DeleteFileW;
     decltype(&RemoveDirectoryW) remove_directory = RemoveDirectoryW;
     decltype(&FindFirstFileExW) find_first_file = FindFirstFileExW;
     decltype(&FindNextFileW) find_next_file = FindNextFileW;
+    decltype(&GetDiskFreeSpaceExW) get_disk_free_space = GetDiskFreeSpaceExW;
     decltype(&FormatMessageW) format_message = FormatMessageW;
     decltype(&K32EnumProcessModules) enum_process_modules = K32EnumProcessModules;
 };

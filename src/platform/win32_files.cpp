@@ -5,11 +5,14 @@
 // functions fail past MAX_PATH unless both the registry's LongPathsEnabled and the game's
 // manifest allow longer paths, and neither is ours to decide. Wine takes any length.
 
+#include "platform/content_hasher.h"
 #include "platform/platform.h"
 #include "platform/win32_calls.h"
 #include "text/text.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -131,6 +134,174 @@ bool platform_copy_file(const Path& from, const Path& to, std::error_code& error
 
 namespace {
 
+// The pieces of the hashed copy, allocated once per file. Measured under Wine against a
+// CopyFileW walk of the same saves (300 files of 1 to 60 KB, 40 of 1 to 3 MB, 4 of 20 to
+// 50 MB): 64 KB pieces cost 0.95 to 1.13 times as much; 256 KB pieces 1.6 times on the small
+// files and 1 MB pieces 6 times, each allocation a fresh mapping of pages.
+constexpr DWORD copy_piece_size = 1 << 16;
+
+// The attributes that a copy keeps from its source; a new file has the archive mark alone.
+constexpr DWORD kept_attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+// The system's error, or a generic one where a call failed without saying why (a write that
+// wrote less than it was given).
+std::error_code failure() {
+    std::error_code error = last_error();
+    if (!error) error = std::make_error_code(std::errc::io_error);
+    return error;
+}
+
+// An open source, read once, and what it was before its first byte was read.
+struct OpenSource {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    FILETIME written{};
+    DWORD attributes = 0;
+    ~OpenSource() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+
+// Opens a file so that every other program goes on reading, writing and deleting it.
+bool open_source(const Path& file, OpenSource& source, std::error_code& error) {
+    source.handle = s_calls.create_file(extended(file).c_str(), GENERIC_READ, share_everything,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // The basic information alone: GetFileInformationByHandle asks the volume as well, which
+    // under Wine costs as much as copying a small save.
+    FILE_BASIC_INFO basic{};
+    if (source.handle == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandleEx(source.handle, FileBasicInfo, &basic, sizeof basic)) {
+        error = last_error();
+        return false;
+    }
+    source.written.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
+    source.written.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
+    source.attributes = basic.FileAttributes;
+    return true;
+}
+
+UtcTime utc_time(const FILETIME& time) {
+    SYSTEMTIME t{};
+    FileTimeToSystemTime(&time, &t);
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
+// Reads the source to its end, every piece hashed and, with a target, written there.
+bool read_through(OpenSource& source, HANDLE target, FileFacts& facts, std::error_code& error) {
+    std::unique_ptr<char[]> piece(new char[copy_piece_size]);
+    ContentHasher hasher;
+    uint64_t size = 0;
+    for (;;) {
+        DWORD got = 0, written = 0;
+        if (!ReadFile(source.handle, piece.get(), copy_piece_size, &got, nullptr)) {
+            error = failure();
+            return false;
+        }
+        if (got == 0) break;
+        hasher.add(piece.get(), got);
+        size += got;
+        if (target != INVALID_HANDLE_VALUE &&
+            (!s_calls.write_file(target, piece.get(), got, &written, nullptr) || written != got)) {
+            error = failure();
+            return false;
+        }
+    }
+    facts.size = size;
+    facts.hash = hasher.hash();
+    facts.written = utc_time(source.written);
+    return true;
+}
+
+bool copy_hashed_once(const Path& from, const Path& to, bool flush, FileFacts& facts,
+                      std::error_code& error) {
+    OpenSource source;
+    if (!open_source(from, source, error)) return false;
+    std::wstring target_path = extended(to);
+    HANDLE target = s_calls.create_file(target_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return false;
+    }
+    bool whole = read_through(source, target, facts, error);
+    // After the last write, which would otherwise give the copy a time of its own.
+    if (whole && !SetFileTime(target, nullptr, nullptr, &source.written)) {
+        error = failure();
+        whole = false;
+    }
+    if (whole && flush && !s_calls.flush_file_buffers(target)) {
+        error = failure();
+        whole = false;
+    }
+    CloseHandle(target);
+    // Marked after the close: a read-only mark from the start would keep the failed copy from
+    // being removed.
+    DWORD attributes = source.attributes & kept_attributes;
+    if (whole && attributes != FILE_ATTRIBUTE_ARCHIVE &&
+        !s_calls.set_file_attributes(target_path.c_str(),
+                                     attributes ? attributes : FILE_ATTRIBUTE_NORMAL)) {
+        error = failure();
+        whole = false;
+    }
+    if (!whole) s_calls.delete_file(target_path.c_str());
+    return whole;
+}
+
+} // namespace
+
+bool platform_copy_file_hashed(const Path& from, const Path& to, bool flush, FileFacts& facts,
+                               std::error_code& error) {
+    // A program that holds the source without sharing it (a scan, a game's save in progress)
+    // lets go within moments.
+    for (int attempt = 0;; ++attempt) {
+        if (copy_hashed_once(from, to, flush, facts, error)) return true;
+        if (attempt + 1 == copy_attempts || !is_sharing_error(error)) return false;
+        Sleep(copy_retry_ms);
+    }
+}
+
+bool platform_read_file_facts(const Path& file, FileFacts& facts, std::error_code& error) {
+    for (int attempt = 0;; ++attempt) {
+        OpenSource source;
+        if (open_source(file, source, error) &&
+            read_through(source, INVALID_HANDLE_VALUE, facts, error))
+            return true;
+        if (attempt + 1 == copy_attempts || !is_sharing_error(error)) return false;
+        Sleep(copy_retry_ms);
+    }
+}
+
+bool platform_file_identity(const Path& path, FileIdentity& identity, std::error_code& error) {
+    HANDLE handle = s_calls.create_file(extended(path).c_str(), 0, share_everything, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return false;
+    }
+    // ReFS ids take 128 bits, and the 64-bit index there is not unique; FAT and older systems
+    // know only the index (FILE_ID_INFO fails there with "invalid parameter").
+    FILE_ID_INFO id{};
+    BY_HANDLE_FILE_INFORMATION information{};
+    bool known = true;
+    if (s_calls.get_file_information_by_handle_ex(handle, FileIdInfo, &id, sizeof id)) {
+        identity.volume = id.VolumeSerialNumber;
+        std::memcpy(&identity.id_low, id.FileId.Identifier, 8);
+        std::memcpy(&identity.id_high, id.FileId.Identifier + 8, 8);
+    } else if (GetFileInformationByHandle(handle, &information)) {
+        identity.volume = information.dwVolumeSerialNumber;
+        identity.id_high = 0;
+        identity.id_low =
+            static_cast<uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    } else {
+        error = last_error();
+        known = false;
+    }
+    CloseHandle(handle);
+    return known;
+}
+
+namespace {
+
 // The attributes of what a path leads to, links followed; false when it cannot be opened.
 bool target_attributes(const Path& path, DWORD& attributes) {
     HANDLE handle = s_calls.create_file(extended(path).c_str(), 0, share_everything, nullptr,
@@ -191,6 +362,19 @@ bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
     return true;
 }
 
+bool platform_is_link(const Path& path) {
+    // The entry as its folder lists it, with its reparse tag: a path that ends in a separator
+    // would name what a link leads to.
+    std::wstring text = extended(path);
+    while (!text.empty() && (text.back() == L'\\' || text.back() == L'/')) text.pop_back();
+    WIN32_FIND_DATAW found;
+    HANDLE search = s_calls.find_first_file(text.c_str(), FindExInfoBasic, &found,
+                                            FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return is_link(found);
+}
+
 bool platform_is_folder(const Path& path) {
     DWORD attributes = 0;
     return target_attributes(path, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -236,30 +420,40 @@ bool platform_create_folders(const Path& folder, std::error_code& error) {
     return true;
 }
 
-bool platform_remove_file(const Path& file, std::error_code& error) {
-    std::wstring path = extended(file);
-    if (s_calls.delete_file(path.c_str())) return true;
+namespace {
+
+// Removes a file or folder by `remove` (DeleteFileW or RemoveDirectoryW), once its read-only
+// mark is off where that is what refuses it; the mark is back when it stays all the same.
+bool remove_marked_or_not(const Path& file_or_folder, BOOL(WINAPI* remove)(LPCWSTR),
+                          std::error_code& error) {
+    std::wstring path = extended(file_or_folder);
+    if (remove(path.c_str())) return true;
     error = last_error();
-    // A read-only file (a save the game marked so, and its copy, which keeps the mark) is
-    // removed once the mark is off.
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    DWORD attributes = s_calls.get_file_attributes(path.c_str());
     if (error.value() != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
         !(attributes & FILE_ATTRIBUTE_READONLY) ||
-        !SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
+        !s_calls.set_file_attributes(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
         return false;
-    if (s_calls.delete_file(path.c_str())) {
+    if (remove(path.c_str())) {
         error.clear();
         return true;
     }
     error = last_error();
-    SetFileAttributesW(path.c_str(), attributes);
+    s_calls.set_file_attributes(path.c_str(), attributes);
     return false;
 }
 
+} // namespace
+
+bool platform_remove_file(const Path& file, std::error_code& error) {
+    // A save the game marked read-only, and its copy, which keeps the mark.
+    return remove_marked_or_not(file, s_calls.delete_file, error);
+}
+
 bool platform_remove_folder(const Path& folder, std::error_code& error) {
-    if (s_calls.remove_directory(extended(folder).c_str())) return true;
-    error = last_error();
-    return false;
+    // Explorer marks a customised folder read-only (a desktop.ini of its own), and Windows then
+    // refuses its removal.
+    return remove_marked_or_not(folder, s_calls.remove_directory, error);
 }
 
 bool platform_rename(const Path& from, const Path& to, std::error_code& error) {
@@ -270,8 +464,12 @@ bool platform_rename(const Path& from, const Path& to, std::error_code& error) {
 }
 
 bool platform_free_space(const Path& folder, uint64_t& bytes, std::error_code& error) {
+    // GetDiskFreeSpaceExW's documentation: a share's name (\\server\share) must end in a
+    // backslash.
+    std::wstring path = extended(folder);
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0 && path.back() != L'\\') path += L'\\';
     ULARGE_INTEGER available{};
-    if (!GetDiskFreeSpaceExW(extended(folder).c_str(), &available, nullptr, nullptr)) {
+    if (!s_calls.get_disk_free_space(path.c_str(), &available, nullptr, nullptr)) {
         error = last_error();
         return false;
     }
@@ -334,7 +532,7 @@ bool platform_replace_file(const Path& file, const Path& beside, const char* dat
     // On the disk before the rename: a crash must not leave an empty file in the old one's
     // place.
     bool whole = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr) &&
-                 written == size && FlushFileBuffers(handle);
+                 written == size && s_calls.flush_file_buffers(handle);
     if (!whole) error = last_error();
     CloseHandle(handle);
     if (whole && s_calls.move_file(extended(beside).c_str(), extended(file).c_str(),
@@ -361,12 +559,37 @@ bool platform_file_exists(const Path& file) {
     return GetFileAttributesW(extended(file).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool platform_create_file(const Path& file, const char* data, size_t size) {
+bool platform_create_file(const Path& file, const char* data, size_t size, bool flush) {
     HANDLE handle = s_calls.create_file(extended(file).c_str(), GENERIC_WRITE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    BOOL ok = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);
+    bool whole = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr) &&
+                 written == size && (!flush || s_calls.flush_file_buffers(handle));
     CloseHandle(handle);
-    return ok && written == size;
+    return whole;
+}
+
+bool platform_take_lock(const Path& file, std::error_code& error) {
+    // Not through the table of calls: the lock changes no saves, and the restore program's kill
+    // switch counts only the calls that do.
+    HANDLE handle = CreateFileW(extended(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return false;
+    }
+    // Never closed: the system closes it when the process ends, and the file goes with it.
+    return true;
+}
+
+bool platform_can_delete(const Path& folder, std::error_code& error) {
+    HANDLE handle = s_calls.create_file(extended(folder).c_str(), DELETE, share_everything, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return false;
+    }
+    CloseHandle(handle);
+    return true;
 }

@@ -9,6 +9,8 @@
 
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,27 @@ bool image_path(DWORD process_id, Path& path) {
 }
 
 } // namespace
+
+bool platform_running_programs(std::vector<RunningProgram>& programs, std::error_code& error) {
+    programs.clear();
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return false;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    DWORD own_id = GetCurrentProcessId();
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == own_id) continue;
+        RunningProgram program{{}, entry.szExeFile};
+        if (!image_path(entry.th32ProcessID, program.image)) program.image.clear();
+        programs.push_back(std::move(program));
+    }
+    CloseHandle(snapshot);
+    return true;
+}
 
 bool platform_program_running(const Path& executable, bool& running, std::error_code& error) {
     running = false;

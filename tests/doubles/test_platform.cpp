@@ -1,15 +1,22 @@
 #include "test_platform.h"
 
+#include "platform/content_hasher.h"
 #include "test_paths.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
 #define varleck_process_id _getpid
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #define varleck_process_id getpid
 #endif
@@ -74,6 +81,13 @@ bool platform_program_running(const Path& executable, bool& running, std::error_
     return true;
 }
 
+bool platform_running_programs(std::vector<RunningProgram>& programs, std::error_code&) {
+    programs.clear();
+    for (const Path& program : test_platform.running_programs)
+        programs.push_back({program, program.filename().native()});
+    return true;
+}
+
 ModuleHandle platform_find_loaded_module(const wchar_t* file_name) {
     auto found = test_platform.modules.find(file_name);
     return found == test_platform.modules.end() ? nullptr : &found->second;
@@ -123,9 +137,162 @@ bool platform_environment(const wchar_t* name, std::wstring& value) {
     return true;
 }
 
+namespace {
+
+bool refused(const char* call, const Path& path, std::error_code& error) {
+    return test_platform.refuse && test_platform.refuse(call, path, error);
+}
+
+} // namespace
+
 bool platform_copy_file(const Path& from, const Path& to, std::error_code& error) {
+    if (refused("copy_file", from, error)) return false;
     if (test_platform.before_copy) test_platform.before_copy(std_path(from));
     return fs::copy_file(std_path(from), std_path(to), error);
+}
+
+namespace {
+
+UtcTime utc_time(fs::file_time_type time) {
+    using namespace std::chrono;
+    auto second = floor<seconds>(file_clock::to_sys(time));
+    auto day = floor<days>(second);
+    year_month_day date{day};
+    hh_mm_ss clock{second - day};
+    return {static_cast<int>(date.year()),
+            static_cast<int>(unsigned(date.month())),
+            static_cast<int>(unsigned(date.day())),
+            static_cast<int>(clock.hours().count()),
+            static_cast<int>(clock.minutes().count()),
+            static_cast<int>(clock.seconds().count())};
+}
+
+// Reads an open file to its end, every piece hashed and, with a target, written there.
+bool read_through(std::ifstream& source, std::ofstream* target, FileFacts& facts,
+                  std::error_code& error) {
+    constexpr size_t piece_size = 1 << 16;
+    std::unique_ptr<char[]> piece(new char[piece_size]);
+    ContentHasher hasher;
+    uint64_t size = 0;
+    while (source) {
+        source.read(piece.get(), piece_size);
+        auto got = static_cast<size_t>(source.gcount());
+        hasher.add(piece.get(), got);
+        size += got;
+        if (target && !target->write(piece.get(), static_cast<std::streamsize>(got))) break;
+    }
+    if (source.bad() || (target && !*target)) {
+        error = std::make_error_code(std::errc::io_error);
+        return false;
+    }
+    facts.size = size;
+    facts.hash = hasher.hash();
+    return true;
+}
+
+// The file's last-write time, before it is read: a write meanwhile leaves it newer than what
+// was read, as under Windows.
+bool open_source(const Path& file, std::ifstream& source, fs::file_time_type& written,
+                 std::error_code& error) {
+    written = fs::last_write_time(std_path(file), error);
+    if (error) return false;
+    source.open(std_path(file), std::ios::binary);
+    if (source) return true;
+    error = std::make_error_code(std::errc::permission_denied);
+    return false;
+}
+
+} // namespace
+
+bool platform_copy_file_hashed(const Path& from, const Path& to, bool flush, FileFacts& facts,
+                               std::error_code& error) {
+    if (refused("copy_file_hashed", from, error)) return false;
+    if (test_platform.before_copy) test_platform.before_copy(std_path(from));
+    std::ifstream source;
+    fs::file_time_type written;
+    if (!open_source(from, source, written, error)) return false;
+    if (fs::exists(fs::symlink_status(std_path(to)))) {
+        error = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    std::ofstream target(std_path(to), std::ios::binary);
+    if (!target) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    bool whole = read_through(source, &target, facts, error);
+    target.close();
+    if (whole && target.fail()) {
+        error = std::make_error_code(std::errc::io_error);
+        whole = false;
+    }
+    // The read-only mark travels with the permissions.
+    if (whole) fs::last_write_time(std_path(to), written, error);
+    if (whole && !error)
+        fs::permissions(std_path(to), fs::status(std_path(from)).permissions(), error);
+    if (!whole || error) {
+        std::error_code ignored;
+        fs::remove(std_path(to), ignored);
+        return false;
+    }
+    facts.written = utc_time(written);
+    if (flush) test_platform.flushed.push_back(to);
+    return true;
+}
+
+bool platform_read_file_facts(const Path& file, FileFacts& facts, std::error_code& error) {
+    std::ifstream source;
+    fs::file_time_type written;
+    if (!open_source(file, source, written, error) || !read_through(source, nullptr, facts, error))
+        return false;
+    facts.written = utc_time(written);
+    return true;
+}
+
+namespace {
+
+// What a path's own entry is, its link not followed; a separator at its end would follow it.
+fs::path entry_itself(const Path& path) {
+    std::wstring text = path.native();
+    while (text.size() > 1 && (text.back() == L'/' || text.back() == Path::separator))
+        text.pop_back();
+    return std_path(text);
+}
+
+} // namespace
+
+bool platform_file_identity(const Path& path, FileIdentity& identity, std::error_code& error) {
+    auto given = test_platform.identities.find(comparable(path));
+    if (given != test_platform.identities.end()) {
+        identity = given->second;
+        return true;
+    }
+#ifdef _WIN32
+    HANDLE handle =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    bool known = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &information);
+    if (!known) error = {static_cast<int>(GetLastError()), std::system_category()};
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (!known) return false;
+    identity = {information.dwVolumeSerialNumber, 0,
+                static_cast<uint64_t>(information.nFileIndexHigh) << 32 |
+                    information.nFileIndexLow};
+#else
+    struct stat facts {};
+    if (stat(std_path(path).c_str(), &facts) != 0) {
+        error = {errno, std::generic_category()};
+        return false;
+    }
+    identity = {static_cast<uint64_t>(facts.st_dev), 0, static_cast<uint64_t>(facts.st_ino)};
+#endif
+    return true;
+}
+
+bool platform_is_link(const Path& path) {
+    std::error_code error;
+    return fs::is_symlink(fs::symlink_status(entry_itself(path), error));
 }
 
 bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
@@ -176,10 +343,12 @@ bool remove_one(const Path& path, std::error_code& error) {
 } // namespace
 
 bool platform_remove_file(const Path& file, std::error_code& error) {
+    if (refused("remove_file", file, error)) return false;
     return remove_one(file, error);
 }
 
 bool platform_remove_folder(const Path& folder, std::error_code& error) {
+    if (refused("remove_folder", folder, error)) return false;
     return remove_one(folder, error);
 }
 
@@ -194,6 +363,7 @@ bool platform_can_write_in(const Path& folder, std::error_code& error) {
 }
 
 bool platform_rename(const Path& from, const Path& to, std::error_code& error) {
+    if (refused("rename", from, error)) return false;
     // The system's rename replaces a file or an empty folder; Windows' does not.
     if (fs::exists(fs::symlink_status(std_path(to)))) {
         error = std::make_error_code(std::errc::file_exists);
@@ -213,10 +383,23 @@ bool platform_free_space(const Path& folder, uint64_t& bytes, std::error_code& e
 }
 
 bool platform_is_not_found(const std::error_code& error) {
-    return error == std::errc::no_such_file_or_directory;
+    // Windows' numbers, as the tests inject them, on every system.
+    return error == std::errc::no_such_file_or_directory ||
+           (error.category() == std::system_category() &&
+            (error.value() == 2 || error.value() == 3));
 }
 
 std::string platform_error_text(const std::error_code& error) {
+    // The Windows errors that tests inject read as Windows' own, whatever system runs them.
+    static const std::pair<int, const char*> windows_texts[] = {
+        {5, "Access is denied."},
+        {32, "The process cannot access the file because it is being used by another process."},
+        {33, "The process cannot access the file because another process has locked a portion "
+             "of the file."},
+    };
+    if (error.category() == std::system_category())
+        for (const auto& [number, text] : windows_texts)
+            if (error.value() == number) return "error " + std::to_string(number) + ": " + text;
     return error.message();
 }
 
@@ -259,12 +442,14 @@ bool platform_read_file(const Path& file, std::string& bytes, size_t limit,
 
 bool platform_replace_file(const Path& file, const Path& beside, const char* data, size_t size,
                            std::error_code& error) {
+    if (refused("replace_file", file, error)) return false;
     if (!write_file(beside, std::ios::trunc, data, size)) {
         error = std::make_error_code(std::errc::io_error);
         std::error_code ignored;
         fs::remove(std_path(beside), ignored);
         return false;
     }
+    test_platform.flushed.push_back(file);
     fs::rename(std_path(beside), std_path(file), error);
     if (!error) return true;
     std::error_code ignored;
@@ -272,9 +457,38 @@ bool platform_replace_file(const Path& file, const Path& beside, const char* dat
     return false;
 }
 
-bool platform_create_file(const Path& file, const char* data, size_t size) {
+bool platform_create_file(const Path& file, const char* data, size_t size, bool flush) {
+    std::error_code ignored;
+    if (refused("create_file", file, ignored)) return false;
     if (platform_file_exists(file) || !platform_is_folder(file.parent_path())) return false;
-    return write_file(file, std::ios::trunc, data, size);
+    if (!write_file(file, std::ios::trunc, data, size)) return false;
+    if (flush) test_platform.flushed.push_back(file);
+    return true;
+}
+
+bool platform_take_lock(const Path& file, std::error_code& error) {
+    if (refused("take_lock", file, error)) return false;
+    std::vector<Path>& locks = test_platform.locks;
+    bool held = std::any_of(locks.begin(), locks.end(),
+                            [&](const Path& lock) { return comparable(lock) == comparable(file); });
+    if (held) {
+        error = {32, std::system_category()}; // a sharing violation, as Windows answers
+        return false;
+    }
+    if (!platform_is_folder(file.parent_path())) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    std::ofstream(std_path(file), std::ios::binary | std::ios::app);
+    locks.push_back(file);
+    return true;
+}
+
+bool platform_can_delete(const Path& folder, std::error_code& error) {
+    if (refused("can_delete", folder, error)) return false;
+    if (fs::exists(std_path(folder), error)) return true;
+    error = std::make_error_code(std::errc::no_such_file_or_directory);
+    return false;
 }
 
 namespace {

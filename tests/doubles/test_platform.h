@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 struct TestModule {
@@ -45,14 +46,33 @@ struct TestPlatform {
     // What the volumes have free, when a test says so; else what the disk has.
     std::optional<uint64_t> free_bytes;
 
-    // Called before each file copy with the source; a test changes the saves under the copy.
+    // Called before each file copy, plain or hashed, with the source, before the source is
+    // opened; a test changes the saves under the copy.
     std::function<void(const std::filesystem::path&)> before_copy;
+
+    // Asked first by the calls that change or hold files: rename (with `from`), remove_file,
+    // remove_folder, copy_file and copy_file_hashed (with the source), create_file,
+    // replace_file (with the file), can_delete and take_lock. `call` is the function's name
+    // without "platform_". True: the call changes nothing and fails with `error`, which tests
+    // give as Windows' numbers in the system category (5 access denied, 32 sharing violation,
+    // 33 lock violation).
+    std::function<bool(const char* call, const Path& path, std::error_code& error)> refuse;
+    // Every file flushed to the disk, in order: copies and created files with `flush`, and
+    // every replaced file. Nothing is flushed for real.
+    std::vector<Path> flushed;
+    // Identities that a test gives paths by hand, by a path's comparable text (path.h): to play
+    // two names of one folder, which the disk cannot make. Any other path has its real one.
+    std::map<std::wstring, FileIdentity> identities;
+    // The lock files that this process holds, in the order taken; a test that plays the end of
+    // the process that took one removes it here (its file stays on the disk).
+    std::vector<Path> locks;
 
     // The process-wide claim of the running copy, and what a copy that stayed off left there.
     bool running_copy_claimed = false;
     Path other_copy_path;
 
-    // The executables of the programs that run now, as the restore program asks.
+    // The executables of the programs that run now, as the restore program asks; each is
+    // listed with the file name of its path.
     std::vector<Path> running_programs;
     // Milliseconds slept, in all; sleeping moves the clock and the local time on as well.
     uint64_t slept_ms = 0;

@@ -3,6 +3,7 @@
 
 #include "harness/harness.h"
 #include "harness/simulated_system.h"
+#include "harness/unix_side.h"
 #include "menu_reading.h"
 #include "scenario_matchers.h"
 
@@ -499,36 +500,6 @@ TEST_F(Changes, NotEnoughFreeSpaceRefusesTheChange) {
               (Names{"The copy of your saves failed, so nothing changed. See \"saves\" in",
                      "the README."}));
 }
-
-// A path as the host's own programs take it: Z:\a\b is /a/b.
-std::wstring unix_path(const fs::path& path) {
-    std::wstring text = path.wstring();
-    if (text.rfind(L"Z:", 0) == 0) text = text.substr(2);
-    std::replace(text.begin(), text.end(), L'\\', L'/');
-    return text;
-}
-
-// A Unix symbolic link, made by the host's ln: the only link a Windows program can make under
-// Wine, where CreateSymbolicLinkW makes nothing; and Wine cannot remove it, so the host's rm
-// does when the test is done.
-struct UnixLink {
-    fs::path link;
-    bool made = false;
-    UnixLink(const fs::path& target, const fs::path& path) : link(path) {
-        run_program(L"Z:\\bin\\ln",
-                    L"-s \"" + unix_path(target) + L"\" \"" + unix_path(link) + L"\"");
-        // Wine may signal the end of a Unix program before the program has ended.
-        for (int wait = 0; wait < 500 && !made; ++wait) { // up to 10 s on a busy machine
-            DWORD attributes = GetFileAttributesW(link.c_str());
-            made = attributes != INVALID_FILE_ATTRIBUTES &&
-                   (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-            if (!made) Sleep(20);
-        }
-    }
-    ~UnixLink() {
-        if (made) run_program(L"Z:\\bin\\rm", L"-f \"" + unix_path(link) + L"\"");
-    }
-};
 
 // Six stories, each with its first change and so its backup, with keep backups= at 0, 1 and 3.
 // Beside them from the start: a failed attempt (a backup's name, no record) and a folder the

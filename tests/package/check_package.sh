@@ -26,7 +26,7 @@ grep -q '\*\*' "$readme" && readme_fail "has ** marks"
 grep -q '`' "$readme" && readme_fail "has backticks"
 grep -q '^#' "$readme" && readme_fail "has # headings"
 grep -q '^|' "$readme" && readme_fail "has a pipe table"
-for section in INSTALL 'THE MENU' 'SETTINGS: VARLECK.INI' SAVES MESSAGES UNINSTALL; do
+for section in INSTALL 'THE MENU' 'SETTINGS: VARLECK.INI' SAVES MESSAGES UNINSTALL LICENCES; do
     grep -q "^$section"$'\r$' "$readme" || readme_fail "no section $section"
 done
 # A key of two words may be wrapped in a table's cell: the text is searched as one line.
@@ -35,8 +35,18 @@ while IFS='=' read -r key _; do
     [[ $key == \;* || $key == \[* || -z $key ]] && continue
     grep -qF "$key" <<<"$flat" || readme_fail "the setting $key is not described"
 done < <(tr -d '\r' <"$root/tests/e2e/ini_template.txt")
+# Both programs contain xxHash, whose licence asks for its notice, its two conditions and its
+# disclaimer in what ships with them.
+for clause in 'xxHash - Extremely Fast Hash algorithm' 'Copyright (C)' 'Yann Collet' \
+    'Redistributions of source code must retain the above copyright notice' \
+    'Redistributions in binary form must reproduce the above copyright notice' \
+    'THIS SOFTWARE IS PROVIDED BY THE COPYRIGHT HOLDERS AND CONTRIBUTORS "AS IS"' \
+    'EVEN IF ADVISED OF THE POSSIBILITY OF SUCH DAMAGE.'; do
+    grep -qF "$clause" <<<"$flat" || readme_fail "xxHash's licence lacks: $clause"
+done
 ((readme_status == 0)) || exit 1
-echo "README.txt: $(wc -l <"$readme") lines, all within 78 characters, every setting described"
+echo "README.txt: $(wc -l <"$readme") lines, all within 78 characters, every setting described," \
+    "xxHash's licence"
 
 bash "$root/tests/check_dll.sh" x86_64-w64-mingw32-objdump "$work/Varleck.asi"
 bash "$root/tests/check_dll.sh" x86_64-w64-mingw32-objdump "$work/Varleck/restore.exe" \

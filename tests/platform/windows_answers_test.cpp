@@ -195,4 +195,144 @@ TEST_F(WindowsAnswers, AFileOnlyInTheCloudIsNamedWhenItsCopyFails) {
     EXPECT_NE(line.find("profile.sav]"), std::string::npos) << line;
 }
 
+// Explorer marks a customised folder read-only, and Windows then refuses to remove it (error
+// 5; Wine keeps no such mark on folders). The folder goes once the mark is off; one that stays
+// for another reason (not empty) gets its mark back.
+struct ReadOnlyFolder {
+    static inline std::wstring folder;
+    static inline bool marked;
+    static DWORD WINAPI attributes(LPCWSTR path) {
+        DWORD found = GetFileAttributesW(path);
+        if (found != INVALID_FILE_ATTRIBUTES && marked && path == folder)
+            found |= FILE_ATTRIBUTE_READONLY;
+        return found;
+    }
+    static BOOL WINAPI mark(LPCWSTR path, DWORD attributes) {
+        if (path == folder) marked = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        return SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    static BOOL WINAPI remove(LPCWSTR path) {
+        if (path == folder && marked) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        return RemoveDirectoryW(path);
+    }
+    static void use(const fs::path& path) {
+        folder = L"\\\\?\\" + path.wstring();
+        marked = true;
+        Win32Calls calls;
+        calls.get_file_attributes = attributes;
+        calls.set_file_attributes = mark;
+        calls.remove_directory = remove;
+        use_win32_calls(calls);
+    }
+};
+
+TEST_F(WindowsAnswers, AReadOnlyFolderIsRemovedOnceTheMarkIsOff) {
+    fs::create_directories(root / "customised");
+    ReadOnlyFolder::use(root / "customised");
+    ASSERT_FALSE(ReadOnlyFolder::remove(ReadOnlyFolder::folder.c_str()));
+    std::error_code error;
+    EXPECT_TRUE(platform_remove_folder(to_path(root / "customised"), error)) << error.value();
+    EXPECT_FALSE(fs::exists(root / "customised"));
+
+    write(root / "full" / "desktop.ini", 10);
+    ReadOnlyFolder::use(root / "full");
+    EXPECT_FALSE(platform_remove_folder(to_path(root / "full"), error));
+    EXPECT_EQ(error.value(), ERROR_DIR_NOT_EMPTY);
+    EXPECT_TRUE(ReadOnlyFolder::marked);
+    EXPECT_TRUE(fs::exists(root / "full" / "desktop.ini"));
+}
+
+// GetDiskFreeSpaceExW takes a share (\\server\share) only with a backslash at its end (its
+// documentation); a folder on a drive or a share is given as it is.
+TEST_F(WindowsAnswers, AShareIsAskedForItsFreeSpaceWithItsBackslash) {
+    static std::wstring asked;
+    Win32Calls calls;
+    calls.get_disk_free_space = [](LPCWSTR path, PULARGE_INTEGER available, PULARGE_INTEGER,
+                                   PULARGE_INTEGER) -> BOOL {
+        asked = path;
+        available->QuadPart = 1234;
+        return TRUE;
+    };
+    use_win32_calls(calls);
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* asked;
+    } cases[] = {
+        {L"\\\\server\\share", L"\\\\?\\UNC\\server\\share\\"},
+        {L"\\\\server\\share\\", L"\\\\?\\UNC\\server\\share\\"},
+        {L"\\\\server\\share\\Games\\Saves", L"\\\\?\\UNC\\server\\share\\Games\\Saves\\"},
+        {L"C:\\Games\\Saves", L"\\\\?\\C:\\Games\\Saves"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fs::path(c.folder).string());
+        uint64_t bytes = 0;
+        std::error_code error;
+        EXPECT_TRUE(platform_free_space(c.folder, bytes, error));
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(bytes, 1234u);
+    }
+}
+
+// ReFS gives 128-bit file ids, and its 64-bit index is not unique (FILE_ID_INFO's
+// documentation); FAT and exFAT give no FILE_ID_INFO (ERROR_INVALID_PARAMETER), only the index.
+TEST_F(WindowsAnswers, AFileIdIsReFSs128BitsOrElseTheIndex) {
+    fs::create_directories(root / "saves");
+    HANDLE handle = CreateFileW((root / "saves").c_str(), 0, 7, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION index{};
+    ASSERT_TRUE(GetFileInformationByHandle(handle, &index));
+    CloseHandle(handle);
+
+    Win32Calls calls;
+    calls.get_file_information_by_handle_ex = [](HANDLE, FILE_INFO_BY_HANDLE_CLASS kind,
+                                                 LPVOID answer, DWORD size) -> BOOL {
+        if (kind != FileIdInfo || size != sizeof(FILE_ID_INFO)) return FALSE;
+        auto* id = static_cast<FILE_ID_INFO*>(answer);
+        id->VolumeSerialNumber = 0x1122334455667788;
+        for (int i = 0; i < 16; ++i) id->FileId.Identifier[i] = static_cast<BYTE>(0xA0 + i);
+        return TRUE;
+    };
+    use_win32_calls(calls);
+    FileIdentity identity;
+    std::error_code error;
+    ASSERT_TRUE(platform_file_identity(to_path(root / "saves"), identity, error));
+    EXPECT_EQ(identity, (FileIdentity{0x1122334455667788, 0xAFAEADACABAAA9A8, 0xA7A6A5A4A3A2A1A0}));
+
+    calls.get_file_information_by_handle_ex = [](HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID,
+                                                 DWORD) -> BOOL {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    };
+    use_win32_calls(calls);
+    ASSERT_TRUE(platform_file_identity(to_path(root / "saves"), identity, error));
+    EXPECT_EQ(identity, (FileIdentity{index.dwVolumeSerialNumber, 0,
+                                      uint64_t{index.nFileIndexHigh} << 32 | index.nFileIndexLow}));
+}
+
+// Only a symbolic link or a junction is a link of its own; a cloud client's placeholder or a
+// deduplicated file, reparse points too, are the file itself.
+TEST_F(WindowsAnswers, OnlyANameSurrogateIsALinkItself) {
+    write(root / "slot.sav", 10);
+    struct Case {
+        const char* what;
+        DWORD tag;
+        bool link;
+    } cases[] = {
+        {"a symbolic link", IO_REPARSE_TAG_SYMLINK, true},
+        {"a junction", IO_REPARSE_TAG_MOUNT_POINT, true},
+        {"a cloud client's placeholder", 0x9000601A /* IO_REPARSE_TAG_CLOUD_6 */, false},
+        {"a deduplicated file's", IO_REPARSE_TAG_DEDUP, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListingAsWindows::use(c.tag, 0, false);
+        EXPECT_EQ(platform_is_link(to_path(root / "slot.sav")), c.link);
+    }
+    ListingAsWindows::use(0, 0, false);
+    EXPECT_FALSE(platform_is_link(to_path(root / "slot.sav")));
+}
+
 } // namespace
