@@ -41,6 +41,29 @@ void copy_with_copyfile(const fs::path& from, const fs::path& to) {
     FindClose(search);
 }
 
+// Every file under `folder` changed at its size: a restore over it finds every one new.
+void touch_every_file(const fs::path& folder) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.file_size() == 0) continue;
+        std::fstream file(entry.path(), std::ios::binary | std::ios::in | std::ios::out);
+        char first = 0;
+        file.read(&first, 1);
+        file.seekp(0);
+        file.put(static_cast<char>(first ^ 1));
+    }
+}
+
+void flush_every_file(const fs::path& folder) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        HANDLE file = CreateFileW(entry.path().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) continue;
+        FlushFileBuffers(file);
+        CloseHandle(file);
+    }
+}
+
 // A fresh data folder whose Varleck.ini names `saves`.
 fs::path data_folder_for(const fs::path& scratch, const fs::path& saves) {
     fs::remove_all(scratch);
@@ -87,40 +110,62 @@ BackupFigures measure_backups(const fs::path& tree, const fs::path& scratch) {
     figures.backup_ms = median(backups);
     figures.copyfile_ms = median(copies);
 
-    // Twelve backups, the first and eleven more under later names; keep backups=1 removes ten.
+    // Twelve backups made by the plug-in (in one second: NAME, NAME-2, ...); keep backups=1
+    // removes ten (the first and the newest stay).
     fs::path backups_folder = scratch / "Varleck" / "backups";
-    std::string first = backup_of(scratch, tree);
+    data_folder_for(scratch, tree);
     std::string newest;
-    for (int i = 1; i < 12; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "2099-01-01_0000%02d", i);
-        copy_with_copyfile(backups_folder / first, backups_folder / name);
-        newest = name;
+    for (int made = 0; made < 12; ++made) {
+        if (!backup_saves(newest)) std::fprintf(stderr, "bench: the backup failed\n");
     }
     double begin = now_ms();
     prune_backups(to_path(backups_folder), 1, newest);
     figures.prune_ms = now_ms() - begin;
 
-    // A restore of the tree over a copy of it. The record names this program as the game, which
-    // runs: the bench's record names none.
+    // Restores of the tree over saves in which every file differs from the backup, interleaved
+    // with CopyFileW walks of the tree. The record names this program as the game, which runs:
+    // the bench's record names none.
     fs::path saves = scratch.parent_path() / "bench-restore-saves";
-    fs::remove_all(saves);
-    copy_with_copyfile(tree, saves);
-    std::string name = backup_of(scratch, saves);
-    fs::path record = scratch / "Varleck" / "backups" / name / "backup.txt";
-    std::ifstream in(record, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    size_t game = text.find("\r\ngame: ") + 8;
-    text.erase(game, text.find("\r\n", game) - game);
-    std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
-    RestorePlan plan;
-    std::string reason, before;
-    begin = now_ms();
-    if (!plan_restore(to_path(scratch / "Varleck"), name, plan, reason) ||
-        !restore_backup(to_path(scratch / "Varleck"), plan, before, reason))
-        std::fprintf(stderr, "bench: the restore failed: %s\n", reason.c_str());
-    figures.restore_ms = now_ms() - begin;
+    std::vector<double> restores, walks, flushes;
+    for (int run = 0; run < 5; ++run) {
+        fs::remove_all(saves);
+        copy_with_copyfile(tree, saves);
+        std::string name = backup_of(scratch, saves);
+        fs::path record = scratch / "Varleck" / "backups" / name / "backup.txt";
+        std::ifstream in(record, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        size_t game = text.find("\r\ngame: ") + 8;
+        text.erase(game, text.find("\r\n", game) - game);
+        fs::permissions(record, fs::perms::owner_write, fs::perm_options::add);
+        std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
+        touch_every_file(saves);
+        RestorePlan plan;
+        std::string reason, before, said;
+        begin = now_ms();
+        if (!plan_restore(to_path(scratch / "Varleck"), name, plan, reason) ||
+            !restore_backup(to_path(scratch / "Varleck"), plan, before, said, reason))
+            std::fprintf(stderr, "bench: the restore failed: %s\n", reason.c_str());
+        restores.push_back(now_ms() - begin);
+        fs::remove_all(scratch / "walk");
+        begin = now_ms();
+        copy_with_copyfile(tree, scratch / "walk");
+        walks.push_back(now_ms() - begin);
+        // What the restore's flushes cost on their own: as many files as it writes (the backup
+        // of now and the copy beside), just written.
+        fs::remove_all(scratch / "walk");
+        copy_with_copyfile(tree, scratch / "walk");
+        copy_with_copyfile(tree, scratch / "walk2");
+        begin = now_ms();
+        flush_every_file(scratch / "walk");
+        flush_every_file(scratch / "walk2");
+        flushes.push_back(now_ms() - begin);
+        fs::remove_all(scratch / "walk");
+        fs::remove_all(scratch / "walk2");
+    }
+    figures.restore_ms = median(restores);
+    figures.restore_copyfile_ms = median(walks);
+    figures.restore_flush_ms = median(flushes);
     fs::remove_all(saves);
     fs::remove_all(scratch);
     return figures;

@@ -300,8 +300,13 @@ int main(int argc, char** argv) {
             "backup %.0f ms, cp -r %.0f ms, CopyFileW %.0f ms (backup / CopyFileW = %.2f, medians "
             "of %d interleaved runs)\n",
             backup, cp, copyfile, copyfile > 0 ? backup / copyfile : 0, copies.runs);
-        std::printf("pruning of 10 old backups %.0f ms, restore %.0f ms\n", copies.prune_ms,
-                    copies.restore_ms);
+        std::printf("pruning of 10 old backups %.0f ms\n", copies.prune_ms);
+        std::printf("restore %.0f ms, CopyFileW %.0f ms (restore / CopyFileW = %.2f, medians of 5 "
+                    "interleaved runs), its flushes %.0f ms\n",
+                    copies.restore_ms, copies.restore_copyfile_ms,
+                    copies.restore_copyfile_ms > 0 ? copies.restore_ms / copies.restore_copyfile_ms
+                                                   : 0,
+                    copies.restore_flush_ms);
         std::printf(
             "Varleck.asi %lld bytes; plug-in heap %lld bytes after a minute, %lld after an hour\n",
             dll_bytes, heap_minute, heap_hour);
@@ -332,6 +337,8 @@ int main(int argc, char** argv) {
                  << ",\n  \"cp_ms\": " << cp << ",\n  \"copyfile_ms\": " << copyfile
                  << ",\n  \"prune_ms\": " << copies.prune_ms
                  << ",\n  \"restore_ms\": " << copies.restore_ms
+                 << ",\n  \"restore_copyfile_ms\": " << copies.restore_copyfile_ms
+                 << ",\n  \"restore_flush_ms\": " << copies.restore_flush_ms
                  << ",\n  \"dll_bytes\": " << dll_bytes
                  << ",\n  \"heap_bytes_1min\": " << heap_minute
                  << ",\n  \"heap_bytes_1h\": " << heap_hour << "\n}\n";

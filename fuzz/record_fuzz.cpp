@@ -66,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     place_data_folder(to_path(varleck));
 
     RestorePlan plan;
-    std::string before;
+    std::string before, said;
     if (!plan_restore(to_path(varleck), record.name, plan, refusal) ||
-        !restore_backup(to_path(varleck), plan, before, refusal))
+        !restore_backup(to_path(varleck), plan, before, said, refusal))
         return 0;
     // The saves folder holds the record's files; beside it and the data folder, nothing.
     size_t files = 0;

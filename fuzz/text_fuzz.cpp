@@ -4,6 +4,7 @@
 #include "menu/menu_panel.h"
 #include "menu/menu_screen.h"
 #include "text/text.h"
+#include "text/texts.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string_view line = wrapped.lines[i];
         if (line.data() < text.data() || line.data() + line.size() > text.data() + text.size())
             std::abort();
-        // Every line but a last one made of what no earlier line could take fits the width.
-        if (i + 1 < wrapped.count && line.size() > 66) std::abort();
+        // Every line but a last one made of what no earlier line could take fits the width, in
+        // characters.
+        if (i + 1 < wrapped.count && after_characters(line, 66) != std::string_view::npos)
+            std::abort();
         covered += line.size();
     }
     if (covered > text.size()) std::abort();

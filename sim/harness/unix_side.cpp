@@ -63,7 +63,8 @@ DriveLetter::DriveLetter(wchar_t letter, const std::filesystem::path& folder) {
     if (prefix.empty() || GetDriveTypeW(root.c_str()) != DRIVE_NO_ROOT_DIR) return;
     link_ = prefix + L"/dosdevices/" + static_cast<wchar_t>(std::towlower(letter)) + L":";
     run_program(L"Z:\\bin\\ln", L"-s \"" + unix_path(folder) + L"\" \"" + link_ + L"\"");
-    made = seen_within_ten_seconds([&] { return GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES; });
+    made = seen_within_ten_seconds(
+        [&] { return GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
 DriveLetter::~DriveLetter() {

@@ -10,6 +10,7 @@
 #include "story/score_model.h"
 #include "text/text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -56,10 +57,11 @@ void walk(const Path& saves, const Path& relative, int depth, SavesTree& tree) {
     }
 }
 
-// Every folder made, every file copied whole by the system's own file copy, an existing file
-// an error. A file that a cloud client keeps off the device is named as such when it cannot be
-// copied: the player must make it available.
-void copy_tree(const Path& saves, const SavesTree& tree, const Path& to) {
+// Every folder made, every file copied whole with one read that hashes it, an existing file an
+// error; `files` gets what each copy read. A file that a cloud client keeps off the device is
+// named as such when it cannot be copied: the player must make it available.
+void copy_tree(const Path& saves, const SavesTree& tree, const Path& to, bool flush,
+               std::vector<RecordedFile>& files) {
     std::error_code error;
     if (!platform_create_folders(to, error)) throw TreeError("cannot create folder", to, error);
     for (const Path& folder : tree.folders)
@@ -67,33 +69,33 @@ void copy_tree(const Path& saves, const SavesTree& tree, const Path& to) {
             throw TreeError("cannot create folder", to / folder, error);
     for (const SavesTree::File& file : tree.files) {
         Path from = saves / file.path, target = to / file.path;
-        if (!platform_copy_file(from, target, error))
+        FileFacts facts;
+        if (!platform_copy_file_hashed(from, target, flush, facts, error))
             throw TreeError(file.only_in_the_cloud
                                 ? "cannot copy file, which is only in the cloud: make it "
                                   "available offline"
                                 : "cannot copy file",
                             from, error, &target);
+        files.push_back({facts.size, file.path, facts.written, facts.hash});
     }
 }
 
-// Every file of the tree has a copy of the same size under `copy`; `files` gets each one
-// compared. The sizes come from the files themselves, not the listing, which may show an old
-// size of a file that a program holds open for writing.
-bool sizes_match(const Path& saves, const SavesTree& tree, const Path& copy,
-                 std::vector<RecordedFile>& files) {
-    for (const SavesTree::File& file : tree.files) {
-        uint64_t size = 0, copy_size = 0;
+// Whether every file still has the size that its copy read. The sizes come from the files
+// themselves, not the listing, which may show an old size of a file that a program holds open
+// for writing. A file that vanished since the copy is no longer part of the saves.
+bool sizes_match(const Path& saves, std::vector<RecordedFile>& files) {
+    for (size_t i = 0; i < files.size();) {
+        uint64_t size = 0;
         std::error_code error;
-        Path source = saves / file.path, copied = copy / file.path;
+        Path source = saves / files[i].path;
         if (!platform_file_size(source, size, error)) {
-            // A file that vanished since the copy is no longer part of the saves.
-            if (platform_is_not_found(error)) continue;
-            throw TreeError("cannot get file size", source, error);
+            if (!platform_is_not_found(error))
+                throw TreeError("cannot get file size", source, error);
+            files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
         }
-        if (!platform_file_size(copied, copy_size, error))
-            throw TreeError("cannot get file size", copied, error);
-        if (copy_size != size) return false;
-        files.push_back({copy_size, file.path});
+        if (size != files[i].size) return false;
+        ++i;
     }
     return true;
 }
@@ -101,11 +103,11 @@ bool sizes_match(const Path& saves, const SavesTree& tree, const Path& copy,
 // Copies the saves and checks the copy, filling the record's files: true for a copy of every
 // regular file at the same size. Otherwise the record says why, and an error of the file
 // system gets its "backup: " line in the log.
-bool copy_and_check(const Path& saves, const SavesTree& tree, const Path& destination,
+bool copy_and_check(const Path& saves, const SavesTree& tree, const Path& destination, bool flush,
                     BackupRecord& record) {
     try {
-        copy_tree(saves, tree, destination);
-        if (!sizes_match(saves, tree, destination, record.files)) {
+        copy_tree(saves, tree, destination, flush, record.files);
+        if (!sizes_match(saves, record.files)) {
             record.reason = "a file changed while it was copied";
             return false;
         }
@@ -119,6 +121,31 @@ bool copy_and_check(const Path& saves, const SavesTree& tree, const Path& destin
         log_message("backup: %s", error.what());
         return false;
     }
+}
+
+// Gives the oldest complete backup made for a change the line "first: yes", every other byte of
+// its record kept, when no record says first yet: the backups of a version that marked none.
+// False when there is none to mark, or its record cannot be rewritten now.
+bool mark_the_oldest_first(const std::vector<FoundBackup>& found) {
+    for (const FoundBackup& backup : found)
+        if (backup.readable && backup.record.first) return true;
+    const FoundBackup* oldest = first_backup(found);
+    if (!oldest) return false;
+    std::string text, refusal;
+    std::error_code error;
+    Path record = oldest->folder / record_file_name;
+    if (!platform_read_file(record, text, record_limit, error)) return false;
+    std::string marked = record_with_first(text);
+    BackupRecord check;
+    if (marked.empty() || !parse_record(marked, check, refusal) || !check.first) return false;
+    if (!platform_replace_file(record, oldest->folder / "backup.new", marked.data(), marked.size(),
+                               error)) {
+        log_message("backup: cannot mark the first backup (%s) [%s]",
+                    platform_error_text(error).c_str(), utf8_text(record.native()).c_str());
+        return false;
+    }
+    log_message("marked backups\\%s as the first backup", oldest->folder_name.c_str());
+    return true;
 }
 
 // The scores as the story last read them, as the record keeps them.
@@ -139,28 +166,60 @@ std::string backup_name(const LocalTime& t) {
     return text;
 }
 
-bool make_backup(const Path& backups, const Path& saves, BackupRecord& record) {
+std::string free_folder_name(const Path& backups, const std::string& name) {
+    if (!platform_file_exists(backups / name)) return name;
+    for (int suffix = 2;; ++suffix) {
+        std::string candidate = name + "-" + std::to_string(suffix);
+        if (!platform_file_exists(backups / candidate)) return candidate;
+    }
+}
+
+bool make_backup(const Path& backups, const Path& saves, BackupRecord& record, bool flush) {
     record.saves = saves;
     record.files.clear();
     record.complete = false;
+    record.hashed = true;
     SavesTree tree;
     walk(saves, Path(), 0, tree);
-    if (!room_for(backups, tree.bytes)) return false;
+    if (!room_for(backups, tree.bytes, tree.bytes / 10)) return false;
+    std::vector<FoundBackup> found = found_backups(backups);
+    uint64_t highest = 0;
+    for (const FoundBackup& backup : found)
+        if (backup.readable) highest = std::max(highest, backup.record.number);
+    record.number = highest + 1;
+    record.first = record.note.empty() && !mark_the_oldest_first(found);
+    record.name = free_folder_name(backups, record.name);
     Path folder = backups / record.name;
     std::error_code error;
     if (!platform_create_folders(folder, error))
         throw TreeError("cannot create folder", folder, error);
+    // Until the record is written, the mark says that this folder is a copy under way; one that
+    // stays is a copy cut short.
+    Path partial = folder / partial_mark_name;
+    if (!platform_create_file(partial, "", 0))
+        throw TreeError("cannot create file", partial, std::make_error_code(std::errc::io_error));
     // The program that runs is the game, unless the caller names it (the restore program does).
     if (record.game.empty()) platform_executable_path(record.game);
-    record.complete = copy_and_check(saves, tree, folder / "saves", record);
-    // Last: a record that says complete vouches for a copy already checked. Without one the
-    // copy is no backup to rely on, and the next pruning takes it for a failed attempt.
+    record.complete = copy_and_check(saves, tree, folder / "saves", flush, record);
+    if (!record.complete) {
+        // A failed attempt keeps its record only: its part of a copy would keep a full disk full.
+        uint64_t bytes = 0;
+        if (platform_file_exists(folder / "saves") && !remove_tree(folder / "saves", bytes, error))
+            log_message("backup: cannot remove the part of a copy (%s) [%s]",
+                        platform_error_text(error).c_str(),
+                        utf8_text((folder / "saves").native()).c_str());
+        record.files.clear();
+    }
+    // Last: a record that says complete vouches for a copy already checked.
     if (!write_record(folder, record)) {
         if (record.complete)
             log_message("backup: cannot write the record [%s]",
                         utf8_text((folder / record_file_name).native()).c_str());
         return false;
     }
+    if (!platform_remove_file(partial, error))
+        log_message("backup: cannot remove %s (%s)", utf8_text(partial.native()).c_str(),
+                    platform_error_text(error).c_str());
     return record.complete;
 }
 
@@ -174,11 +233,14 @@ bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary)
             return false;
         }
         if (saves_folder) *saves_folder = saves;
-        LocalTime now = platform_local_time();
-        name = backup_name(now);
+        BackupRecord record;
+        record.made = platform_local_time();
+        record.name = name = backup_name(record.made);
+        record.story = story_text();
         Path backups = data_folder / "backups";
-        BackupRecord record{name, {}, {}, now, story_text(), {}, false, {}, {}};
-        if (!make_backup(backups, saves, record)) return false;
+        bool made = make_backup(backups, saves, record, false);
+        name = record.name;
+        if (!made) return false;
         prune_backups(backups, settings.keep_backups, name);
         if (summary) {
             summary->files = static_cast<int>(record.files.size());

@@ -17,19 +17,29 @@ struct BackupSummary {
 // A backup's folder name for a copy made at `t`: YYYY-MM-DD_hhmmss.
 std::string backup_name(const LocalTime& t);
 
-// Copies `saves` into backups\NAME\saves, NAME being record.name, checks that every file has a
-// copy of the same size, and writes the record backups\NAME\backup.txt last (for a failed
-// attempt too, once its folder is there). The record comes with its name, made, story and
-// note, and the game when the caller knows it (else the program that runs); the rest is filled
-// here. A record that cannot be written fails the backup. False when there is no usable copy, with
-// record.reason set once the copy began; the log has a "backup: " line for what the file system
-// refused. Throws TreeError when the folder cannot be made.
-bool make_backup(const Path& backups, const Path& saves, BackupRecord& record);
+// NAME, or the first of NAME-2, NAME-3... that no folder under `backups` has: a backup never
+// writes into another.
+std::string free_folder_name(const Path& backups, const std::string& name);
+
+// Copies `saves` into backups\NAME\saves, NAME being record.name or, when a folder has that
+// name, the first free NAME-2, NAME-3...; record.name is then the name taken. The folder holds
+// backup.partial while the copy is under way. Each file is hashed as it is copied (and flushed
+// to the disk with `flush`), every file must have a copy of the size it has afterwards, and the
+// record backups\NAME\backup.txt is written last and flushed, then the mark removed. The record
+// gets the next number, and "first" when it is for a change (no note) and no backup is there to
+// be the first (the oldest complete one of a version that marked none gets the mark instead). A
+// failed attempt keeps only its record, which says why. The record comes with its name, made,
+// story and note, and the game when the caller knows it (else the program that runs); the rest
+// is filled here. False when there is no usable copy, with record.reason set once the copy
+// began; the log has a "backup: " line for what the file system refused. Throws TreeError when
+// the folder cannot be made.
+bool make_backup(const Path& backups, const Path& saves, BackupRecord& record, bool flush);
 
 // Copies the saves folder into backups\NAME\saves under the data folder, NAME being the local
 // date and time, checks that every file has a copy of the same size, and writes the record
-// backups\NAME\backup.txt (for a failed attempt too, once its folder is there). `name`
-// receives NAME as soon as it is formed, `saves_folder` (when given) the folder copied,
+// backups\NAME\backup.txt (for a failed attempt too, once its folder is there), then prunes
+// the backups as keep backups= says. `name` receives NAME (with its -N when that second had a
+// backup already), `saves_folder` (when given) the folder copied,
 // `summary` (when given) what the backup holds. False when there is no usable copy; the log
 // says why. Never throws. Script thread only; holds the script for as long as the copy takes.
 bool backup_saves(std::string& name, Path* saves_folder = nullptr,

@@ -1,8 +1,14 @@
 #pragma once
 // The record in every backup folder, backup.txt: where the copy came from, what it holds, and
 // whether it is whole. UTF-8 without a byte order mark, CR LF, "key: value" lines that a player
-// can read in Notepad. Written last, after the check: a folder without a record, or whose
-// record says "complete: no", is no backup to rely on.
+// can read in Notepad. Written once, last, after the check; while the copy is under way the
+// folder holds an empty backup.partial. A folder without a record, or whose record says
+// "complete: no", is no backup to rely on.
+//
+// The lines, in this order: "Varleck backup NAME", saves, game, made, story, then those that
+// apply of note, number, first, locked, label, then version, hashes, complete, reason, files,
+// bytes and one file line a file. A record of 1.0.3 has no number, first, locked, label or
+// hashes, and its file lines are "file: SIZE PATH".
 
 #include "platform/platform.h"
 
@@ -14,16 +20,25 @@
 struct RecordedFile {
     uint64_t size;
     Path path; // relative to the saves folder
+    // In a record with hashes: the source's last-write time, and the content's hash.
+    UtcTime written{};
+    ContentHash hash;
 };
 
 struct BackupRecord {
-    std::string name; // the backup's folder name, YYYY-MM-DD_hhmmss
+    std::string name; // the folder name the backup was made under: YYYY-MM-DD_hhmmss[-N]
     Path saves;       // the folder copied
     Path game;        // the game's executable
-    LocalTime made;
+    LocalTime made{};
     std::string story; // the scores as last read, or "none"
     std::string note;  // why the copy was made, when not for a change: "made before restoring NAME"
-    bool complete;
+    uint64_t number = 0; // its place in the order backups were made, from 1; 0: a record of 1.0.3
+    bool first = false;  // the saves from before the first change
+    bool locked = false; // the player keeps it for ever
+    std::string label;   // the player's name for it
+    std::string version; // of the program that made it
+    bool hashed = false; // its file lines carry hashes (hashes: xxh3-128)
+    bool complete = false;
     std::string reason; // why it is not, for a record that is not complete
     std::vector<RecordedFile> files;
 };
@@ -31,48 +46,72 @@ struct BackupRecord {
 // The bytes of every file the record names.
 uint64_t recorded_bytes(const BackupRecord& record);
 
-// The record's text.
+// The record's text. A record without a version gets this program's; one with hashes gets
+// "hashes: xxh3-128" and the file lines of that form.
 std::string record_text(const BackupRecord& record);
 
-// Writes backup.txt into `backup_folder`; never replaces one that is there. False when it
-// cannot be written.
+// Writes backup.txt into `backup_folder`, flushed to the disk before it returns; never replaces
+// one that is there. False when it cannot be written.
 bool write_record(const Path& backup_folder, const BackupRecord& record);
+
+// The record's text with the line "first: yes" in its place and every other byte as it was, in
+// the record's own line ends; empty when the text has no line that it goes before.
+std::string record_with_first(const std::string& text);
 
 // The largest size of a file that a record may name: 256 TiB, what NTFS holds at most. A
 // record that names a bigger one lies.
 constexpr uint64_t largest_file_size = uint64_t(1) << 48;
 
-// The record of a backup folder read whole, for a program that puts the backup back and must
-// not trust it blindly: false, with the reason, when backup.txt is missing, cut, not UTF-8, or
-// holds any line that does not fit. A record is refused as a whole when a file's path could
-// leave the saves folder (a "..", a drive, a root, a stream, a device name, a character
-// Windows does not take in a name, a name Windows would read as another), when two files have
-// one name, when a size is beyond any file system's, when the counts or bytes do not add up, or
-// when the saves folder is not a full path of a folder below a root.
+// The record of a backup folder read whole, by the plug-in, its retention and the restore
+// program alike: false, with the reason, when backup.txt is missing, cut, not UTF-8, or holds any
+// line that does not fit. A record is refused as a whole when a file's path could leave the
+// saves folder (a "..", a drive, a root, a stream, a device name, a character Windows does not
+// take in a name, a name Windows would read as another), when two files have one name, when a
+// size is beyond any file system's, when the counts or bytes do not add up, or when the saves
+// folder is not a full path of a folder below a root. CR LF and LF line ends read alike. The
+// record's name may differ from the folder's: the player may rename a backup's folder.
 bool read_record(const Path& backup_folder, BackupRecord& record, std::string& refusal);
 // The same check of a record's text.
 bool parse_record(const std::string& text, BackupRecord& record, std::string& refusal);
 
-// What a backup folder's record says of it; `present` false when it has no record.
-struct RecordSummary {
-    bool present;
-    bool complete;
-    uint64_t bytes;
-};
-RecordSummary read_record_summary(const Path& backup_folder);
-
-// Whether a folder's name is a backup's: YYYY-MM-DD_hhmmss.
+// Whether a folder's name is one that backups are made under: YYYY-MM-DD_hhmmss, or that with
+// "-N" (N from 2) when a backup of the same second was there already.
 bool is_backup_name(std::wstring_view name);
 
-// The name of the record's file in a backup folder.
+// The name of the record's file in a backup folder, and of the mark of a copy under way.
 constexpr char record_file_name[] = "backup.txt";
+constexpr char partial_mark_name[] = "backup.partial";
 // Far more than the record of any saves folder; a bigger file is not one of ours.
 constexpr size_t record_limit = 16 << 20;
 
 // What the complete backups under `backups` hold, from their records: how many, and their
-// bytes together. Folders without a record, or with one that is not complete, do not count.
+// bytes together. Folders without a sound record, or with one that is not complete, do not
+// count.
 struct BackupTotals {
     int count;
     uint64_t bytes;
 };
 BackupTotals total_of_backups(const Path& backups);
+
+// One folder of the backups folder, as its record says.
+struct FoundBackup {
+    Path folder;
+    std::string folder_name; // UTF-8
+    bool has_record;         // backup.txt is there, sound or not
+    bool readable;           // it passed read_record
+    std::string refusal;     // why not, when it did not
+    bool partial;            // backup.partial is there: a copy that was cut short
+    BackupRecord record;
+};
+// Every folder under `backups` that is no link, with its record; empty when it cannot be
+// listed.
+std::vector<FoundBackup> found_backups(const Path& backups);
+
+// Ranks backups as they were made: a higher number is newer; a record without one (1.0.3) ranks
+// below every numbered one, and those, like equal numbers, rank by made, then by folder name.
+bool made_before(const FoundBackup& a, const FoundBackup& b);
+
+// The folder that holds the saves from before the first change: the complete backup whose
+// record says first (the oldest such by rank), else the oldest complete one made for a change;
+// null when there is none.
+const FoundBackup* first_backup(const std::vector<FoundBackup>& backups);

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <set>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-// The restore program's reader, in a file of its own: the plug-in only writes records and reads
-// their summary, and carries none of this.
+// The one reader of backup records: the plug-in's numbering and retention, and the restore
+// program's list and restore, all trust a record only as far as this reads it.
 
 namespace {
 
@@ -77,19 +79,49 @@ bool parse_number(std::string_view text, uint64_t largest, uint64_t& number) {
     return true;
 }
 
-bool parse_made(std::string_view text, LocalTime& t) {
-    constexpr std::string_view shape = "0000-00-00 00:00:00";
+// Fields of digits at the places of the zeros in `shape`, every other character as it is there.
+template <size_t count>
+bool parse_fields(std::string_view text, std::string_view shape, int (&fields)[count]) {
     if (text.size() != shape.size()) return false;
-    for (size_t i = 0; i < shape.size(); ++i)
-        if (shape[i] == '0' ? (text[i] < '0' || text[i] > '9') : text[i] != shape[i]) return false;
-    auto field = [&](size_t at, size_t size) {
-        int value = 0;
-        for (size_t i = at; i < at + size; ++i) value = value * 10 + (text[i] - '0');
-        return value;
-    };
-    t = {field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2), field(17, 2)};
-    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour < 24 &&
-           t.minute < 60 && t.second < 60;
+    size_t field = 0;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] != '0') {
+            if (text[i] != shape[i]) return false;
+            continue;
+        }
+        if (text[i] < '0' || text[i] > '9') return false;
+        if (i == 0 || shape[i - 1] != '0') fields[field++] = 0;
+        fields[field - 1] = fields[field - 1] * 10 + (text[i] - '0');
+    }
+    return field == count;
+}
+
+bool is_date_and_time(int year, int month, int day, int hour, int minute, int second) {
+    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24 &&
+           minute < 60 && second < 60;
+}
+
+bool parse_made(std::string_view text, LocalTime& t) {
+    int f[6];
+    if (!parse_fields(text, "0000-00-00 00:00:00", f)) return false;
+    t = {f[0], f[1], f[2], f[3], f[4], f[5]};
+    return is_date_and_time(f[0], f[1], f[2], f[3], f[4], f[5]);
+}
+
+bool parse_utc(std::string_view text, UtcTime& t) {
+    int f[6];
+    if (!parse_fields(text, "0000-00-00T00:00:00Z", f)) return false;
+    t = {f[0], f[1], f[2], f[3], f[4], f[5]};
+    return is_date_and_time(f[0], f[1], f[2], f[3], f[4], f[5]);
+}
+
+// Takes the word before the first blank off the front of `text`; false when there is no blank.
+bool next_word(std::string_view& text, std::string_view& word) {
+    size_t space = text.find(' ');
+    if (space == std::string_view::npos) return false;
+    word = text.substr(0, space);
+    text.remove_prefix(space + 1);
+    return true;
 }
 
 bool wide_text(std::string_view bytes, std::wstring& wide) {
@@ -115,9 +147,10 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
         return refuse(1 + std::count(text.begin(), text.end(), '\n'),
                       "has no end: the file was cut");
     std::set<std::string> seen;
-    std::set<std::wstring> names;
-    uint64_t files = 0, bytes = 0, sum = 0;
+    uint64_t files = 0, bytes = 0;
     size_t number = 0;
+    // The file lines are read once the record's form is known, from its hashes line.
+    std::vector<std::pair<size_t, std::string_view>> file_lines;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
         std::string_view line(text.data() + at, end - at);
@@ -141,12 +174,12 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
         std::wstring wide;
         if (key == "saves") {
             if (!wide_text(value, wide)) return refuse(number, "is not UTF-8");
-            // Windows takes "/" for "\" in a path, and the player may have written either.
-            if (Path::separator == L'\\') std::replace(wide.begin(), wide.end(), L'/', L'\\');
-            if (!is_saves_path(wide)) return refuse(number, "is not a full path of a folder");
-            // A folder named with a separator at its end is the same folder without.
-            while (wide.size() > 1 && wide.back() == Path::separator) wide.pop_back();
-            record.saves = Path(wide);
+            // Read as Windows reads it: a player may have written "/", a doubled separator or a
+            // "." part by hand.
+            Path normal;
+            if (!normal_full_path(Path(wide), normal) || !is_saves_path(normal.native()))
+                return refuse(number, "is not a full path of a folder");
+            record.saves = normal;
         } else if (key == "game") {
             wide_text(value, wide);
             record.game = Path(wide);
@@ -156,6 +189,19 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
             record.story = value;
         } else if (key == "note") {
             record.note = value;
+        } else if (key == "number") {
+            if (!parse_number(value, UINT64_MAX / 2, record.number) || record.number == 0)
+                return refuse(number, "is not a number from 1");
+        } else if (key == "first" || key == "locked") {
+            if (value != "yes") return refuse(number, "is not yes");
+            (key == "first" ? record.first : record.locked) = true;
+        } else if (key == "label") {
+            record.label = value;
+        } else if (key == "version") {
+            record.version = value;
+        } else if (key == "hashes") {
+            if (value != "xxh3-128") return refuse(number, "names hashes of another kind");
+            record.hashed = true;
         } else if (key == "reason") {
             record.reason = value;
         } else if (key == "complete") {
@@ -166,23 +212,34 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
         } else if (key == "bytes") {
             if (!parse_number(value, UINT64_MAX, bytes)) return refuse(number, "is not a size");
         } else if (key == "file") {
-            size_t space = value.find(' ');
-            uint64_t size = 0;
-            if (space == std::string_view::npos ||
-                !parse_number(value.substr(0, space), largest_file_size, size))
-                return refuse(number, "has no size that a file can have");
-            if (!wide_text(value.substr(space + 1), wide) || !is_relative_path(wide))
-                return refuse(number, "names a file outside the saves folder");
-            if (!names.insert(comparable(Path(wide))).second)
-                return refuse(number, "names a file a second time");
-            if (sum > UINT64_MAX - size) return refuse(number, "makes the bytes overflow");
-            sum += size;
-            record.files.push_back({size, Path(wide)});
+            file_lines.emplace_back(number, value);
         }
         // Other keys are of a later version, and say nothing of what is copied.
     }
     for (const char* key : {"saves", "made", "complete", "files", "bytes"})
         if (!seen.count(key)) return refuse(number, std::string("ends without ") + key);
+    std::set<std::wstring> names;
+    uint64_t sum = 0;
+    for (auto [line_number, value] : file_lines) {
+        // SIZE PATH, or SIZE TIME HASH PATH: a path may hold blanks, a size, time or hash none.
+        std::string_view word, path = value;
+        RecordedFile file{};
+        if (!next_word(path, word) || !parse_number(word, largest_file_size, file.size))
+            return refuse(line_number, "has no size that a file can have");
+        if (record.hashed && (!next_word(path, word) || !parse_utc(word, file.written)))
+            return refuse(line_number, "has no time of the file");
+        if (record.hashed && (!next_word(path, word) || !parse_content_hash(word, file.hash)))
+            return refuse(line_number, "has no hash of the file");
+        std::wstring wide;
+        if (!wide_text(path, wide) || !is_relative_path(wide))
+            return refuse(line_number, "names a file outside the saves folder");
+        if (!names.insert(comparable(Path(wide))).second)
+            return refuse(line_number, "names a file a second time");
+        if (sum > UINT64_MAX - file.size) return refuse(line_number, "makes the bytes overflow");
+        sum += file.size;
+        file.path = Path(wide);
+        record.files.push_back(std::move(file));
+    }
     if (files != record.files.size()) return refuse(number, "ends with other files than it counts");
     if (bytes != sum) return refuse(number, "ends with other bytes than its files hold");
     refusal.clear();
@@ -198,10 +255,5 @@ bool read_record(const Path& backup_folder, BackupRecord& record, std::string& r
                       : "its record cannot be read (" + platform_error_text(error) + ")";
         return false;
     }
-    if (!parse_record(text, record, refusal)) return false;
-    if (widened(record.name) != backup_folder.filename().native()) {
-        refusal = "its record is of another backup, " + record.name;
-        return false;
-    }
-    return true;
+    return parse_record(text, record, refusal);
 }

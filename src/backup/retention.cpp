@@ -8,67 +8,124 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
 
-// Holds the saves and the record at most: nothing the player put there.
+// The folders named once in the log since the start: kept for a reason the player may want to
+// know, or not removed when asked; each is said once, not at every backup.
+std::set<std::string> s_named;
+
+void log_once(const std::string& folder, const std::string& line) {
+    if (s_named.insert(folder).second) log_message("%s", line.c_str());
+}
+
+// Holds nothing but what a backup of ours holds: the saves, the record and the mark of a copy
+// under way. Anything else is the player's.
 bool holds_only_a_backup(const Path& folder) {
     std::vector<FolderEntry> entries;
     std::error_code error;
     if (!platform_list_folder(folder, entries, error)) return false;
     for (const FolderEntry& entry : entries) {
         std::wstring name = entry.path.filename().native();
-        if (name != L"saves" && name != widened(record_file_name)) return false;
+        if (name == L"saves" ? entry.is_link || !entry.is_folder
+                             : entry.is_folder || (name != widened(record_file_name) &&
+                                                   name != widened(partial_mark_name)))
+            return false;
     }
     return true;
 }
 
-struct Candidate {
-    std::string name; // ASCII: a backup's name
-    Path path;
-    bool complete;
-};
+// The folders that a restore under way, or cut short, names in its journal.
+std::set<std::string> named_by_the_journal(const Path& backups) {
+    std::set<std::string> names;
+    std::string text;
+    std::error_code error;
+    if (!platform_read_file(backups.parent_path() / "restoring.txt", text, 1 << 20, error))
+        return names;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.ends_with('\r')) line.pop_back();
+        for (const char* key : {"restoring: ", "before: "})
+            if (line.starts_with(key)) names.insert(line.substr(std::string(key).size()));
+    }
+    return names;
+}
 
-void remove_backup(const Candidate& backup) {
+// Whether the record proves a backup that retention may count and remove: sound, complete,
+// made under this folder's name for a change, and neither the first nor one the player keeps.
+bool is_countable(const FoundBackup& backup) {
+    const BackupRecord& record = backup.record;
+    return backup.readable && record.complete && !backup.partial && !record.first &&
+           !record.locked && !record.note.starts_with("made before restoring") &&
+           record.name == backup.folder_name;
+}
+
+// Removes a backup of ours so that a removal cut short is never taken for a backup: the copy
+// first, then the record, the mark last.
+bool remove_backup(const FoundBackup& backup, uint64_t& bytes, std::error_code& error) {
+    Path saves = backup.folder / "saves";
+    if (platform_file_exists(saves) && !remove_tree(saves, bytes, error)) return false;
+    for (const char* name : {record_file_name, partial_mark_name}) {
+        Path file = backup.folder / name;
+        if (platform_file_exists(file) && !platform_remove_file(file, error)) return false;
+    }
+    return platform_remove_folder(backup.folder, error);
+}
+
+void remove(const FoundBackup& backup) {
     uint64_t bytes = 0;
     std::error_code error;
-    if (remove_tree(backup.path, bytes, error)) {
-        log_message("removed the old backup backups\\%s (%s MB)", backup.name.c_str(),
+    if (remove_backup(backup, bytes, error)) {
+        s_named.erase(backup.folder_name);
+        log_message("removed the old backup backups\\%s (%s MB)", backup.folder_name.c_str(),
                     megabytes_text(bytes).text);
         return;
     }
-    log_message("the old backup backups\\%s was not removed: %s", backup.name.c_str(),
-                platform_error_text(error).c_str());
+    log_once(backup.folder_name, "the old backup backups\\" + backup.folder_name +
+                                     " was not removed: " + platform_error_text(error));
 }
 
 } // namespace
 
 void prune_backups(const Path& backups, int keep, const std::string& just_made) {
-    if (keep <= 0) return;
-    std::vector<FolderEntry> entries;
-    std::error_code error;
-    if (!platform_list_folder(backups, entries, error)) return;
-    std::vector<Candidate> complete, failed;
-    for (const FolderEntry& entry : entries) {
-        std::wstring name = entry.path.filename().native();
-        if (!entry.is_folder || entry.is_link || !is_backup_name(name)) continue;
-        Candidate backup{std::string(name.begin(), name.end()), entry.path,
-                         read_record_summary(entry.path).complete};
-        if (backup.name == just_made || !holds_only_a_backup(entry.path)) {
-            if (backup.complete) complete.push_back(backup); // counts, but stays
+    std::vector<FoundBackup> found = found_backups(backups);
+    std::set<std::string> journal = named_by_the_journal(backups);
+    std::vector<const FoundBackup*> countable;
+    for (const FoundBackup& backup : found) {
+        const std::string& name = backup.folder_name;
+        // A folder of another name is the player's, as is one they put something into.
+        if (!is_backup_name(widened(name)) || journal.count(name) ||
+            !holds_only_a_backup(backup.folder))
+            continue;
+        bool failed = backup.partial || (backup.readable && !backup.record.complete);
+        if (failed && !(backup.readable && (backup.record.first || backup.record.locked))) {
+            remove(backup);
             continue;
         }
-        (backup.complete ? complete : failed).push_back(backup);
+        if (!backup.readable) {
+            log_once(name, "backups\\" + name + " is kept: " + backup.refusal);
+            continue;
+        }
+        if (is_countable(backup)) countable.push_back(&backup);
     }
-    for (const Candidate& attempt : failed) remove_backup(attempt);
-    // Names sort as their dates: the oldest complete one stays, and the newest `keep`.
-    std::sort(complete.begin(), complete.end(),
-              [](const Candidate& a, const Candidate& b) { return a.name < b.name; });
-    size_t kept_from = complete.size() > static_cast<size_t>(keep) ? complete.size() - keep : 0;
-    for (size_t i = 1; i < kept_from; ++i) {
-        const Candidate& backup = complete[i];
-        if (backup.name == just_made || !holds_only_a_backup(backup.path)) continue;
-        remove_backup(backup);
+    if (keep <= 0) return;
+    // The newest `keep` by number stay (the one just made among them), and none of the rest.
+    std::sort(countable.begin(), countable.end(),
+              [](const FoundBackup* a, const FoundBackup* b) { return made_before(*b, *a); });
+    for (size_t i = static_cast<size_t>(keep); i < countable.size(); ++i) {
+        const FoundBackup& backup = *countable[i];
+        if (backup.folder_name == just_made) continue;
+        // As it is now: the player may have locked it or a restore begun since the listing.
+        BackupRecord again;
+        std::string refusal;
+        if (!read_record(backup.folder, again, refusal) || !again.complete || again.first ||
+            again.locked)
+            continue;
+        remove(backup);
     }
 }

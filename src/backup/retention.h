@@ -5,11 +5,17 @@
 
 #include <string>
 
-// Under `backups`, removes the complete backups older than the newest `keep`, and every failed
-// attempt (a backup folder without a record, or whose record is not complete). Never removed:
-// the oldest complete backup (the saves from before the first change, unless the player
-// removed it), the backup `just_made`, a folder whose name is not a backup's or that holds
-// anything but "saves" and the record (the player's own), and anything a link leads to: a
-// link is removed as a link. Logs each removal with its size, and each folder that could not
-// be removed with the reason. Nothing at all when `keep` is 0 or less. Script thread only.
+// Under `backups`, removes what it can prove to be no backup to keep, and nothing else:
+// - every failed attempt, whatever `keep` says: a folder of a backup's name that holds only
+//   what a backup holds and still has its backup.partial (a copy cut short) or a sound record
+//   that says "complete: no";
+// - with `keep` above 0, the complete backups beyond the newest `keep` by number (`just_made`
+//   among them, and never removed), counting only folders of a backup's name, made under that
+//   name, that hold nothing but "saves" and the record.
+// Never removed nor counted: the first backup, locked ones, ones the restore program made
+// before restoring, renamed ones, ones the player put something into, the folders that the
+// restore journal names, and any folder whose record is missing or cannot be read (named once
+// in the log). Anything a link leads to stays: a link is removed as a link. Logs each removal
+// with its size; a removal that is refused is logged once and tried again at the next prune.
+// Script thread only.
 void prune_backups(const Path& backups, int keep, const std::string& just_made);

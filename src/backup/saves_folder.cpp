@@ -1,10 +1,12 @@
 #include "backup/saves_folder.h"
 
 #include "host/host_api.h"
+#include "host/log.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "text/text.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -70,17 +72,66 @@ bool is_within(const std::wstring& inner, const std::wstring& outer) {
            (inner.size() == outer.size() || inner[outer.size()] == L'\\' || outer.back() == L'\\');
 }
 
+// Who the folder and each folder above it are, from the nearest one that exists up to its root,
+// links resolved; false when one of them cannot be asked.
+bool identities_up(const Path& folder, std::vector<FileIdentity>& chain) {
+    Path at = folder;
+    while (!platform_file_exists(at) && at.has_parent_path() && at.parent_path() != at)
+        at = at.parent_path();
+    Path final_path;
+    if (!platform_final_path(at, final_path)) return false;
+    for (at = final_path;; at = at.parent_path()) {
+        FileIdentity identity;
+        std::error_code error;
+        if (!platform_file_identity(at, identity, error)) return false;
+        chain.push_back(identity);
+        if (!at.has_parent_path() || at.parent_path() == at) return true;
+    }
+}
+
+// The comparison of paths that stands in when an identity cannot be read: a share, a drive
+// or a name that leads to the same folder passes it unseen.
+bool overlaps_by_path(const Path& saves, const Path& data) {
+    std::wstring folder = comparable(resolved(saves));
+    std::wstring data_text = comparable(resolved(data));
+    return is_within(folder, data_text) || is_within(data_text, folder);
+}
+
+bool s_said_by_path = false;
+
+// The folder in its normal form, or nothing when it is the data folder, lies in it or holds it.
 Path usable(const Path& folder) {
-    return overlaps_the_data_folder(folder) ? Path() : folder;
+    Path normal = folder;
+    normal_full_path(folder, normal); // a folder named in no full form is taken as it is
+    return overlaps_the_data_folder(normal, data_folder) ? Path() : normal;
 }
 
 } // namespace
 
-bool overlaps_the_data_folder(const Path& saves) {
-    if (data_folder.empty()) return false;
-    std::wstring folder = comparable(resolved(saves));
-    std::wstring data = comparable(resolved(data_folder));
-    return is_within(folder, data) || is_within(data, folder);
+bool overlaps_the_data_folder(const Path& saves, const Path& data) {
+    if (data.empty()) return false;
+    // By identity, not by name: another spelling of one folder (a share, a drive letter made
+    // with subst, a short name, a case that only Windows folds) is the same folder.
+    std::vector<FileIdentity> above_saves, above_data;
+    FileIdentity saves_identity, data_identity;
+    std::error_code error;
+    bool saves_known = platform_file_identity(saves, saves_identity, error);
+    if (identities_up(saves, above_saves) && identities_up(data, above_data) &&
+        platform_file_identity(data, data_identity, error) &&
+        (saves_known || !platform_file_exists(saves))) {
+        auto holds = [](const std::vector<FileIdentity>& chain, const FileIdentity& identity) {
+            return std::find(chain.begin(), chain.end(), identity) != chain.end();
+        };
+        return holds(above_saves, data_identity) ||
+               (saves_known && holds(above_data, saves_identity));
+    }
+    if (!s_said_by_path) {
+        s_said_by_path = true;
+        log_message("the folders %s and %s cannot be told apart by their identity: compared by "
+                    "their paths",
+                    utf8_text(saves.native()).c_str(), utf8_text(data.native()).c_str());
+    }
+    return overlaps_by_path(saves, data);
 }
 
 Path find_saves_folder() {

@@ -47,8 +47,8 @@ bool remove_tree(const Path& folder, uint64_t& bytes, std::error_code& error) {
     return platform_remove_folder(folder, error);
 }
 
-bool room_for(const Path& folder, uint64_t bytes) {
-    uint64_t needed = bytes + bytes / 10;
+bool room_for(const Path& folder, uint64_t bytes, uint64_t margin) {
+    uint64_t needed = bytes + margin;
     Path volume = folder;
     while (!platform_is_folder(volume) && volume.has_parent_path() &&
            volume.parent_path() != volume)

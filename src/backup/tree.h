@@ -25,6 +25,6 @@ std::vector<FolderEntry> entries_of(const Path& folder);
 bool remove_tree(const Path& folder, uint64_t& bytes, std::error_code& error);
 
 // Whether the volume of `folder` (or of the nearest folder above it that exists) has room for
-// `bytes` and a tenth more; a volume that cannot be asked is no reason to refuse. Logs the
+// `bytes` and `margin` more; a volume that cannot be asked is no reason to refuse. Logs the
 // "backup: not enough free space" line when it has not.
-bool room_for(const Path& folder, uint64_t bytes);
+bool room_for(const Path& folder, uint64_t bytes, uint64_t margin);

@@ -1,7 +1,7 @@
 #pragma once
 // XXH3's 128-bit hash over bytes that come piece by piece, as a copy reads them. Only the
-// seam's implementations include this header (xxHash's inline build is large); the core sees
-// ContentHash alone.
+// seam's implementations and their tests include this header (xxHash's inline build is
+// large); the core sees ContentHash alone.
 
 #include "platform/platform.h"
 
@@ -23,7 +23,7 @@
 #if VARLECK_HASH_AVX2
 // Apart, so that the AVX2 code is inlined into a function that may run it.
 static XXH_TARGET_AVX2 void content_hash_add_avx2(XXH3_state_t* state, const void* bytes,
-                                                   size_t size) {
+                                                  size_t size) {
     XXH3_update(state, static_cast<const xxh_u8*>(bytes), size, XXH3_accumulate_512_avx2,
                 XXH3_scrambleAcc_avx2);
 }
@@ -31,11 +31,14 @@ static XXH_TARGET_AVX2 void content_hash_add_avx2(XXH3_state_t* state, const voi
 
 class ContentHasher {
   public:
-    ContentHasher() {
+    // Without `avx2_where_present`, SSE2 alone: the seam's tests hash both ways.
+    explicit ContentHasher(bool avx2_where_present = true) {
         XXH3_128bits_reset(&state_);
 #if VARLECK_HASH_AVX2
         __builtin_cpu_init();
-        avx2_ = __builtin_cpu_supports("avx2");
+        avx2_ = avx2_where_present && __builtin_cpu_supports("avx2");
+#else
+        (void)avx2_where_present;
 #endif
     }
     void add(const void* bytes, size_t size) {

@@ -5,9 +5,11 @@
 
 #include "text/text.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <string>
 #include <utility>
+#include <vector>
 
 class Path {
   public:
@@ -102,4 +104,60 @@ inline std::wstring comparable(const Path& path) {
     for (wchar_t& c : text) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
     while (text.size() > 1 && text.back() == L'\\') text.pop_back();
     return text;
+}
+
+// The normal form of a full path, as Windows reads it: "/" as "\\", no doubled separator, no "."
+// part, each ".." taken with the name before it, no separator at the end. Full paths are
+// C:\... and \\server\share\... (in the native build, /... too). False for any other path, a
+// device path (\\?\, \\.\) and a ".." above the root. The plug-in writes a saves folder only in
+// this form, and the restore program reads none in another.
+inline bool normal_full_path(const Path& path, Path& normal) {
+    std::wstring text = path.native();
+    std::wstring root;
+    wchar_t separator = L'\\';
+    bool letter = text.size() >= 3 &&
+                  ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z'));
+    if (Path::separator == L'/' && !text.empty() && text[0] == L'/') {
+        separator = L'/';
+        root = L"/";
+    } else {
+        for (wchar_t& c : text)
+            if (c == L'/') c = L'\\';
+        if (letter && text[1] == L':' && text[2] == L'\\') {
+            root = text.substr(0, 3);
+        } else if (text.size() > 2 && text.starts_with(L"\\\\") && text[2] != L'?' &&
+                   text[2] != L'.' && text[2] != L'\\') {
+            // The server and the share are part of the root: ".." never leaves them.
+            size_t server_end = text.find(L'\\', 2);
+            if (server_end == std::wstring::npos || server_end + 1 >= text.size()) return false;
+            size_t share_end = text.find(L'\\', server_end + 1);
+            if (share_end == std::wstring::npos) share_end = text.size();
+            std::wstring share = text.substr(server_end + 1, share_end - server_end - 1);
+            if (share.empty() || share == L"." || share == L"..") return false;
+            root = text.substr(0, server_end + 1) + share + L'\\';
+            text = root + text.substr(std::min(share_end + 1, text.size()));
+        } else {
+            return false;
+        }
+    }
+    std::wstring result = root;
+    std::vector<size_t> starts; // where each name of the result begins
+    for (size_t at = root.size(); at <= text.size();) {
+        size_t end = text.find(separator, at);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring name = text.substr(at, end - at);
+        at = end + 1;
+        if (name.empty() || name == L".") continue;
+        if (name == L"..") {
+            if (starts.empty()) return false;
+            result.resize(starts.back() > root.size() ? starts.back() - 1 : root.size());
+            starts.pop_back();
+            continue;
+        }
+        if (!starts.empty()) result += separator;
+        starts.push_back(result.size());
+        result += name;
+    }
+    normal = Path(result);
+    return true;
 }

@@ -138,6 +138,14 @@ bool platform_remove_folder(const Path& folder, std::error_code& error);
 // one name or the other names it whole. Never replaces what the new name names; false with the
 // system's error.
 bool platform_rename(const Path& from, const Path& to, std::error_code& error);
+// Gives a file another name in the same folder in one step, replacing the file of that name
+// when there is one: at every moment the one or the other is whole there. False with the
+// system's error.
+bool platform_rename_over(const Path& from, const Path& to, std::error_code& error);
+// Whether an error of these functions means that another program holds the file or folder, or
+// one below it, for now (access denied, a sharing or lock violation, a folder not empty while
+// the removal of its files is pending): worth trying again in a moment.
+bool platform_is_held(const std::error_code& error);
 // The bytes free for this user on the volume that holds `folder`; false with the system's error.
 bool platform_free_space(const Path& folder, uint64_t& bytes, std::error_code& error);
 

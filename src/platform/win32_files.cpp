@@ -463,6 +463,27 @@ bool platform_rename(const Path& from, const Path& to, std::error_code& error) {
     return false;
 }
 
+bool platform_rename_over(const Path& from, const Path& to, std::error_code& error) {
+    if (s_calls.move_file(extended(from).c_str(), extended(to).c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    error = last_error();
+    return false;
+}
+
+bool platform_is_held(const std::error_code& error) {
+    if (error.category() != std::system_category()) return false;
+    switch (error.value()) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_DIR_NOT_EMPTY: // its files' removal is pending while a handle is open
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool platform_free_space(const Path& folder, uint64_t& bytes, std::error_code& error) {
     // GetDiskFreeSpaceExW's documentation: a share's name (\\server\share) must end in a
     // backslash.

@@ -373,6 +373,19 @@ bool platform_rename(const Path& from, const Path& to, std::error_code& error) {
     return !error;
 }
 
+bool platform_rename_over(const Path& from, const Path& to, std::error_code& error) {
+    if (refused("rename_over", from, error)) return false;
+    fs::rename(std_path(from), std_path(to), error);
+    return !error;
+}
+
+bool platform_is_held(const std::error_code& error) {
+    // Windows' numbers, as the tests inject them.
+    return error.category() == std::system_category() &&
+           (error.value() == 5 || error.value() == 32 || error.value() == 33 ||
+            error.value() == 145);
+}
+
 bool platform_free_space(const Path& folder, uint64_t& bytes, std::error_code& error) {
     if (test_platform.free_bytes) {
         bytes = *test_platform.free_bytes;

@@ -185,10 +185,10 @@ TEST_F(RestoreProgram, RefusesAndChangesNothing) {
         CloseHandle(game.hThread);
         CloseHandle(game.hProcess);
         EXPECT_EQ(refused.status, 1u);
-        EXPECT_EQ(refused.output, "Not restored: the game runs: close the game first.\n");
+        EXPECT_EQ(refused.output, "Not restored: the game runs: close stand_in_game.exe first.\n");
     }
-    EXPECT_EQ(last_log_message(),
-              "restore of backups\\" + first + " refused: the game runs: close the game first");
+    EXPECT_EQ(last_log_message(), "restore of backups\\" + first +
+                                      " refused: the game runs: close stand_in_game.exe first");
 
     std::string sound = record(first);
     struct Case {
@@ -201,7 +201,9 @@ TEST_F(RestoreProgram, RefusesAndChangesNothing) {
          "a file of the backup is missing: settings\\options.cfg"},
         {[&] { write(backup(first) / "saves" / "profile.sav", "short"); },
          "has another size than its record says: profile.sav"},
-        {[&] { rewrite_record("file: 5000 profile.sav", "file: 5000 ..\\..\\profile.sav"); },
+        {[&] { write(backup(first) / "saves" / "profile.sav", std::string(5000, 'q')); },
+         "backups\\" + first + "\\saves\\profile.sav has changed since it was backed up"},
+        {[&] { rewrite_record(" profile.sav\r\n", " ..\\..\\profile.sav\r\n"); },
          "names a file outside the saves folder"},
         {[&] { rewrite_record("saves: " + saves.string(), "saves: Q:\\nowhere\\saves"); },
          "the saves folder cannot be written"},

@@ -90,10 +90,15 @@ TEST_F(Changes, FiveRightsWithin400MsMakeOneWrite) {
     std::string head = "Varleck backup " + name + "\r\nsaves: " + saves().string() + "\r\n";
     EXPECT_EQ(record.substr(0, head.size()), head);
     for (const char* line :
-         {"\r\nstory: Jason 3.4, Lucia -50.0, relationship 40\r\n",
-          "\r\ncomplete: yes\r\nfiles: 2\r\nbytes: 75000\r\n", "\r\nfile: 5000 profile.sav\r\n",
-          "\r\nfile: 70000 slot 1\\game.sav\r\n"})
+         {"\r\nstory: Jason 3.4, Lucia -50.0, relationship 40\r\nnumber: 1\r\nfirst: yes\r\n",
+          "\r\nhashes: xxh3-128\r\ncomplete: yes\r\nfiles: 2\r\nbytes: 75000\r\n"})
         EXPECT_NE(record.find(line), std::string::npos) << line << record;
+    // Each file with its time and its hash, as xxhsum -H2 prints it.
+    for (const char* file : {"5000 [-0-9T:]{19}Z [0-9a-f]{32} profile\\.sav",
+                             "70000 [-0-9T:]{19}Z [0-9a-f]{32} slot 1\\\\game\\.sav"})
+        EXPECT_TRUE(
+            std::regex_search(record, std::regex(std::string("\r\nfile: ") + file + "\r\n")))
+            << file << record;
 
     // The copy is whole, under backups\NAME\saves.
     EXPECT_EQ(fs::file_size(backups()[0] / "saves" / "profile.sav"), 5000u);
@@ -176,8 +181,9 @@ TEST_F(Changes, EmptySavesFolderIsNoBackup) {
     game->run_for(500);
     EXPECT_EQ(game->game().writes, 0u);
     EXPECT_EQ(change_lines(), Names{"backup failed: no change"});
-    ASSERT_EQ(backups().size(), 1u); // the empty copy stays
-    EXPECT_TRUE(fs::is_directory(backups()[0] / "saves" / "empty" / "deeper"));
+    ASSERT_EQ(backups().size(), 1u); // the attempt keeps its record, and nothing else
+    EXPECT_FALSE(fs::exists(backups()[0] / "saves"));
+    EXPECT_FALSE(fs::exists(backups()[0] / "backup.partial"));
     // Its record says it is no backup to rely on, and why.
     std::string record = read_file_bytes(backups()[0] / "backup.txt");
     EXPECT_NE(record.find("\r\ncomplete: no\r\nreason: the saves folder holds no file\r\n"),
@@ -250,9 +256,11 @@ TEST(SavesSetting, NonAsciiFoldersInEveryEncodingOfTheFile) {
     }
 }
 
+// Backups of the same second already there, whichever second the copy comes in: the new
+// backup gets a folder of its own, and theirs stay as they were.
 TEST_F(Changes, BackupOfTheSameNameIsNeverOverwritten) {
     start();
-    // Backups of the same second already there, whichever second the copy comes in.
+    std::set<std::string> there;
     for (uint64_t second = 0; second < 3; ++second) {
         SimulatedLocalTime t = simulated_local_time(game->now() + second * 1000);
         char name[32];
@@ -260,16 +268,21 @@ TEST_F(Changes, BackupOfTheSameNameIsNeverOverwritten) {
                       t.hour, t.minute, t.second);
         fs::create_directories(game->data_folder() / "backups" / name / "saves");
         std::ofstream(game->data_folder() / "backups" / name / "saves" / "profile.sav") << "first";
+        there.insert(name);
     }
     game->press_key(vk_right);
-    game->run_for(420);
-    Names lines = change_lines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].rfind("backup: ", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1], "backup failed: no change");
-    EXPECT_EQ(game->game().writes, 0u);
-    for (const fs::path& backup : backups())
-        EXPECT_EQ(read_file_bytes(backup / "saves" / "profile.sav"), "first");
+    game->run_for(500);
+    EXPECT_EQ(game->game().writes, 1u);
+    ASSERT_EQ(backups().size(), 4u);
+    for (const fs::path& backup : backups()) {
+        std::string name = backup.filename().string();
+        if (there.count(name)) {
+            EXPECT_EQ(read_file_bytes(backup / "saves" / "profile.sav"), "first");
+            continue;
+        }
+        EXPECT_TRUE(there.count(name.substr(0, name.size() - 2)) && name.ends_with("-2")) << name;
+        EXPECT_EQ(fs::file_size(backup / "saves" / "profile.sav"), 5000u);
+    }
 }
 
 TEST_F(Changes, LockPutsTheScoreBackWithinASecond) {
@@ -368,35 +381,40 @@ TEST_F(Changes, IrredeemableProfileIsLeftAlone) {
 // that another program holds open for writing, Windows fails with a sharing violation ("no
 // thread can have the source file opened for writing", Moving and Replacing Files). Paths are
 // recorded; a file named `refused_name` fails with `refused_error`.
-struct CopyFileAsWindows {
+// The sources that the plug-in opens to copy them, through a CreateFileW of its own: each is
+// noted, and one whose name ends in `refuse` fails with `error`, as Windows may answer.
+struct OpenAsWindows {
     static inline std::vector<std::wstring> sources;
     static inline std::wstring refused_name;
     static inline DWORD refused_error = ERROR_SHARING_VIOLATION;
-    static BOOL WINAPI copy(LPCWSTR from, LPCWSTR to, BOOL fail_if_exists) {
-        sources.push_back(from);
-        std::wstring source = from;
-        if (!refused_name.empty() && source.size() >= refused_name.size() &&
-            source.compare(source.size() - refused_name.size(), refused_name.size(),
-                           refused_name) == 0) {
-            SetLastError(refused_error);
-            return FALSE;
+    static HANDLE WINAPI open(LPCWSTR name, DWORD access, DWORD share,
+                              LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                              HANDLE model) {
+        std::wstring_view path = name;
+        if (access & GENERIC_READ && disposition == OPEN_EXISTING &&
+            path.find(L"\\backups\\") == std::wstring_view::npos) {
+            sources.push_back(name);
+            if (!refused_name.empty() && path.ends_with(refused_name)) {
+                SetLastError(refused_error);
+                return INVALID_HANDLE_VALUE;
+            }
         }
-        return CopyFileW(from, to, fail_if_exists);
+        return CreateFileW(name, access, share, security, disposition, flags, model);
     }
-    explicit CopyFileAsWindows(Scenario& game, const std::wstring& refuse = L"",
-                               DWORD error = ERROR_SHARING_VIOLATION) {
+    explicit OpenAsWindows(Scenario& game, const std::wstring& refuse = L"",
+                           DWORD error = ERROR_SHARING_VIOLATION) {
         sources.clear();
         refused_name = refuse;
         refused_error = error;
-        EXPECT_EQ(patch_import(game.plugin_module(), "KERNEL32.dll", "CopyFileW",
-                               reinterpret_cast<void*>(copy)),
+        EXPECT_EQ(patch_import(game.plugin_module(), "KERNEL32.dll", "CreateFileW",
+                               reinterpret_cast<void*>(open)),
                   1);
     }
 };
 
 // A save that another program holds open for writing, sharing only reading, as a game, a
-// launcher or a cloud client may: CopyFileW fails on it, and the copy through a handle that
-// shares everything takes it whole.
+// launcher or a cloud client may: a reader that does not share writing (as CopyFileW's) fails
+// on it, and the copy, through a handle that shares everything, takes it whole.
 TEST_F(Changes, ASaveHeldOpenForWritingIsCopiedAllTheSame) {
     start();
     HANDLE writer = CreateFileW((saves() / "profile.sav").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
@@ -408,7 +426,6 @@ TEST_F(Changes, ASaveHeldOpenForWritingIsCopiedAllTheSame) {
     EXPECT_EQ(strict, INVALID_HANDLE_VALUE);
     if (strict != INVALID_HANDLE_VALUE) CloseHandle(strict);
 
-    CopyFileAsWindows windows(*game, L"profile.sav");
     game->press_key(vk_right);
     game->run_for(500);
     CloseHandle(writer);
@@ -434,12 +451,12 @@ TEST_F(Changes, BackupPathsOfThreeHundredCharacters) {
     fs::path deep = L"\\\\?\\" + (saves() / "slot 1" / "a folder of its own").wstring();
     fs::create_directories(deep);
     std::ofstream(deep / "third.sav", std::ios::binary) << std::string(300, 't');
-    CopyFileAsWindows windows(*game);
+    OpenAsWindows windows(*game);
     game->press_key(vk_right);
     game->run_for(500);
     ASSERT_EQ(backups().size(), 1u);
     size_t longest = 0;
-    for (const std::wstring& source : CopyFileAsWindows::sources) {
+    for (const std::wstring& source : OpenAsWindows::sources) {
         EXPECT_EQ(source.rfind(L"\\\\?\\", 0), 0u);
         EXPECT_EQ(source.find(L'/'), std::wstring::npos);
         longest = std::max(longest, source.size());
@@ -458,7 +475,7 @@ TEST_F(Changes, BackupPathsOfThreeHundredCharacters) {
 // and both paths; the change is refused.
 TEST_F(Changes, AFailedCopyLogsOneLineWithItsNumber) {
     start();
-    CopyFileAsWindows windows(*game, L"game.sav", ERROR_ACCESS_DENIED);
+    OpenAsWindows windows(*game, L"game.sav", ERROR_ACCESS_DENIED);
     game->press_key(vk_right);
     game->run_for(500);
     EXPECT_EQ(game->game().writes, 0u);
@@ -502,8 +519,9 @@ TEST_F(Changes, NotEnoughFreeSpaceRefusesTheChange) {
 }
 
 // Six stories, each with its first change and so its backup, with keep backups= at 0, 1 and 3.
-// Beside them from the start: a failed attempt (a backup's name, no record) and a folder the
-// player renamed. The second backup gets a link to a folder outside the backups.
+// Beside them from the start: a copy cut short (a backup's name, its mark of a copy under way,
+// no record), which goes whatever keep backups says, and a folder the player renamed. The
+// second backup gets a link to a folder outside the backups.
 TEST_F(Changes, KeepBackupsOverSixBackups) {
     struct Case {
         int keep;
@@ -515,6 +533,7 @@ TEST_F(Changes, KeepBackupsOverSixBackups) {
         fs::path backups_folder = game->data_folder() / "backups";
         fs::create_directories(backups_folder / "2026-12-20_200000" / "saves"); // failed
         std::ofstream(backups_folder / "2026-12-20_200000" / "saves" / "a.sav") << "partial";
+        std::ofstream(backups_folder / "2026-12-20_200000" / "backup.partial");
         fs::create_directories(backups_folder / "before the patch" / "saves");
         std::ofstream(backups_folder / "before the patch" / "saves" / "a.sav") << "mine";
         fs::path outside = game->folder() / "outside";
@@ -547,14 +566,13 @@ TEST_F(Changes, KeepBackupsOverSixBackups) {
             }
         }
         std::set<std::string> expected = {"before the patch"};
-        if (c.keep == 0) expected.insert("2026-12-20_200000");
         for (int kept : c.kept) expected.insert(names[kept - 1]);
         std::set<std::string> there;
         for (const auto& entry : fs::directory_iterator(backups_folder))
             there.insert(entry.path().filename().string());
         EXPECT_EQ(there, expected);
         // What the link led to is untouched; Wine cannot remove the link itself, so its backup
-        // stays, named in the log each time.
+        // stays, named in the log once.
         EXPECT_EQ(read_file_bytes(outside / "keep.sav"), "not a backup's");
         Names log = game->log_after_start();
         int removed = 0, not_removed = 0;
@@ -563,10 +581,10 @@ TEST_F(Changes, KeepBackupsOverSixBackups) {
             not_removed +=
                 line.rfind("the old backup backups\\" + names[1] + " was not removed: ", 0) == 0;
         }
-        // The failed attempt, and each complete one beyond what is kept but the linked one.
-        EXPECT_EQ(removed, c.keep == 0 ? 0 : 1 + 6 - static_cast<int>(c.kept.size()))
+        // The copy cut short, and each complete one beyond what is kept but the linked one.
+        EXPECT_EQ(removed, 1 + (c.keep == 0 ? 0 : 6 - static_cast<int>(c.kept.size())))
             << testing::PrintToString(log);
-        EXPECT_EQ(not_removed > 0, c.keep != 0);
+        EXPECT_EQ(not_removed, c.keep != 0 ? 1 : 0);
         link.reset();
         game.reset();
     }

@@ -88,7 +88,8 @@ TEST_F(Identity, AUnixLinkIsALinkToItsTargetsIdentity) {
 // folder: under Wine, as on Windows, the volume's serial and the file id are the same through
 // either name.
 TEST_F(Identity, AFolderThroughAnotherDriveLetterIsOneIdentity) {
-    DriveLetter drive(L'Q', root);
+    DriveLetter drive(L'R',
+                      root); // not Q:, which the restore's tests take for a drive that is not there
     ASSERT_TRUE(drive.made);
     std::ofstream(root / "Saves" / "profile.sav") << "save";
     ASSERT_TRUE(fs::exists(drive.root / "Saves" / "profile.sav"));

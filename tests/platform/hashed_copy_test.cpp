@@ -1,15 +1,14 @@
 // The hashed copy and the read of a file's facts through the real seam, on real files; where
 // Windows fails and Wine does not (a full disk, a flush that fails), through its table of calls.
 
+#include "platform/content_hasher.h"
 #include "platform/platform.h"
 #include "platform/win32_calls.h"
 #include "test_paths.h"
 
-#define XXH_INLINE_ALL
-#include <xxhash.h>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +76,25 @@ TEST_F(HashedCopy, TheHashIsXxh3Of128Bits) {
         EXPECT_EQ(content_hash_text(facts.hash), c.text);
         EXPECT_EQ(content_hash_text(one_shot(c.bytes)), c.text);
         fs::remove(file);
+    }
+}
+
+// With AVX2 where the processor has it and with SSE2 alone, in pieces of any size, the hash
+// is xxHash's own of the whole.
+TEST_F(HashedCopy, BothWaysOfHashingGiveXxh3) {
+    const std::string bytes = bytes_of(300000);
+    for (size_t size : {0, 1, 240, 241, 1024, 1025, 65536, 300000}) {
+        for (size_t piece : {1, 7, 64, 1000, 65536}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes in pieces of " + std::to_string(piece));
+            ContentHasher vector_units, sse2_alone(false);
+            for (size_t at = 0; at < size; at += piece) {
+                vector_units.add(bytes.data() + at, std::min(piece, size - at));
+                sse2_alone.add(bytes.data() + at, std::min(piece, size - at));
+            }
+            ContentHash whole = one_shot(bytes.substr(0, size));
+            EXPECT_EQ(vector_units.hash(), whole);
+            EXPECT_EQ(sse2_alone.hash(), whole);
+        }
     }
 }
 

@@ -177,10 +177,15 @@ TEST_F(WindowsAnswers, AFileOnlyInTheCloudIsNamedWhenItsCopyFails) {
         << "[Varleck]\r\nsaves=" << (root / "saves").string() << "\r\n";
     use_data_folder(to_path(root / "Varleck"));
     ListingAsWindows::use(0, FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS, false);
+    // Reading the file would download it, which fails offline.
     Win32Calls calls = win32_calls;
-    calls.copy_file = [](LPCWSTR, LPCWSTR, BOOL) -> BOOL {
-        SetLastError(ERROR_NETWORK_UNREACHABLE); // offline
-        return FALSE;
+    calls.create_file = [](LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                           DWORD disposition, DWORD flags, HANDLE model) -> HANDLE {
+        if ((access & GENERIC_READ) && std::wstring_view(name).ends_with(L"profile.sav")) {
+            SetLastError(ERROR_NETWORK_UNREACHABLE);
+            return INVALID_HANDLE_VALUE;
+        }
+        return CreateFileW(name, access, share, security, disposition, flags, model);
     };
     use_win32_calls(calls);
     std::string name;

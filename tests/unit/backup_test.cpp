@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -14,6 +16,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// As `xxhsum -H2` prints the hashes of 100 and of 2000 bytes "x".
+const std::string hash_of_100_x = "add9998d55ed3962e18dc405a95cc094";
+const std::string hash_of_2000_x = "7ae37b26e8d28a63b500ad12968c7634";
 
 // Real folders: a saves tree, a data folder; the log and saves= through the test platform.
 struct BackupTest : ::testing::Test {
@@ -77,7 +83,8 @@ TEST_F(BackupTest, TreeWithoutFilesIsNoBackup) {
     fs::create_directories(saves / "only" / "folders");
     std::string name;
     EXPECT_FALSE(backup_saves(name));
-    EXPECT_TRUE(fs::is_directory(copy_of(name) / "only" / "folders"));
+    EXPECT_NE(record_of(name).find("\r\nreason: the saves folder holds no file\r\n"),
+              std::string::npos);
     EXPECT_EQ(log(), "");
 }
 
@@ -133,16 +140,18 @@ TEST_F(BackupTest, AFileThatCannotBeCopiedFailsWithItsReason) {
     EXPECT_NE(log().find("b.sav"), std::string::npos) << log(); // the line names the file
 }
 
-TEST_F(BackupTest, SameSecondMeetsTheFirstCopyAndLeavesIt) {
+// A second backup in the same second gets a folder of its own; the first stays as it was.
+TEST_F(BackupTest, SameSecondGetsAFolderOfItsOwn) {
     std::string first, second;
     ASSERT_TRUE(backup_saves(first));
     write(saves / "a.sav", 300);
-    EXPECT_FALSE(backup_saves(second));
-    EXPECT_EQ(first, second);
+    ASSERT_TRUE(backup_saves(second));
+    EXPECT_EQ(second, first + "-2");
     EXPECT_EQ(fs::file_size(copy_of(first) / "a.sav"), 100u);
-    EXPECT_NE(log().find("backup: "), std::string::npos);
-    // The first backup's record stays as it was: whole.
-    EXPECT_NE(record_of(first).find("complete: yes\r\n"), std::string::npos);
+    EXPECT_EQ(fs::file_size(copy_of(second) / "a.sav"), 300u);
+    EXPECT_NE(record_of(first).find("\r\nnumber: 1\r\nfirst: yes\r\n"), std::string::npos);
+    EXPECT_NE(record_of(second).find("Varleck backup " + second + "\r\n"), std::string::npos);
+    EXPECT_NE(record_of(second).find("\r\nnumber: 2\r\nversion: "), std::string::npos);
 }
 
 // The record says where the copy came from and what it holds, in lines a player reads.
@@ -166,32 +175,54 @@ TEST_F(BackupTest, AWholeBackupRecordsWhatItHolds) {
                            "\r\n"
                            "made: 2025-03-07 21:45:12\r\n"
                            "story: Jason -42.0, Lucia 5.0, relationship 40\r\n"
+                           "number: 1\r\n"
+                           "first: yes\r\n"
                            "version: " VARLECK_VERSION "\r\n"
+                           "hashes: xxh3-128\r\n"
                            "complete: yes\r\n"
                            "files: 2\r\n"
                            "bytes: 2100\r\n";
     std::string record = record_of(name);
     ASSERT_EQ(record.substr(0, expected.size()), expected);
-    // One line per file, in the order of the listing.
+    // One line per file, in the order of the listing: its size, its last-write time in UTC and
+    // its hash as xxhsum -H2 prints it. The copy keeps the time: games pick their latest save
+    // by it.
     std::string files = record.substr(expected.size());
-    EXPECT_TRUE(files == "file: 100 a.sav\r\nfile: 2000 " + slot + "\r\n" ||
-                files == "file: 2000 " + slot + "\r\nfile: 100 a.sav\r\n")
-        << files;
+    auto line = [&](const fs::path& file, const std::string& path) {
+        auto time = std::chrono::file_clock::to_sys(fs::last_write_time(file));
+        EXPECT_EQ(fs::last_write_time(file),
+                  fs::last_write_time(copy_of(name) / fs::relative(file, saves)));
+        std::time_t seconds =
+            std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&seconds));
+        return "file: " + std::to_string(fs::file_size(file)) + " " + std::string(stamp) + " " +
+               (fs::file_size(file) == 100 ? hash_of_100_x : hash_of_2000_x) + " " + path + "\r\n";
+    };
+    std::string a = line(saves / "a.sav", "a.sav"),
+                b = line(saves / "slot" / "deep" / "b.sav", slot);
+    EXPECT_TRUE(files == a + b || files == b + a) << files;
 }
 
-// A failed attempt that got its folder says so, and why; none of them counts as a backup.
-// A record that cannot be written (one is there already) leaves no backup to rely on.
+// A record that cannot be written (a full disk) leaves no backup to rely on: the folder keeps
+// its mark of a copy under way, which the next pruning takes for a failed attempt.
 TEST_F(BackupTest, ARecordThatCannotBeWrittenFailsTheBackup) {
-    test_platform.local_time = {2025, 3, 7, 21, 45, 12};
-    fs::path folder = std_path(data_folder / "backups" / "2025-03-07_214512");
-    fs::create_directories(folder);
-    std::ofstream(folder / "backup.txt") << "someone else's";
+    test_platform.refuse = [](const char* call, const Path& file, std::error_code& error) {
+        if (std::string(call) != "create_file" || file.filename() != Path("backup.txt"))
+            return false;
+        error = {112, std::system_category()}; // the disk is full
+        return true;
+    };
     std::string name;
     EXPECT_FALSE(backup_saves(name));
     EXPECT_NE(log().find("backup: cannot write the record ["), std::string::npos) << log();
-    EXPECT_EQ(file_text(to_path(folder / "backup.txt")), "someone else's");
+    fs::path folder = std_path(data_folder / "backups" / name);
+    EXPECT_FALSE(fs::exists(folder / "backup.txt"));
+    EXPECT_TRUE(fs::exists(folder / "backup.partial"));
+    EXPECT_EQ(total_of_backups(data_folder / "backups").count, 0);
 }
 
+// A failed attempt that got its folder says so, and why; none of them counts as a backup.
 TEST_F(BackupTest, AFailedAttemptRecordsWhy) {
     struct Case {
         const char* name;
@@ -231,6 +262,9 @@ TEST_F(BackupTest, AFailedAttemptRecordsWhy) {
         EXPECT_NE(record.find("complete: no\r\n"), std::string::npos) << record;
         EXPECT_NE(record.find(c.reason), std::string::npos) << record;
         EXPECT_EQ(total_of_backups(data_folder / "backups").count, 0);
+        // Its record only: no part of a copy keeps the disk full, and no mark of one under way.
+        EXPECT_FALSE(fs::exists(copy_of(name)));
+        EXPECT_FALSE(fs::exists(std_path(data_folder / "backups" / name / "backup.partial")));
         TearDown();
     }
 }

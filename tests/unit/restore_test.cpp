@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 
 namespace {
 
@@ -25,43 +27,74 @@ std::string record_with(const std::string& key, const std::string& value) {
                                                 {"made", "2025-03-07 21:45:12"},
                                                 {"story", "none"},
                                                 {"version", "1.0.4"},
+                                                {"number", ""},
+                                                {"first", ""},
+                                                {"hashes", ""},
                                                 {"complete", "yes"},
                                                 {"files", "1"},
                                                 {"bytes", "5"},
                                                 {"file", "5 profile\\slot1.sav"}};
     std::string text = "Varleck backup 2025-03-07_214512\r\n";
     if (!key.empty()) lines[key] = value;
-    for (const char* name :
-         {"saves", "game", "made", "story", "version", "complete", "files", "bytes", "file"})
+    for (const char* name : {"saves", "game", "made", "story", "number", "first", "version",
+                             "hashes", "complete", "files", "bytes", "file"})
         if (!lines[name].empty() || std::string(name) == "story")
             text += std::string(name) + ": " + lines[name] + "\r\n";
     return text;
 }
 
 TEST(BackupRecordReader, ReadsWhatTheBackupWrites) {
-    BackupRecord record{"2025-03-07_214512",
-                        Path(L"C:\\saves"),
-                        Path(L"C:\\Game\\Game.exe"),
-                        {2025, 3, 7, 21, 45, 12},
-                        "Jason -42.0, Lucia 5.0, relationship 40",
-                        "made before restoring 2025-01-01_000000",
-                        true,
-                        "",
-                        {{1048576, Path(L"profile\\slot1.sav")}, {0, Path(L"empty.sav")}}};
+    BackupRecord record;
+    record.name = "2025-03-07_214512-2";
+    record.saves = Path(L"C:\\saves");
+    record.game = Path(L"C:\\Game\\Game.exe");
+    record.made = {2025, 3, 7, 21, 45, 12};
+    record.story = "Jason -42.0, Lucia 5.0, relationship 40";
+    record.note = "made before restoring 2025-01-01_000000";
+    record.number = 12;
+    record.first = true;
+    record.locked = true;
+    record.label = "before the boss, «Lucia»";
+    record.hashed = true;
+    record.complete = true;
+    record.files = {{1048576,
+                     Path(L"profile\\slot 1.sav"),
+                     {2025, 3, 7, 20, 45, 12},
+                     {0x0123456789abcdefu, 0xfedcba9876543210u}},
+                    {0, Path(L"empty.sav"), {2024, 12, 31, 23, 59, 59}, {}}};
     std::string text = record_text(record);
+    EXPECT_NE(text.find("\r\nnote: made before restoring 2025-01-01_000000\r\nnumber: 12\r\n"
+                        "first: yes\r\nlocked: yes\r\nlabel: before the boss, «Lucia»\r\n"
+                        "version: "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\r\nhashes: xxh3-128\r\ncomplete: yes\r\nfiles: 2\r\nbytes: 1048576\r\n"
+                        "file: 1048576 2025-03-07T20:45:12Z 0123456789abcdeffedcba9876543210 "
+                        "profile\\slot 1.sav\r\n"),
+              std::string::npos)
+        << text;
     if (Path::separator == L'/') text.replace(text.find("C:\\saves"), 8, "/saves");
-    BackupRecord read;
-    std::string refusal;
-    ASSERT_TRUE(parse_record(text, read, refusal)) << refusal;
-    EXPECT_EQ(read.name, record.name);
-    EXPECT_EQ(read.game, record.game);
-    EXPECT_EQ(read.made.second, 12);
-    EXPECT_EQ(read.story, record.story);
-    EXPECT_EQ(read.note, record.note);
-    EXPECT_TRUE(read.complete);
-    ASSERT_EQ(read.files.size(), 2u);
-    EXPECT_EQ(read.files[0].size, 1048576u);
-    EXPECT_EQ(read.files[0].path, Path(L"profile\\slot1.sav"));
+    // The same record with LF line ends, as an editor may save it, reads alike.
+    std::string lf = text;
+    for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+    for (const std::string& form : {text, lf}) {
+        BackupRecord read;
+        std::string refusal;
+        ASSERT_TRUE(parse_record(form, read, refusal)) << refusal;
+        EXPECT_EQ(read.name, record.name);
+        EXPECT_EQ(read.game, record.game);
+        EXPECT_EQ(read.made.second, 12);
+        EXPECT_EQ(read.story, record.story);
+        EXPECT_EQ(read.note, record.note);
+        EXPECT_EQ(read.number, 12u);
+        EXPECT_TRUE(read.first && read.locked && read.hashed && read.complete);
+        EXPECT_EQ(read.label, record.label);
+        ASSERT_EQ(read.files.size(), 2u);
+        EXPECT_EQ(read.files[0].size, 1048576u);
+        EXPECT_EQ(read.files[0].path, Path(L"profile\\slot 1.sav"));
+        EXPECT_EQ(read.files[0].hash, record.files[0].hash);
+        EXPECT_EQ(read.files[0].written.hour, 20);
+    }
 }
 
 // Every record that lies is refused as a whole, with the line that lies.
@@ -93,7 +126,15 @@ TEST(BackupRecordReader, RefusesARecordThatLies) {
         {record_with("saves", "saves"), "not a full path of a folder"},
         {record_with("saves", "C:\\"), "not a full path of a folder"},
         {record_with("saves", "\\\\?\\C:\\saves"), "not a full path of a folder"},
-        {record_with("saves", "C:\\saves\\..\\Windows"), "not a full path of a folder"},
+        {record_with("saves", "C:\\..\\Windows"), "not a full path of a folder"},
+        {record_with("number", "0"), "not a number from 1"},
+        {record_with("first", "no"), "is not yes"},
+        {record_with("hashes", "md5"), "hashes of another kind"},
+        {record_with("hashes", "xxh3-128"), "has no time of the file"},
+        {record_with("hashes", "xxh3-128")
+             .replace(record_with("hashes", "xxh3-128").find("file: 5 "), 8,
+                      "file: 5 2025-03-07T20:45:12Z 0123 "),
+         "has no hash of the file"},
         {record_with("complete", "maybe"), "neither yes nor no"},
         {record_with("made", "yesterday"), "not a date and time"},
         {record_with("story", "\xff\xfe"), "is not UTF-8"},
@@ -149,6 +190,7 @@ struct RestoreTest : ::testing::Test {
     }
     std::map<std::string, std::string> files_of(const fs::path& folder) const {
         std::map<std::string, std::string> files;
+        if (!fs::is_directory(folder)) return files;
         for (const auto& entry : fs::recursive_directory_iterator(folder))
             if (entry.is_regular_file())
                 files[fs::relative(entry.path(), folder).generic_string()] =
@@ -156,22 +198,29 @@ struct RestoreTest : ::testing::Test {
         return files;
     }
     fs::path backup_folder(const std::string& backup) const { return data / "backups" / backup; }
-    // The backup `name` planned and restored; a refusal or failure fails the test.
+    std::set<std::string> backup_names() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(data / "backups"))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    // The backup `folder` planned and restored; a refusal or failure fails the test.
     struct Restored {
+        bool done;
         bool saves_missing;
         std::string before; // the backup of the saves before, "" when there was none
+        std::string said, reason;
     };
-    Restored restore() {
+    Restored restore(const std::string& folder = "", bool expect_done = true) {
         Restored done{};
         RestorePlan plan;
-        std::string reason;
-        if (!plan_restore(to_path(data), name, plan, reason)) {
-            ADD_FAILURE() << "refused: " << reason;
+        if (!plan_restore(to_path(data), folder.empty() ? name : folder, plan, done.reason)) {
+            if (expect_done) ADD_FAILURE() << "refused: " << done.reason;
             return done;
         }
         done.saves_missing = plan.saves_missing;
-        if (!restore_backup(to_path(data), plan, done.before, reason))
-            ADD_FAILURE() << "failed: " << reason;
+        done.done = restore_backup(to_path(data), plan, done.before, done.said, done.reason);
+        if (expect_done && !done.done) ADD_FAILURE() << "failed: " << done.reason;
         return done;
     }
     std::string refusal(const std::string& backup = "2025-03-07_214512") {
@@ -189,41 +238,62 @@ TEST_F(RestoreTest, PutsTheBackupBackAndKeepsTheSavesOfNowInANewOne) {
     EXPECT_FALSE(done.saves_missing);
     const std::string& before = done.before;
     EXPECT_EQ(before, "2025-03-08_100000");
+    EXPECT_EQ(done.said, "");
     EXPECT_EQ(files_of(saves), files_of(backup_folder(name) / "saves"));
     EXPECT_EQ(files_of(saves),
               (std::map<std::string, std::string>{{"a.sav", "old a"}, {"slot/b.sav", "old b"}}));
     EXPECT_EQ(files_of(backup_folder(before) / "saves"), now);
     std::string record = file_text(to_path(backup_folder(before) / "backup.txt"));
-    EXPECT_NE(record.find("note: made before restoring 2025-03-07_214512\r\n"), std::string::npos);
+    EXPECT_NE(record.find("note: made before restoring 2025-03-07_214512\r\nnumber: 2\r\n"),
+              std::string::npos)
+        << record;
     // The game of the backup restored, not the restore program: restoring this one also
     // waits for the game to close.
     EXPECT_NE(record.find("\r\ngame: C:/Game/game.exe\r\n"), std::string::npos) << record;
     EXPECT_EQ(log_text(), "2025-03-08 10:00:00  restored backups\\2025-03-07_214512 into " +
                               utf8(saves) + "; the saves before it are in backups\\" + before +
                               "\r\n");
-    // Nothing of the restore is left beside the saves or in the data folder.
+    // Nothing of the restore is left beside the saves or in the data folder; every file it
+    // wrote of the player's was flushed.
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2);
     EXPECT_FALSE(fs::exists(data / "restoring.txt"));
+    std::set<std::string> flushed;
+    for (const Path& file : test_platform.flushed) flushed.insert(utf8(std_path(file)));
+    for (const fs::path& file : {fs::path("a.sav"), fs::path("slot") / "c.sav"})
+        EXPECT_TRUE(flushed.count(utf8(backup_folder(before) / "saves" / file))) << file;
+    EXPECT_TRUE(flushed.count(utf8(root / "saves.varleck-new" / "a.sav")));
 }
 
-TEST_F(RestoreTest, TheListIsNewestFirstAndMarksTheFirstBackup) {
+TEST_F(RestoreTest, TheListIsByNumberAndMarksTheFirstBackup) {
     std::string before = restore().before;
     ASSERT_FALSE(HasFailure());
-    fs::create_directories(backup_folder("2025-03-09_000000") / "saves"); // no record
+    // A record without a number ranks below every numbered one, whatever its name says; a
+    // folder without a record is no backup.
+    fs::create_directories(backup_folder("2025-03-09_000000") / "saves");
+    fs::create_directories(backup_folder("2030-01-01_000000"));
+    std::string unnumbered = file_text(to_path(backup_folder(name) / "backup.txt"));
+    const std::string marks = "number: 1\r\nfirst: yes\r\n";
+    unnumbered.erase(unnumbered.find(marks), marks.size());
+    unnumbered.replace(0, unnumbered.find("\r\n"), "Varleck backup 2030-01-01_000000");
+    write(backup_folder("2030-01-01_000000") / "backup.txt", unnumbered);
+    fs::copy(backup_folder(name) / "saves", backup_folder("2030-01-01_000000") / "saves",
+             fs::copy_options::recursive);
     std::vector<ListedBackup> list = complete_backups(to_path(data));
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].record.name, before);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].folder, before);
     EXPECT_FALSE(list[0].first);
-    EXPECT_EQ(list[1].record.name, name);
+    EXPECT_EQ(list[1].folder, name);
     EXPECT_TRUE(list[1].first);
+    EXPECT_EQ(list[2].folder, "2030-01-01_000000");
+    EXPECT_FALSE(list[2].first);
 }
 
-TEST_F(RestoreTest, ABackupOfTheSameSecondWaitsForTheNext) {
+TEST_F(RestoreTest, ABackupOfTheSameSecondGetsAFolderOfItsOwn) {
     fs::create_directories(backup_folder("2025-03-08_100000"));
     std::string before = restore().before;
     ASSERT_FALSE(HasFailure());
-    EXPECT_EQ(before, "2025-03-08_100001");
-    EXPECT_GT(test_platform.slept_ms, 0u);
+    EXPECT_EQ(before, "2025-03-08_100000-2");
+    EXPECT_EQ(test_platform.slept_ms, 0u);
 }
 
 TEST_F(RestoreTest, ASavesFolderThatVanishedIsMade) {
@@ -234,6 +304,32 @@ TEST_F(RestoreTest, ASavesFolderThatVanishedIsMade) {
     EXPECT_EQ(done.before, "");
     EXPECT_EQ(files_of(saves), files_of(backup_folder(name) / "saves"));
     EXPECT_NE(log_text().find("; the saves folder held no file before"), std::string::npos);
+}
+
+// What the player may have done to a backup folder, and how a saves= may have been written:
+// the backup is restored all the same.
+TEST_F(RestoreTest, ARenamedBackupAndAnOddlyWrittenSavesFolderAreRestored) {
+    fs::rename(backup_folder(name), backup_folder("before the boss"));
+    restore("before the boss");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(files_of(saves), files_of(backup_folder("before the boss") / "saves"));
+
+    std::string separator(1, static_cast<char>(Path::separator));
+    std::string odd = utf8(root) + separator + separator + "." + separator + "saves" + separator;
+    test_platform.profile["varleck.saves"] = std::u16string(odd.begin(), odd.end());
+    test_platform.local_time = {2025, 3, 9, 10, 0, 0};
+    std::string made;
+    ASSERT_TRUE(backup_saves(made));
+    BackupRecord record;
+    std::string why;
+    ASSERT_TRUE(read_record(to_path(backup_folder(made)), record, why)) << why;
+    EXPECT_EQ(record.saves, saves);
+    EXPECT_NE(file_text(to_path(backup_folder(made) / "backup.txt"))
+                  .find("\r\nsaves: " + utf8(saves) + "\r\n"),
+              std::string::npos);
+    test_platform.local_time = {2025, 3, 10, 10, 0, 0};
+    restore(made);
+    EXPECT_FALSE(HasFailure());
 }
 
 TEST_F(RestoreTest, RefusesAndChangesNothing) {
@@ -251,7 +347,13 @@ TEST_F(RestoreTest, RefusesAndChangesNothing) {
     std::string why;
     ASSERT_TRUE(read_record(to_path(backup_folder(name)), read, why)) << why;
     test_platform.running_programs = {read.game};
-    EXPECT_EQ(refusal(), "the game runs: close the game first");
+    EXPECT_EQ(refusal(), "the game runs: close game.exe first");
+    // Any program of the game's folder may be the game, moved or renamed.
+    test_platform.running_programs = {to_path(root / "bin" / "Renamed.exe")};
+    EXPECT_EQ(refusal(), "the game runs: close Renamed.exe first");
+    test_platform.running_programs = {to_path(root.parent_path() / "Other.exe")};
+    RestorePlan plan;
+    EXPECT_TRUE(plan_restore(to_path(data), name, plan, why)) << why;
     test_platform.running_programs.clear();
 
     EXPECT_NE(refusal("2024-01-01_000000").find("there is no backup 2024-01-01_000000"),
@@ -264,6 +366,10 @@ TEST_F(RestoreTest, RefusesAndChangesNothing) {
     EXPECT_NE(refusal().find("a file of the backup is missing: a.sav"), std::string::npos);
     write(backup_folder(name) / "saves" / "a.sav", "old a");
 
+    test_platform.free_bytes = (256u << 20) + 5;
+    EXPECT_NE(refusal().find("not enough free space beside the saves folder"), std::string::npos);
+    test_platform.free_bytes.reset();
+
     rewrite("complete: yes", "complete: no\r\nreason: a file changed while it was copied");
     EXPECT_NE(refusal().find("is not complete: a file changed while it was copied"),
               std::string::npos);
@@ -274,6 +380,148 @@ TEST_F(RestoreTest, RefusesAndChangesNothing) {
 
     EXPECT_EQ(files_of(saves), now);
     EXPECT_EQ(std::distance(fs::directory_iterator(data / "backups"), fs::directory_iterator()), 1);
+}
+
+// A byte of the backup that changed at the same size: the hashes find it before the saves
+// are touched.
+TEST_F(RestoreTest, AFlippedByteIsRefusedAndTheSavesStay) {
+    auto now = files_of(saves);
+    write(backup_folder(name) / "saves" / "a.sav", "old b");
+    Restored done = restore(name, false);
+    EXPECT_FALSE(done.done);
+    EXPECT_EQ(done.reason,
+              "backups\\" + name + "\\saves\\a.sav has changed since it was backed up");
+    EXPECT_EQ(files_of(saves), now);
+    EXPECT_FALSE(fs::exists(root / "saves.varleck-new"));
+    EXPECT_FALSE(fs::exists(data / "restoring.txt"));
+    EXPECT_EQ(backup_names(), std::set<std::string>{name});
+}
+
+// Another name of the backups folder (a share, a drive letter, a short name) is the same
+// folder: told by identity, not by the text of the path.
+TEST_F(RestoreTest, AnAliasOfTheDataFolderIsRefused) {
+    fs::path alias = root / "alias";
+    fs::create_directories(alias / "saves");
+    FileIdentity identity;
+    std::error_code error;
+    ASSERT_TRUE(platform_file_identity(to_path(data), identity, error));
+    test_platform.identities[comparable(to_path(alias))] = identity;
+    fs::path record = backup_folder(name) / "backup.txt";
+    std::string text = file_text(to_path(record));
+    text.replace(text.find("saves: " + utf8(saves)), 7 + utf8(saves).size(),
+                 "saves: " + utf8(alias / "saves"));
+    fs::remove(record);
+    write(record, text);
+    EXPECT_NE(refusal().find("is the data folder, lies in it or holds it"), std::string::npos);
+    EXPECT_TRUE(fs::exists(alias / "saves"));
+}
+
+// The game, or a cloud client, writes a save while the backup is copied beside: both the new
+// file and the changed one end up in the backup of before.
+TEST_F(RestoreTest, ASaveWrittenDuringTheRestoreIsKept) {
+    bool written = false;
+    test_platform.before_copy = [&](const fs::path& from) {
+        if (written || from.string().find("saves.varleck-new") != std::string::npos ||
+            from.string().find(name) == std::string::npos)
+            return;
+        written = true;
+        write(saves / "slot" / "d.sav", "saved during the restore");
+        write(saves / "a.sav", "changed during the restore");
+    };
+    Restored done = restore();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(files_of(saves), files_of(backup_folder(name) / "saves"));
+    auto kept = files_of(backup_folder(done.before) / "saves");
+    EXPECT_EQ(kept["slot/d.sav"], "saved during the restore");
+    EXPECT_EQ(kept["a.sav"], "changed during the restore");
+    EXPECT_EQ(kept["slot/c.sav"], "added");
+    BackupRecord record;
+    std::string why;
+    ASSERT_TRUE(read_record(to_path(backup_folder(done.before)), record, why)) << why;
+    EXPECT_EQ(record.files.size(), 4u);
+    // The record vouches for what the folder holds: the backup restores as it is.
+    test_platform.before_copy = {};
+    test_platform.local_time = {2025, 3, 9, 10, 0, 0};
+    restore(done.before);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(files_of(saves), kept);
+}
+
+// Windows refuses a folder's rename while another program holds a file below it. Each rename
+// that is refused for a while is tried again; one refused for longer leaves the saves at a
+// place the player is told of, and the next run restores.
+TEST_F(RestoreTest, RefusedRenamesAreWaitedForOrTold) {
+    auto backup = files_of(backup_folder(name) / "saves");
+    struct Case {
+        const char* what;
+        int refused;             // which rename of the restore is refused: 1 the saves aside
+        uint64_t refused_for_ms; // how long, from its first refusal
+        bool also_the_way_back;  // the rename that puts the saves back is refused as well
+        bool game_saves_meanwhile;
+        bool restored; // by the first run
+    } cases[] = {
+        {"the first rename for a second", 1, 1000, false, false, true},
+        {"the second rename for a second", 2, 1000, false, false, true},
+        {"the second rename for a minute", 2, 60000, false, false, false},
+        {"the second rename and the way back for minutes", 2, 120000, true, false, false},
+        {"the same, and the game made a new saves folder", 2, 120000, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto now = files_of(saves);
+        std::optional<uint64_t> since;
+        test_platform.refuse = [&](const char* call, const Path& from, std::error_code& error) {
+            if (std::string(call) != "rename") return false;
+            // Which rename it is, by the folder it moves: the saves aside, the copy in.
+            std::string moved = utf8(std_path(from));
+            int number = moved.ends_with("saves.varleck-new") ? 2
+                         : moved.ends_with("saves")           ? 1
+                                                              : 0;
+            bool way_back = moved.ends_with("saves.varleck-old");
+            if (way_back ? !c.also_the_way_back : number != c.refused) return false;
+            if (!since) since = test_platform.slept_ms;
+            if (test_platform.slept_ms - *since >= c.refused_for_ms) return false;
+            error = {32, std::system_category()};
+            return true;
+        };
+        Restored done = restore(name, false);
+        test_platform.refuse = {};
+        EXPECT_EQ(done.done, c.restored) << done.reason;
+        EXPECT_NE(log_text().find("waiting for another program to let go of "), std::string::npos);
+        if (c.restored) {
+            EXPECT_EQ(files_of(saves), backup);
+            continue;
+        }
+        if (c.also_the_way_back) {
+            EXPECT_EQ(done.reason, "Your saves are in " + utf8(root / "saves.varleck-old") +
+                                       ". Do not start the game: close Explorer windows and "
+                                       "pause cloud sync, then run restore.exe again.");
+            EXPECT_EQ(files_of(root / "saves.varleck-old"), now);
+        } else {
+            EXPECT_EQ(files_of(saves), now);
+        }
+        if (c.game_saves_meanwhile) write(saves / "new.sav", "saved meanwhile");
+        // The next run: what was left is finished or rolled back, then the restore is made.
+        std::string said;
+        Leftover left = recover_restore(to_path(data), said);
+        EXPECT_NE(left, Leftover::stuck) << said;
+        if (left != Leftover::finished) restore();
+        EXPECT_EQ(files_of(saves), backup) << said;
+        if (c.game_saves_meanwhile) {
+            EXPECT_NE(
+                said.find("the saves found in the folder during the restore are in backups\\"),
+                std::string::npos)
+                << said;
+            bool found = false;
+            for (const std::string& folder : backup_names())
+                found = found || files_of(backup_folder(folder) / "saves").count("new.sav");
+            EXPECT_TRUE(found);
+        }
+        EXPECT_FALSE(fs::exists(root / "saves.varleck-old"));
+        EXPECT_FALSE(fs::exists(root / "saves.varleck-new"));
+    }
 }
 
 // A saves folder that is a link: the restore goes into the folder it leads to, and the link
@@ -300,82 +548,103 @@ TEST_F(RestoreTest, ALinkInTheBackupIsRefused) {
 }
 
 // The journal and the folders as a kill leaves them at each step; the next run finishes the
-// restore or rolls it back, and the saves folder holds one of the two trees whole.
+// restore or rolls it back, the saves folder holds one of the two trees whole, and every save
+// of the old folder is in a backup.
 TEST_F(RestoreTest, ARestoreCutShortIsFinishedOrRolledBack) {
-    auto old_saves = files_of(saves), backup = files_of(backup_folder(name) / "saves");
     fs::path copy = root / "saves.varleck-new", old = root / "saves.varleck-old";
-    auto journal = [&](const std::string& step, const std::string& before) {
+    const std::string before = "2025-03-08_100000";
+    auto journal = [&](const std::string& step, const std::string& named) {
         write(data / "restoring.txt", "restoring: " + name + "\r\nsaves: " + utf8(saves) +
-                                          "\r\ngame: \r\nbefore: " + before + "\r\nstep: " + step +
+                                          "\r\ngame: \r\nbefore: " + named + "\r\nstep: " + step +
                                           "\r\n");
     };
     auto copy_backup = [&](const fs::path& to) {
         fs::copy(backup_folder(name) / "saves", to, fs::copy_options::recursive);
+    };
+    // The backup of the saves as they were, as the restore makes it.
+    auto back_up = [&] {
+        BackupRecord record;
+        record.name = before;
+        record.made = test_platform.local_time;
+        record.story = "none";
+        record.note = "made before restoring " + name;
+        ASSERT_TRUE(make_backup(to_path(data / "backups"), to_path(saves), record, true));
     };
     struct Case {
         const char* what;
         std::function<void()> leave;
         Leftover outcome;
         bool restored;
+        bool before_stays;
+        const char* extra_file; // a save the game wrote into the old folder meanwhile
     } cases[] = {
         {"during the backup of the saves of now",
          [&] {
-             journal("backing up", "2025-03-08_100000");
-             write(backup_folder("2025-03-08_100000") / "saves" / "a.sav", "new");
+             journal("backing up", before);
+             write(backup_folder(before) / "saves" / "a.sav", "new");
+             write(backup_folder(before) / "backup.partial", "");
          },
-         Leftover::rolled_back, false},
+         Leftover::rolled_back, false, false, nullptr},
         {"during the copy beside",
          [&] {
-             journal("copying", "");
+             back_up();
+             journal("copying", before);
              write(copy / "a.sav", "old");
          },
-         Leftover::rolled_back, false},
+         Leftover::rolled_back, false, true, nullptr},
         {"before the first rename: the game may have saved since, so it rolls back",
          [&] {
-             journal("swapping", "");
+             back_up();
+             journal("swapping", before);
              copy_backup(copy);
          },
-         Leftover::rolled_back, false},
+         Leftover::rolled_back, false, true, nullptr},
         {"between the renames",
          [&] {
-             journal("swapping", "");
+             back_up();
+             journal("swapping", before);
              copy_backup(copy);
              fs::rename(saves, old);
          },
-         Leftover::finished, true},
+         Leftover::finished, true, true, nullptr},
         {"between the renames, with a copy that is not whole",
          [&] {
-             journal("swapping", "");
+             back_up();
+             journal("swapping", before);
              copy_backup(copy);
              fs::remove(copy / "a.sav");
              fs::rename(saves, old);
          },
-         Leftover::rolled_back, false},
-        {"after the renames",
+         Leftover::rolled_back, false, true, nullptr},
+        {"after the renames, with a save written meanwhile",
          [&] {
-             journal("swapping", "");
+             back_up();
+             journal("swapping", before);
+             write(saves / "late.sav", "late");
              fs::rename(saves, old);
              copy_backup(saves);
          },
-         Leftover::finished, true},
-        {"while the old saves were removed",
+         Leftover::finished, true, true, "late.sav"},
+        {"while the old saves were removed (1.0.3)",
          [&] {
-             journal("removing the old saves", "");
+             back_up();
+             journal("removing the old saves", before);
              fs::rename(saves, old);
              copy_backup(saves);
              fs::remove(old / "a.sav");
          },
-         Leftover::finished, true},
+         Leftover::finished, true, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(saves);
         fs::remove_all(copy);
         fs::remove_all(old);
-        fs::remove_all(backup_folder("2025-03-08_100000"));
+        fs::remove_all(backup_folder(before));
         write(saves / "a.sav", "newer a, longer");
         write(saves / "slot" / "b.sav", "old b");
         write(saves / "slot" / "c.sav", "added");
+        auto old_saves = files_of(saves), backup = files_of(backup_folder(name) / "saves");
         c.leave();
         std::string said;
         EXPECT_EQ(recover_restore(to_path(data), said), c.outcome) << said;
@@ -383,7 +652,10 @@ TEST_F(RestoreTest, ARestoreCutShortIsFinishedOrRolledBack) {
         EXPECT_FALSE(fs::exists(copy));
         EXPECT_FALSE(fs::exists(old));
         EXPECT_FALSE(fs::exists(data / "restoring.txt"));
-        EXPECT_FALSE(fs::exists(backup_folder("2025-03-08_100000")));
+        EXPECT_EQ(fs::exists(backup_folder(before)), c.before_stays);
+        if (c.extra_file) {
+            EXPECT_EQ(files_of(backup_folder(before) / "saves")[c.extra_file], "late");
+        }
         EXPECT_EQ(recover_restore(to_path(data), said), Leftover::none);
     }
 }
@@ -394,6 +666,24 @@ TEST_F(RestoreTest, AJournalThatCannotBeReadTouchesNothing) {
     EXPECT_EQ(recover_restore(to_path(data), said), Leftover::stuck);
     EXPECT_NE(said.find("cannot be read: nothing was changed"), std::string::npos) << said;
     EXPECT_TRUE(fs::exists(data / "restoring.txt"));
+}
+
+// Folders an earlier restore left beside the saves without a journal: one whose files are all
+// in a backup goes, one with a save of its own stays and the restore is refused.
+TEST_F(RestoreTest, LeftoversOfAnEarlierRestore) {
+    fs::path copy = root / "saves.varleck-new";
+    fs::copy(backup_folder(name) / "saves", copy, fs::copy_options::recursive);
+    restore();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_NE(log_text().find("left by an earlier restore: every file of it is in a backup"),
+              std::string::npos)
+        << log_text();
+    write(copy / "only here.sav", "precious");
+    Restored done = restore(name, false);
+    EXPECT_FALSE(done.done);
+    EXPECT_NE(done.reason.find("holds files that no backup holds"), std::string::npos);
+    EXPECT_EQ(file_text(to_path(copy / "only here.sav")), "precious");
 }
 
 } // namespace

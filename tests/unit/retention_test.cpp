@@ -1,4 +1,5 @@
 #include "backup/backup.h"
+#include "backup/restore.h"
 #include "fake_host.h"
 #include "test_paths.h"
 
@@ -71,24 +72,165 @@ TEST_F(RetentionTest, KeepsTheFirstAndTheNewest) {
     }
 }
 
-TEST_F(RetentionTest, LeavesThePlayersFoldersAndRemovesFailedAttempts) {
+// Only what is proven to be a failed attempt or a counted backup goes; every folder that may
+// be the player's, or a backup retention cannot read, stays.
+TEST_F(RetentionTest, RemovesOnlyWhatItCanProve) {
     keep(1);
     std::string first = backup();
     std::string second = backup();
-    // The player renamed one backup and put a note into another; one attempt failed.
+    // The player renamed one backup and put a note into another.
     fs::rename(backups / second, backups / "before the boss");
     std::string third = backup();
     write(backups / third / "note.txt", 10);
-    fs::create_directories(backups / "2025-03-07_215900" / "saves");
-    std::ofstream(backups / "2025-03-07_215900" / "backup.txt") << "complete: no\r\n";
-    fs::create_directories(backups / "2025-03-07_215901" / "saves"); // no record at all
+    // A copy cut short (the game closed during it), and an attempt whose record says it failed.
+    fs::create_directories(backups / "2025-03-07_215800" / "saves");
+    write(backups / "2025-03-07_215800" / "backup.partial", 0);
+    std::string failed = backup();
+    std::string record = file_text(to_path(backups / failed / "backup.txt"));
+    record.replace(record.find("complete: yes"), 13, "complete: no\r\nreason: a test");
+    fs::remove(backups / failed / "backup.txt");
+    std::ofstream(backups / failed / "backup.txt", std::ios::binary) << record;
+    // A folder of a backup's name without a record (a player's own copy), one whose record no
+    // reader takes, and the first backup's record saved with LF line ends.
+    fs::create_directories(backups / "2025-03-07_215901" / "saves");
+    fs::create_directories(backups / "2025-03-07_215902" / "saves");
+    std::ofstream(backups / "2025-03-07_215902" / "backup.txt") << "complete: no\r\n";
+    std::string lf = file_text(to_path(backups / first / "backup.txt"));
+    for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+    fs::remove(backups / first / "backup.txt");
+    std::ofstream(backups / first / "backup.txt", std::ios::binary) << lf;
     std::string fourth = backup();
-    EXPECT_EQ(folders(), (std::set<std::string>{first, "before the boss", third, fourth}));
+    EXPECT_EQ(folders(), (std::set<std::string>{first, "before the boss", third,
+                                                "2025-03-07_215901", "2025-03-07_215902", fourth}));
     std::string log = log_text();
-    EXPECT_NE(log.find("removed the old backup backups\\2025-03-07_215900 (0.0 MB)"),
+    EXPECT_NE(log.find("removed the old backup backups\\2025-03-07_215800 (0.0 MB)"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("removed the old backup backups\\2025-03-07_215901"), std::string::npos);
+    EXPECT_NE(log.find("removed the old backup backups\\" + failed), std::string::npos);
+    EXPECT_NE(log.find("backups\\2025-03-07_215901 is kept: it has no record"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("backups\\2025-03-07_215902 is kept: the record is not sound"),
+              std::string::npos);
+    // Named once, not at every backup.
+    backup();
+    EXPECT_EQ(log_text().find("2025-03-07_215901 is kept", log.find("215901 is kept") + 1),
+              std::string::npos);
+}
+
+// keep backups=0 keeps every backup, but not the failed attempts.
+TEST_F(RetentionTest, FailedAttemptsGoWhateverKeepSays) {
+    keep(0);
+    backup();
+    fs::create_directories(backups / "2025-03-07_215800" / "saves" / "slot");
+    write(backups / "2025-03-07_215800" / "saves" / "slot" / "a.sav", 500);
+    write(backups / "2025-03-07_215800" / "backup.partial", 0);
+    backup();
+    EXPECT_EQ(folders().count("2025-03-07_215800"), 0u);
+    EXPECT_EQ(folders().size(), 2u);
+}
+
+// The clock went back an hour at the end of summer time: the second backup has the smaller
+// name. The first stays, and it is the one marked.
+TEST_F(RetentionTest, TheFirstStaysWhenTheClockGoesBack) {
+    keep(1);
+    std::string name;
+    test_platform.local_time = {2025, 10, 26, 2, 45, 0};
+    ASSERT_TRUE(backup_saves(name));
+    EXPECT_EQ(name, "2025-10-26_024500");
+    test_platform.local_time = {2025, 10, 26, 2, 15, 0};
+    ASSERT_TRUE(backup_saves(name));
+    test_platform.local_time = {2025, 10, 27, 9, 0, 0};
+    ASSERT_TRUE(backup_saves(name));
+    EXPECT_EQ(folders(), (std::set<std::string>{"2025-10-26_024500", "2025-10-27_090000"}));
+    std::vector<ListedBackup> list = complete_backups(to_path(root / "Varleck"));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].folder, "2025-10-26_024500");
+    EXPECT_TRUE(list[1].first);
+    EXPECT_NE(file_text(to_path(backups / "2025-10-26_024500" / "backup.txt")).find("first: yes"),
+              std::string::npos);
+    // A second backup in the same second gets a folder of its own, and counts.
+    ASSERT_TRUE(backup_saves(name));
+    EXPECT_EQ(name, "2025-10-27_090000-2");
+    EXPECT_EQ(folders(), (std::set<std::string>{"2025-10-26_024500", "2025-10-27_090000-2"}));
+}
+
+// Backups of a version that marked none: the oldest complete one by its made: line gets the
+// line "first: yes", once, and every other byte of its record stays.
+TEST_F(RetentionTest, TheFirstOfAnOlderVersionIsMarkedOnce) {
+    keep(1);
+    auto older = [&](const std::string& folder, const std::string& made) {
+        fs::create_directories(backups / folder / "saves");
+        write(backups / folder / "saves" / "a.sav", 7);
+        std::ofstream(backups / folder / "backup.txt", std::ios::binary)
+            << "Varleck backup " << folder << "\r\nsaves: " << utf8_text(saves.wstring())
+            << "\r\ngame: \r\nmade: " << made
+            << "\r\nstory: none\r\nversion: 1.0.3\r\ncomplete: yes\r\nfiles: 1\r\n"
+               "bytes: 7\r\nfile: 7 a.sav\r\n";
+    };
+    // The clock went back between these two: the older is the larger name.
+    older("2025-03-01_100000", "2025-03-01 10:00:00");
+    older("2025-03-01_093000", "2025-03-01 10:30:00");
+    std::string was = file_text(to_path(backups / "2025-03-01_100000" / "backup.txt"));
+    std::string name = backup();
+    std::string now = file_text(to_path(backups / "2025-03-01_100000" / "backup.txt"));
+    std::string expected = was;
+    expected.insert(expected.find("version: "), "first: yes\r\n");
+    EXPECT_EQ(now, expected);
+    // The new backup is numbered and not the first; the unmarked one of 1.0.3 went with keep=1.
+    std::string made = file_text(to_path(backups / name / "backup.txt"));
+    EXPECT_NE(made.find("\r\nnumber: 1\r\nversion: "), std::string::npos) << made;
+    EXPECT_EQ(folders(), (std::set<std::string>{"2025-03-01_100000", name}));
+    backup();
+    EXPECT_EQ(file_text(to_path(backups / "2025-03-01_100000" / "backup.txt")), expected);
+    EXPECT_EQ(log_text().find("marked backups\\", log_text().find("marked backups\\") + 1),
+              std::string::npos);
+}
+
+// A backup restore.exe made before a restore undoes it: keep backups=1 does not count it.
+TEST_F(RetentionTest, ARestoresBackupStays) {
+    keep(1);
+    backup();
+    std::string undo = "2025-03-07_215000";
+    BackupRecord record;
+    record.name = undo;
+    record.made = {2025, 3, 7, 21, 50, 0};
+    record.story = "none";
+    record.note = "made before restoring 2025-03-07_210100";
+    ASSERT_TRUE(make_backup(to_path(backups), to_path(saves), record, true));
+    backup();
+    backup();
+    EXPECT_EQ(folders().count(undo), 1u);
+    EXPECT_EQ(folders().size(), 3u);
+}
+
+// A removal that Windows refuses (a scanner holds a file) is said once and made at the next
+// prune.
+TEST_F(RetentionTest, ARefusedRemovalWaitsForTheNextPrune) {
+    keep(1);
+    backup();
+    std::string second = backup();
+    test_platform.refuse = [&](const char* call, const Path& path, std::error_code& error) {
+        if (std::string(call) != "remove_file" ||
+            utf8_text(path.native()).find(second) == std::string::npos)
+            return false;
+        error = {32, std::system_category()};
+        return true;
+    };
+    backup();
+    backup();
+    EXPECT_EQ(folders().count(second), 1u);
+    std::string log = log_text();
+    size_t said = log.find("the old backup backups\\" + second + " was not removed");
+    ASSERT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.find("the old backup backups\\" + second + " was not removed", said + 1),
+              std::string::npos);
+    // Its record still vouches for it: nothing of a half-removed backup is taken for whole.
+    BackupRecord record;
+    std::string why;
+    EXPECT_TRUE(read_record(to_path(backups / second), record, why)) << why;
+    test_platform.refuse = {};
+    backup();
+    EXPECT_EQ(folders().count(second), 0u);
 }
 
 // A link inside an old backup goes as a link: what it leads to stays whole.

@@ -56,7 +56,7 @@ std::string list_line(size_t number, const ListedBackup& backup) {
     const BackupRecord& record = backup.record;
     char prefix[24];
     std::snprintf(prefix, sizeof prefix, "%2zu. ", number);
-    std::string line = prefix + record.name + "  " + summary_of(record) + "  " + record.story;
+    std::string line = prefix + backup.folder + "  " + summary_of(record) + "  " + record.story;
     if (!record.note.empty()) line += "  (" + record.note + ")";
     if (backup.first) line += "  (from before the first change)";
     return line + "\n";
@@ -96,6 +96,21 @@ bool parse_arguments(int count, wchar_t** arguments, Options& options) {
     return true;
 }
 
+// Why nothing, or not all, was done: a reason that is a sentence of its own (where the saves
+// are, and what to do) stands as it is.
+std::string not_restored(const std::string& reason) {
+    return reason.ends_with(".") ? "Not restored. " + reason + "\n"
+                                 : "Not restored: " + reason + ".\n";
+}
+
+// A line of the restore for the player, as a sentence of its own.
+void say_line(const std::string& line) {
+    std::string sentence = line;
+    if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z')
+        sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+    say(sentence + (sentence.ends_with(".") ? "\n" : ".\n"));
+}
+
 // Restores the named backup, asking first unless told not to.
 int restore(const Path& data_folder, const std::string& name, bool yes) {
     RestorePlan plan;
@@ -125,13 +140,14 @@ int restore(const Path& data_folder, const std::string& name, bool yes) {
         say("Not restored: " + reason + ".\n");
         return refused;
     }
-    std::string before;
-    if (!restore_backup(data_folder, plan, before, reason)) {
-        say("Not restored: " + reason + ".\n");
+    std::string before, said;
+    if (!restore_backup(data_folder, plan, before, said, reason)) {
+        say(not_restored(reason));
         return refused;
     }
     say(before.empty() ? "Restored. The saves folder held no file before.\n"
                        : "Restored. The saves from before are in the backup " + before + ".\n");
+    if (!said.empty()) say_line(said);
     return done;
 }
 
@@ -148,7 +164,7 @@ int choose_and_restore(const Path& data_folder) {
         if (answer.size() <= 4 && answer.find_first_not_of("0123456789") == std::string::npos)
             number = std::stoul(answer);
         if (number >= 1 && number <= backups.size())
-            return restore(data_folder, backups[number - 1].record.name, false);
+            return restore(data_folder, backups[number - 1].folder, false);
         say("There is no backup number " + answer + ".\n");
     }
 }
@@ -180,6 +196,7 @@ int run(int count, wchar_t** arguments) {
     }
     Path data_folder = program.parent_path();
     use_data_folder(data_folder);
+    tell_the_player_with(say_line);
 
     if (options.list) {
         show_list(data_folder, complete_backups(data_folder));
@@ -199,7 +216,7 @@ int run(int count, wchar_t** arguments) {
         say(said + ".\n\n");
         break;
     case Leftover::stuck:
-        say("Not restored: " + said + ".\n");
+        say(not_restored(said));
         return refused;
     }
     return options.interactive ? choose_and_restore(data_folder)

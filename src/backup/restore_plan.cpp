@@ -1,0 +1,151 @@
+// The list of backups a player can restore, and the checks of a restore before anything changes.
+
+#include "backup/restore.h"
+
+#include "backup/restore_steps.h"
+#include "backup/saves_folder.h"
+#include "backup/tree.h"
+#include "platform/platform.h"
+#include "text/text.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// What Windows' ransomware protection answers to a program it blocks: "not found" or "access
+// denied" when writing into a folder that is there.
+bool may_be_blocked(const std::error_code& error) {
+    return error.category() == std::system_category() &&
+           (error.value() == 2 || error.value() == 3 || error.value() == 5);
+}
+
+constexpr char protection_hint[] =
+    ". Windows' ransomware protection may block restore.exe: allow it in Windows Security, Virus "
+    "& threat protection, Ransomware protection, Allow an app through Controlled folder access, "
+    "or restore by hand (README)";
+
+// Whether the saves folder can be swapped: a folder can be made (and is removed again) in the
+// nearest folder that is there beside it, and the saves folder could be renamed now. Renames
+// and writes nothing of the player's.
+bool writable(const Path& saves, std::string& reason) {
+    Path place = saves.parent_path();
+    while (!platform_file_exists(place) && place.has_parent_path() && place.parent_path() != place)
+        place = place.parent_path();
+    Path probe = place / (saves.filename().native() + L".varleck-write-test");
+    std::error_code error;
+    if (!platform_create_folders(probe, error)) {
+        reason = "the folder " + text_of(place) + " cannot be written (" +
+                 platform_error_text(error) + ")";
+        if (may_be_blocked(error)) reason += protection_hint;
+        return false;
+    }
+    platform_remove_folder(probe, error);
+    if (platform_is_folder(saves) && !platform_can_delete(saves, error)) {
+        reason = "the saves folder " + text_of(saves) + " cannot be renamed now (" +
+                 platform_error_text(error) +
+                 "): close Explorer windows and programs that use it, then run restore.exe again";
+        return false;
+    }
+    return true;
+}
+
+// A saves folder that is a link or junction is restored where it leads: renaming the link would
+// leave its target to be emptied as the old saves. False when that place cannot be read.
+bool restore_target(Path& saves, std::string& reason) {
+    if (!platform_is_link(saves)) return true;
+    Path target;
+    if (!platform_final_path(saves, target)) {
+        reason = "the saves folder " + text_of(saves) + " is a link that leads nowhere";
+        return false;
+    }
+    // The final path comes in the long form: \\?\C:\... or \\?\UNC\server\...
+    std::wstring text = target.native();
+    if (text.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        text = L"\\\\" + text.substr(8);
+    else if (text.rfind(L"\\\\?\\", 0) == 0)
+        text = text.substr(4);
+    saves = Path(text);
+    return true;
+}
+
+// A name of a folder directly in the backups folder, and no other place.
+bool is_folder_name(const std::string& name) {
+    return !name.empty() && name.find_first_of("\\/:") == std::string::npos && name != "." &&
+           name != "..";
+}
+
+// What the copy beside needs free: the copy, and a tenth of it but at least 256 MB more, for the
+// game and Windows to go on.
+constexpr uint64_t least_left_free = uint64_t(256) << 20;
+
+} // namespace
+
+std::vector<ListedBackup> complete_backups(const Path& data_folder) {
+    std::vector<FoundBackup> found = found_backups(data_folder / "backups");
+    std::sort(found.begin(), found.end(),
+              [](const FoundBackup& a, const FoundBackup& b) { return made_before(b, a); });
+    const FoundBackup* first = first_backup(found);
+    std::vector<ListedBackup> listed;
+    for (const FoundBackup& backup : found)
+        if (backup.readable && backup.record.complete && !backup.partial)
+            listed.push_back({backup.record, backup.folder_name, &backup == first});
+    return listed;
+}
+
+bool plan_restore(const Path& data_folder, const std::string& folder, RestorePlan& plan,
+                  std::string& reason) {
+    try {
+        plan = {};
+        plan.folder = folder;
+        plan.backup = data_folder / "backups" / widened(folder);
+        if (!is_folder_name(folder) || !platform_is_folder(plan.backup)) {
+            reason = "there is no backup " + folder + " in " + text_of(data_folder / "backups");
+            return false;
+        }
+        std::string why;
+        if (!read_record(plan.backup, plan.record, why)) {
+            reason = "the backup " + folder + " cannot be restored: " + why;
+            return false;
+        }
+        if (!plan.record.complete || platform_file_exists(plan.backup / partial_mark_name)) {
+            reason =
+                "the backup " + folder + " is not complete: " +
+                (plan.record.reason.empty() ? "it is no backup to rely on" : plan.record.reason);
+            return false;
+        }
+        if (game_running(data_folder, plan.record.game, reason)) return false;
+        if (!holds_the_record(plan.backup / "saves", plan.record, false, why)) {
+            reason = "the backup " + folder + " cannot be restored: " + why;
+            return false;
+        }
+        if (!restore_target(plan.record.saves, why)) {
+            reason = why;
+            return false;
+        }
+        const Path& saves = plan.record.saves;
+        if (overlaps_the_data_folder(saves, data_folder)) {
+            reason = "the saves folder " + text_of(saves) +
+                     " is the data folder, lies in it or holds it: it is not restored into";
+            return false;
+        }
+        plan.saves_missing = !platform_is_folder(saves);
+        if (plan.saves_missing && platform_file_exists(saves)) {
+            reason = "the saves folder " + text_of(saves) + " is a file";
+            return false;
+        }
+        uint64_t bytes = recorded_bytes(plan.record);
+        if (!room_for(saves, bytes, std::max(bytes / 10, least_left_free))) {
+            reason = "there is not enough free space beside the saves folder";
+            return false;
+        }
+        if (!writable(saves, why)) {
+            reason = "the saves folder cannot be written: " + why;
+            return false;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        reason = error.what();
+        return false;
+    }
+}

@@ -1,0 +1,341 @@
+#include "backup/restore_steps.h"
+
+#include "backup/backup.h"
+#include "backup/tree.h"
+#include "host/log.h"
+#include "platform/platform.h"
+#include "text/text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace {
+
+Path beside(const Path& saves, const wchar_t* ending) {
+    return saves.parent_path() / (saves.filename().native() + ending);
+}
+
+// Every file under `folder` by its comparable path below it, with its path and size; false at
+// a link or at anything that is neither file nor folder, which `odd` then names.
+struct FoundFile {
+    Path path;
+    uint64_t size;
+};
+bool files_under(const Path& folder, const Path& relative, std::map<std::wstring, FoundFile>& files,
+                 Path& odd) {
+    for (const FolderEntry& entry : entries_of(folder)) {
+        Path path = relative / entry.path.filename();
+        if (entry.is_link || (!entry.is_folder && !entry.is_file)) {
+            odd = path;
+            return false;
+        }
+        if (entry.is_folder) {
+            if (!files_under(entry.path, path, files, odd)) return false;
+            continue;
+        }
+        uint64_t size = 0;
+        std::error_code error;
+        if (!platform_file_size(entry.path, size, error))
+            throw TreeError("cannot get file size", entry.path, error);
+        files[comparable(path)] = {path, size};
+    }
+    return true;
+}
+
+// Longest pause between two tries, and the wait in all, in milliseconds.
+constexpr unsigned longest_pause_ms = 4000;
+constexpr uint64_t patience_ms = 30000;
+
+// The old saves' files that the record lacks or holds otherwise, each as it was read now.
+std::vector<RecordedFile> changed_files(const Path& old, const BackupRecord& record) {
+    std::map<std::wstring, const RecordedFile*> recorded;
+    for (const RecordedFile& file : record.files) recorded[comparable(file.path)] = &file;
+    std::map<std::wstring, FoundFile> files;
+    Path odd;
+    if (!files_under(old, Path(), files, odd))
+        throw TreeError("cannot compare the old saves: a link or device", old / odd,
+                        std::make_error_code(std::errc::not_supported));
+    std::vector<RecordedFile> changed;
+    for (const auto& [key, found] : files) {
+        FileFacts facts;
+        std::error_code error;
+        if (!platform_read_file_facts(old / found.path, facts, error))
+            throw TreeError("cannot read file", old / found.path, error);
+        auto at = recorded.find(key);
+        if (at == recorded.end() || at->second->size != facts.size ||
+            at->second->hash != facts.hash)
+            changed.push_back({facts.size, found.path, facts.written, facts.hash});
+    }
+    return changed;
+}
+
+// Puts each changed file into the backup `folder` beside its place and renames it over, then
+// the record rewritten whole: at every moment the backup holds a whole file under each name.
+// False, logged, when the backup cannot take them all.
+bool add_to_backup(const Path& folder, BackupRecord record, const Path& old,
+                   const std::vector<RecordedFile>& changed) {
+    try {
+        for (const RecordedFile& file : changed) {
+            Path target = folder / "saves" / file.path;
+            Path new_copy = target.parent_path() / (target.filename().native() + L".varleck-new");
+            std::error_code error;
+            if (!platform_create_folders(target.parent_path(), error))
+                throw TreeError("cannot create folder", target.parent_path(), error);
+            FileFacts facts;
+            if (!platform_copy_file_hashed(old / file.path, new_copy, true, facts, error))
+                throw TreeError("cannot copy file", old / file.path, error, &new_copy);
+            if (!patiently(
+                    target,
+                    [&](std::error_code& e) { return platform_rename_over(new_copy, target, e); },
+                    error)) {
+                platform_remove_file(new_copy, error);
+                throw TreeError("cannot rename file", new_copy, error, &target);
+            }
+            RecordedFile copied{facts.size, file.path, facts.written, facts.hash};
+            auto same = std::find_if(record.files.begin(), record.files.end(), [&](auto& each) {
+                return comparable(each.path) == comparable(file.path);
+            });
+            if (same == record.files.end())
+                record.files.push_back(copied);
+            else
+                *same = copied;
+        }
+        std::string text = record_text(record);
+        std::error_code error;
+        Path file = folder / record_file_name;
+        if (!patiently(
+                file,
+                [&](std::error_code& e) {
+                    return platform_replace_file(file, folder / "backup.new", text.data(),
+                                                 text.size(), e);
+                },
+                error))
+            throw TreeError("cannot write the record", file, error);
+        return true;
+    } catch (const std::exception& error) {
+        log_message("restore: the saves found cannot be added to the backup: %s", error.what());
+        return false;
+    }
+}
+
+// Whether the backup is at its place, its record sound, complete and of that backup, and its
+// files there at their sizes.
+bool checked_at_its_place(const Path& folder, const std::string& name) {
+    BackupRecord record;
+    std::string why;
+    return read_record(folder, record, why) && record.complete && record.name == name &&
+           holds_the_record(folder / "saves", record, false, why);
+}
+
+} // namespace
+
+Path new_folder(const Path& saves) {
+    return beside(saves, L".varleck-new");
+}
+Path old_folder(const Path& saves) {
+    return beside(saves, L".varleck-old");
+}
+
+std::string text_of(const Path& path) {
+    return utf8_text(path.native());
+}
+
+bool holds_the_record(const Path& folder, const BackupRecord& record, bool only,
+                      std::string& reason) {
+    std::map<std::wstring, FoundFile> files;
+    Path odd;
+    if (!files_under(folder, Path(), files, odd)) {
+        reason = "it holds a link or a device, which is never copied: " + text_of(odd);
+        return false;
+    }
+    for (const RecordedFile& file : record.files) {
+        auto found = files.find(comparable(file.path));
+        if (found == files.end()) {
+            reason = "a file of the backup is missing: " + text_of(file.path);
+            return false;
+        }
+        if (found->second.size != file.size) {
+            reason =
+                "a file of the backup has another size than its record says: " + text_of(file.path);
+            return false;
+        }
+    }
+    if (only && files.size() != record.files.size()) {
+        reason = "the copy holds files that the backup does not";
+        return false;
+    }
+    return true;
+}
+
+bool holds_a_file(const Path& folder) {
+    for (const FolderEntry& entry : entries_of(folder))
+        if (entry.is_file || (entry.is_folder && (entry.is_link || holds_a_file(entry.path))))
+            return true;
+    return false;
+}
+
+bool patiently(const Path& folder, const std::function<bool(std::error_code&)>& step,
+               std::error_code& error) {
+    unsigned pause = 100;
+    bool said = false;
+    for (uint64_t waited = 0;; waited += pause, pause = std::min(pause * 2, longest_pause_ms)) {
+        if (step(error)) return true;
+        if (!platform_is_held(error) || waited >= patience_ms) return false;
+        if (!said) {
+            tell("waiting for another program to let go of " + text_of(folder) +
+                 " (an Explorer window, a cloud client or a virus scanner)");
+            said = true;
+        }
+        platform_sleep_ms(pause);
+    }
+}
+
+void rename_patiently(const Path& from, const Path& to) {
+    std::error_code error;
+    if (!patiently(
+            from, [&](std::error_code& e) { return platform_rename(from, to, e); }, error))
+        throw TreeError("cannot rename folder", from, error, &to);
+}
+
+bool remove_copy(const Path& folder) {
+    if (!platform_file_exists(folder)) return true;
+    std::error_code error;
+    if (patiently(
+            folder,
+            [&](std::error_code& e) {
+                uint64_t bytes = 0;
+                return remove_tree(folder, bytes, e);
+            },
+            error))
+        return true;
+    log_message("restore: cannot remove %s (%s)", text_of(folder).c_str(),
+                platform_error_text(error).c_str());
+    return false;
+}
+
+bool game_running(const Path& data_folder, const Path& game, std::string& reason) {
+    std::vector<RunningProgram> programs;
+    std::error_code error;
+    if (!platform_running_programs(programs, error)) {
+        reason = "the programs that run cannot be listed (" + platform_error_text(error) +
+                 "): close the game first";
+        return true;
+    }
+    // Any program from the game's folder may be the game, renamed or moved there; from a
+    // drive's root, that would be every program of the drive.
+    Path folder = data_folder.parent_path(), folder_final;
+    bool whole_drive = !folder.has_parent_path() || folder.parent_path() == folder;
+    if (!platform_final_path(folder, folder_final)) folder_final = folder;
+    std::wstring folder_text = comparable(folder_final) + L'\\';
+    FileIdentity game_identity;
+    bool game_known = !game.empty() && platform_file_identity(game, game_identity, error);
+    for (const RunningProgram& program : programs) {
+        bool is_game = false;
+        if (program.image.empty()) {
+            // A program whose path cannot be read may be the game.
+            is_game =
+                !game.empty() && comparable(Path(program.file_name)) == comparable(game.filename());
+        } else {
+            FileIdentity identity;
+            Path image_final;
+            if (!platform_final_path(program.image, image_final)) image_final = program.image;
+            is_game = game_known ? platform_file_identity(program.image, identity, error) &&
+                                       identity == game_identity
+                                 : !game.empty() && comparable(program.image) == comparable(game);
+            is_game = is_game || (!whole_drive && comparable(image_final).starts_with(folder_text));
+        }
+        if (is_game) {
+            reason = "the game runs: close " + utf8_text(program.file_name) + " first";
+            return true;
+        }
+    }
+    return false;
+}
+
+Path journal_path(const Path& data_folder) {
+    return data_folder / "restoring.txt";
+}
+
+void write_journal(const Path& data_folder, const Journal& journal) {
+    std::string text = "restoring: " + journal.restoring + "\r\nsaves: " + text_of(journal.saves) +
+                       "\r\ngame: " + text_of(journal.game) + "\r\nbefore: " + journal.before +
+                       "\r\nstep: " + journal.step + "\r\n";
+    std::error_code error;
+    Path file = journal_path(data_folder);
+    if (!patiently(
+            file,
+            [&](std::error_code& e) {
+                return platform_replace_file(file, data_folder / "restoring.new", text.data(),
+                                             text.size(), e);
+            },
+            error))
+        throw TreeError("cannot write the journal", file, error);
+}
+
+void remove_journal(const Path& data_folder) {
+    std::error_code error;
+    Path file = journal_path(data_folder);
+    patiently(
+        file, [&](std::error_code& e) { return platform_remove_file(file, e); }, error);
+}
+
+bool back_up_found_saves(const Path& data_folder, const Journal& journal, const Path& folder,
+                         BackupRecord& found) {
+    found.made = platform_local_time();
+    found.name = backup_name(found.made);
+    found.game = journal.game;
+    found.story = "none";
+    found.note = "saves found in the folder during the restore of " + journal.restoring;
+    return make_backup(data_folder / "backups", folder, found, true);
+}
+
+bool settle_the_old_saves(const Path& data_folder, const Journal& journal, std::string& said) {
+    Path old = old_folder(journal.saves), backups = data_folder / "backups";
+    said.clear();
+    try {
+        if (!platform_file_exists(old)) return true;
+        bool kept = !holds_a_file(old);
+        Path before = backups / widened(journal.before);
+        BackupRecord record;
+        std::string why;
+        // Only a record with hashes tells a file that changed at its size.
+        if (!kept && !journal.before.empty() && read_record(before, record, why) &&
+            record.complete && record.hashed) {
+            std::vector<RecordedFile> changed = changed_files(old, record);
+            kept = changed.empty() || add_to_backup(before, record, old, changed);
+        }
+        if (kept && !journal.before.empty() && !checked_at_its_place(before, journal.before))
+            kept = false;
+        if (!kept) {
+            BackupRecord found;
+            if (!back_up_found_saves(data_folder, journal, old, found)) {
+                said = "Your saves from before the restore are in " + text_of(old) +
+                       ": they could not be backed up (" +
+                       (found.reason.empty() ? std::string("see Varleck.log") : found.reason) +
+                       "). Keep that folder, and run restore.exe again.";
+                log_message("restore: %s", said.c_str());
+                return false;
+            }
+            said = "the saves found in the folder during the restore are in backups\\" + found.name;
+        }
+        if (!remove_copy(old)) {
+            said += std::string(said.empty() ? "" : "; ") + "the old saves folder " + text_of(old) +
+                    " could not be removed: every file of it is in a backup";
+        }
+        return true;
+    } catch (const std::exception& error) {
+        said = "Your saves from before the restore are in " + text_of(old) + " (" + error.what() +
+               "). Keep that folder, and run restore.exe again.";
+        log_message("restore: %s", said.c_str());
+        return false;
+    }
+}
+
+std::string restored_line(const Journal& journal, const std::string& kept) {
+    std::string line = "restored backups\\" + journal.restoring + " into " + text_of(journal.saves);
+    line += journal.before.empty() ? std::string("; the saves folder held no file before")
+                                   : "; the saves before it are in backups\\" + journal.before;
+    return kept.empty() ? line : line + "; " + kept;
+}

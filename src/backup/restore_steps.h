@@ -1,0 +1,80 @@
+#pragma once
+// What a restore and the recovery of one cut short share: the folders beside the saves folder,
+// the journal, the checks of a folder against a record, the steps that wait while Windows
+// holds a folder, and the keeping of saves that the game wrote while the restore ran. Only the
+// restore's own files include this header.
+
+#include "backup/backup_record.h"
+#include "platform/path.h"
+
+#include <functional>
+#include <string>
+#include <system_error>
+
+// The backup's copy before the swap, and the old saves after it, beside the saves folder.
+Path new_folder(const Path& saves);
+Path old_folder(const Path& saves);
+
+// The path as the log and the player read it.
+std::string text_of(const Path& path);
+
+// Says a line to the player (the restore program's window, when it gave a way) and logs it.
+void tell(const std::string& line);
+
+// Whether `folder` holds the record's files at their sizes, and, when `only` is set, no other;
+// false with the reason at a link, a device or a file that is missing or of another size.
+bool holds_the_record(const Path& folder, const BackupRecord& record, bool only,
+                      std::string& reason);
+// Whether any file lies under `folder`, in it or in a folder below.
+bool holds_a_file(const Path& folder);
+
+// Runs `step` again while Windows answers that another program holds the folder for now (an
+// Explorer window, a cloud client, the indexer or a virus scanner), with growing pauses, for up
+// to 30 s in all, saying once what it waits for. False with the last error.
+bool patiently(const Path& folder, const std::function<bool(std::error_code&)>& step,
+               std::error_code& error);
+// A rename of a folder, patiently; throws TreeError when it cannot be made.
+void rename_patiently(const Path& from, const Path& to);
+// Removes a folder of the restore's own copies, patiently; false, logged, when it stays.
+bool remove_copy(const Path& folder);
+
+// Whether the game runs: the program that the record names (compared by file identity), or any
+// program that lies in the folder that holds the data folder or below it (unless that folder is
+// a drive's root). True, with the refusal, also when the programs cannot be listed.
+bool game_running(const Path& data_folder, const Path& game, std::string& reason);
+
+// The journal, restoring.txt in the data folder: which restore is under way, and its step.
+struct Journal {
+    std::string restoring; // the folder name of the backup restored
+    Path saves;
+    Path game;
+    std::string before; // the backup of the saves as they were; empty when they held no file
+    std::string step;
+};
+constexpr char step_backing_up[] = "backing up";
+constexpr char step_copying[] = "copying";
+constexpr char step_swapping[] = "swapping";
+constexpr char step_keeping[] = "keeping the saves found";
+constexpr char step_removing[] = "removing the old saves"; // as 1.0.3 wrote it
+
+Path journal_path(const Path& data_folder);
+// Written whole or not at all: a kill leaves the journal of the step before or of this one.
+// Throws TreeError when it cannot be written.
+void write_journal(const Path& data_folder, const Journal& journal);
+void remove_journal(const Path& data_folder);
+
+// Backs up `folder`, saves that the game or a cloud client wrote while the restore ran, as a
+// backup of its own whose note says so; `found` is its record. False when it could not be made.
+bool back_up_found_saves(const Path& data_folder, const Journal& journal, const Path& folder,
+                         BackupRecord& found);
+
+// After the swap: every file of the old saves folder that the backup of before lacks or holds
+// otherwise (the game or a cloud client wrote it meanwhile) goes into that backup, and its
+// record is rewritten; where that cannot be done the old folder becomes a backup of its own,
+// with a note. Then, once the backup of before is checked at its place, the old folder goes.
+// `said` gets what the player must know of it (empty when nothing). False when the old folder
+// stays; `said` then says where the saves are.
+bool settle_the_old_saves(const Path& data_folder, const Journal& journal, std::string& said);
+
+// The closing line of a restore that was made.
+std::string restored_line(const Journal& journal, const std::string& kept);
