@@ -1,4 +1,6 @@
-#include "kill_switch.h"
+#include "test_switches.h"
+
+#include "program_calls.h"
 
 #include "platform/win32_calls.h"
 
@@ -8,6 +10,16 @@
 namespace {
 
 long s_changes_left = 0;
+DWORD s_console_processes = 0;
+DWORD s_lock_error = 0;
+
+// The number a variable of the environment holds; 0 when it is not set or holds none.
+long number_in(const wchar_t* name) {
+    wchar_t value[32];
+    DWORD length = GetEnvironmentVariableW(name, value, 32);
+    if (length == 0 || length >= 32) return 0;
+    return std::wcstol(value, nullptr, 10);
+}
 
 void count_change() {
     if (--s_changes_left == 0) std::_Exit(killed_exit_status);
@@ -40,13 +52,8 @@ BOOL WINAPI counted_remove_directory(LPCWSTR name) {
     return RemoveDirectoryW(name);
 }
 
-} // namespace
-
 void arm_kill_switch() {
-    wchar_t value[32];
-    DWORD length = GetEnvironmentVariableW(L"VARLECK_RESTORE_KILL_AT", value, 32);
-    if (length == 0 || length >= 32) return;
-    s_changes_left = std::wcstol(value, nullptr, 10);
+    s_changes_left = number_in(L"VARLECK_RESTORE_KILL_AT");
     if (s_changes_left <= 0) return;
     Win32Calls calls = win32_calls;
     calls.create_file = counted_create_file;
@@ -56,4 +63,32 @@ void arm_kill_switch() {
     calls.delete_file = counted_delete_file;
     calls.remove_directory = counted_remove_directory;
     use_win32_calls(calls);
+}
+
+DWORD WINAPI played_console_process_list(LPDWORD processes, DWORD room) {
+    for (DWORD i = 0; i < s_console_processes && i < room; ++i)
+        processes[i] = i == 0 ? GetCurrentProcessId() : 0;
+    return s_console_processes;
+}
+
+HANDLE WINAPI failing_create_lock_file(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
+                                       HANDLE) {
+    SetLastError(s_lock_error);
+    return INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
+void arm_test_switches() {
+    arm_kill_switch();
+    ProgramCalls calls = program_calls;
+    long processes = number_in(L"VARLECK_RESTORE_CONSOLE_PROCESSES");
+    s_console_processes = processes > 0 ? static_cast<DWORD>(processes) : 0;
+    calls.get_console_process_list = played_console_process_list;
+    long lock_error = number_in(L"VARLECK_RESTORE_LOCK_ERROR");
+    if (lock_error > 0) {
+        s_lock_error = static_cast<DWORD>(lock_error);
+        calls.create_lock_file = failing_create_lock_file;
+    }
+    use_program_calls(calls);
 }
