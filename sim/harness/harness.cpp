@@ -336,8 +336,15 @@ int run_exit_child(int argc, char** argv) {
     ExitProcess(0);
 }
 
-ProgramRun run_program(const std::filesystem::path& program, const std::wstring& arguments,
-                       const std::string& input, const std::vector<std::wstring>& environment) {
+namespace {
+
+// A program started with its standard input, output and error on pipes of ours.
+struct StartedProgram {
+    HANDLE process = nullptr, input = nullptr, output = nullptr;
+};
+
+bool start_program(const std::filesystem::path& program, const std::wstring& arguments,
+                   const std::vector<std::wstring>& environment, StartedProgram& started) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE in_read, in_write, out_read, out_write;
     CreatePipe(&in_read, &in_write, &inherit, 0);
@@ -357,29 +364,88 @@ ProgramRun run_program(const std::filesystem::path& program, const std::wstring&
     startup.hStdError = out_write;
     PROCESS_INFORMATION process{};
     std::wstring command = L"\"" + program.wstring() + L"\" " + arguments;
-    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process))
-        return {~0u, "cannot start " + program.string()};
+    bool ran =
+        CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process);
     CloseHandle(in_read);
     CloseHandle(out_write);
+    if (!ran) {
+        CloseHandle(in_write);
+        CloseHandle(out_read);
+        return false;
+    }
+    CloseHandle(process.hThread);
+    started = {process.hProcess, in_write, out_read};
+    return true;
+}
+
+void write_input(StartedProgram& started, const std::string& input) {
     DWORD written = 0;
-    WriteFile(in_write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
-    CloseHandle(in_write);
-    ProgramRun run{};
+    WriteFile(started.input, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+}
+
+void close_input(StartedProgram& started) {
+    if (started.input) CloseHandle(started.input);
+    started.input = nullptr;
+}
+
+// Appends what the program writes until its output ends in `until` (never, when empty) or it
+// has closed its end; false in the second case. A console program's lines end in CR LF; the
+// tests read them as lines.
+bool read_output(StartedProgram& started, std::string& output, const std::string& until) {
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(out_read, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        run.output.append(buffer, got);
-    CloseHandle(out_read);
-    // A console program's lines end in CR LF; the tests read them as lines.
-    std::erase(run.output, '\r');
-    WaitForSingleObject(process.hProcess, 120'000);
+    while (ReadFile(started.output, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        output.append(buffer, got);
+        std::erase(output, '\r');
+        if (!until.empty() && output.ends_with(until)) return true;
+    }
+    return false;
+}
+
+uint32_t ended_status(StartedProgram& started) {
+    close_input(started);
+    CloseHandle(started.output);
+    WaitForSingleObject(started.process, 120'000);
     DWORD status = ~0u;
-    GetExitCodeProcess(process.hProcess, &status);
-    run.status = status;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(started.process, &status);
+    CloseHandle(started.process);
+    return status;
+}
+
+} // namespace
+
+ProgramRun run_program(const std::filesystem::path& program, const std::wstring& arguments,
+                       const std::string& input, const std::vector<std::wstring>& environment) {
+    StartedProgram started;
+    if (!start_program(program, arguments, environment, started))
+        return {~0u, "cannot start " + program.string()};
+    write_input(started, input);
+    close_input(started);
+    ProgramRun run{};
+    read_output(started, run.output, "");
+    run.status = ended_status(started);
     return run;
+}
+
+HeldInputRun run_program_holding_input(const std::filesystem::path& program,
+                                       const std::wstring& arguments, const std::string& input,
+                                       const std::string& prompt,
+                                       const std::vector<std::wstring>& environment) {
+    StartedProgram started;
+    if (!start_program(program, arguments, environment, started))
+        return {{~0u, "cannot start " + program.string()}, false};
+    write_input(started, input);
+    HeldInputRun held{};
+    if (read_output(started, held.run.output, prompt)) {
+        // Printing the prompt and ending is not waiting: a program that reads no line ends now.
+        held.waited = WaitForSingleObject(started.process, 1000) == WAIT_TIMEOUT;
+        write_input(started, "\r\n");
+        close_input(started);
+        read_output(started, held.run.output, "");
+    }
+    held.run.status = ended_status(started);
+    return held;
 }
 
 std::vector<std::string> host_calls_at_process_exit(const std::string& variant) {

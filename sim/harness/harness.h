@@ -136,6 +136,19 @@ ProgramRun run_program(const std::filesystem::path& program, const std::wstring&
                        const std::string& input = "",
                        const std::vector<std::wstring>& environment = {});
 
+// run_program with its standard input held open after `input`, as a console window's keyboard
+// is: a program that reads another line waits for it. Once its output ends in `prompt` it is
+// given a second to end by itself; `waited` tells that it did not, waiting for a line, which it
+// then gets (an Enter) before it runs to its end.
+struct HeldInputRun {
+    ProgramRun run;
+    bool waited;
+};
+HeldInputRun run_program_holding_input(const std::filesystem::path& program,
+                                       const std::wstring& arguments, const std::string& input,
+                                       const std::string& prompt,
+                                       const std::vector<std::wstring>& environment = {});
+
 // Process exit with the plug-in loaded, in a child process: the program's main hands
 // `--exit-child FOLDER VARIANT` to run_exit_child; the parent answers the host calls that the
 // child's host saw once the plug-in had run a while and the process began to exit.

@@ -5,11 +5,9 @@
 namespace {
 HostApi s_host_api;
 bool s_host_is_vise;
-Path s_data_folder;
 } // namespace
 const HostApi& host_api = s_host_api;
 const bool& host_is_vise = s_host_is_vise;
-const Path& data_folder = s_data_folder;
 
 namespace {
 
@@ -61,7 +59,7 @@ void unbind_host() {
 }
 
 void locate_data_folder(ModuleHandle host, bool create) noexcept {
-    s_data_folder.clear();
+    use_data_folder({});
     try {
         Path host_path;
         if (!platform_module_path(host, host_path)) return;
@@ -69,19 +67,11 @@ void locate_data_folder(ModuleHandle host, bool create) noexcept {
         // Every file of ours is at least as long as Varleck.ini, and the file and profile
         // functions take no longer path: without a usable folder nothing is written anywhere.
         if ((folder / L"Varleck.ini").native().size() >= path_buffer_limit) return;
-        s_data_folder = folder;
+        use_data_folder(folder);
         std::error_code ignored;
-        if (create) platform_create_folders(s_data_folder, ignored);
+        if (create && !data_folder.empty()) platform_create_folders(data_folder, ignored);
     } catch (...) {
         // Only allocation can throw here; without a data folder nothing is written.
-        s_data_folder.clear();
-    }
-}
-
-void use_data_folder(const Path& folder) noexcept {
-    try {
-        s_data_folder = folder;
-    } catch (...) {
-        s_data_folder.clear();
+        use_data_folder({});
     }
 }

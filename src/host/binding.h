@@ -2,6 +2,7 @@
 // Binding the host: its exports into host_api, and the data folder beside it. Called at attach,
 // under the loader lock.
 
+#include "host/data_folder.h"
 #include "platform/platform.h"
 
 // The host module when it is loaded in the process; null otherwise. Never loads it.
@@ -14,12 +15,8 @@ bool bind_host(ModuleHandle host);
 // process.
 void unbind_host();
 
-// Sets data_folder to "Varleck" beside the host module, creating it when `create` is set
-// (whether it exists or not is then the file functions' concern). Leaves data_folder empty
-// when the module's path cannot be read or the folder's files would have paths longer than
-// the file functions take.
+// Sets data_folder to "Varleck" beside the host module (through use_data_folder), creating it
+// when `create` is set (whether it exists or not is then the file functions' concern). Leaves
+// data_folder empty when the module's path cannot be read or the folder's files would have
+// paths longer than the file functions take.
 void locate_data_folder(ModuleHandle host, bool create) noexcept;
-
-// Takes `folder` as the data folder, as locate_data_folder does; empty: nothing of ours is
-// written from now on. Also for the tests and the benchmark, which keep their files elsewhere.
-void use_data_folder(const Path& folder) noexcept;

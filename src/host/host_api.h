@@ -40,5 +40,5 @@ extern const HostApi& host_api;
 // The host exports vise_compat_vicehook_get_stats: the VISE variant.
 extern const bool& host_is_vise;
 // The folder beside the host module where every file of ours lives; empty when unknown. Set
-// by binding.cpp.
+// through use_data_folder (data_folder.cpp owns it), by binding.cpp in the plug-in.
 extern const Path& data_folder;

@@ -11,6 +11,7 @@ namespace {
 // The log's path, joined once. A file static, not a function-local one: the runtime guards a
 // local static's start with a lock object that outlives an unload of the DLL.
 struct LogPath {
+    Path named; // log_into's folder; empty: the data folder
     Path folder, file;
 };
 LogPath s_log;
@@ -18,7 +19,8 @@ LogPath s_log;
 } // namespace
 
 void log_message(const char* format, ...) {
-    if (data_folder.empty()) return;
+    const Path& folder = s_log.named.empty() ? data_folder : s_log.named;
+    if (folder.empty()) return;
     // Lines are short; one that is not is cut rather than dropped.
     char line[1024];
     LocalTime t = platform_local_time();
@@ -37,12 +39,21 @@ void log_message(const char* format, ...) {
     line[size++] = '\n';
     try {
         // Joining paths allocates; the folder is fixed once attached, so join once.
-        if (s_log.folder.native() != data_folder.native()) {
-            s_log.file = data_folder / "Varleck.log";
-            s_log.folder = data_folder;
+        if (s_log.folder.native() != folder.native()) {
+            s_log.file = folder / "Varleck.log";
+            s_log.folder = folder;
         }
         platform_append_file(s_log.file, line, size);
     } catch (...) {
         // The path could not be built (out of memory): the line is lost, like any failed open.
+    }
+}
+
+void log_into(const Path& folder) noexcept {
+    try {
+        s_log.named = folder;
+    } catch (...) {
+        // Out of memory: the log follows the data folder, as it does without a folder named.
+        s_log.named.clear();
     }
 }

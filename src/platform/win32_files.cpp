@@ -592,10 +592,9 @@ bool platform_create_file(const Path& file, const char* data, size_t size, bool 
 }
 
 bool platform_take_lock(const Path& file, std::error_code& error) {
-    // Not through the table of calls: the lock changes no saves, and the restore program's kill
-    // switch counts only the calls that do.
-    HANDLE handle = CreateFileW(extended(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HANDLE handle =
+        s_calls.create_file(extended(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_error();
         return false;

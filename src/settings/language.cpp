@@ -48,6 +48,11 @@ bool read_players_file(const std::string& code, LanguageTexts& texts) {
                                                        : platform_error_text(error).c_str());
         return false;
     }
+    if (is_utf16(bytes)) {
+        log_message("language: lang\\%s.txt is left out: it is UTF-16, save it as UTF-8",
+                    code.c_str());
+        return false;
+    }
     if (bytes.find('\0') != std::string::npos) {
         log_message("language: lang\\%s.txt is left out: it is not text", code.c_str());
         return false;

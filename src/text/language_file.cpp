@@ -103,6 +103,23 @@ void read_language_file(std::string_view bytes, LanguageTexts& texts,
     }
 }
 
+bool is_utf16(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return true;
+    size_t zeros[2] = {0, 0};
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\0') ++zeros[i % 2];
+    const size_t places[2] = {(bytes.size() + 1) / 2, bytes.size() / 2};
+    // A zero in the other half would be a character U+xx00, which text hardly has; a binary
+    // file has zeros in both.
+    for (size_t half : {0, 1}) {
+        size_t other = 1 - half;
+        if (places[other] > 0 && 2 * zeros[half] > places[half] &&
+            10 * zeros[other] <= places[other])
+            return true;
+    }
+    return false;
+}
+
 const ShippedLanguage* shipped_language(std::string_view code) {
     for (size_t i = 0; i < shipped_language_count; ++i)
         if (code == shipped_languages[i].code) return &shipped_languages[i];

@@ -26,6 +26,11 @@ struct LanguageFileProblem {
 void read_language_file(std::string_view bytes, LanguageTexts& texts,
                         std::vector<LanguageFileProblem>& problems, bool cut_to_room = false);
 
+// Whether a file's bytes are UTF-16 text, as Notepad saves "Unicode": a UTF-16 byte order mark
+// at the start (FF FE or FE FF), or zero bytes in most of the even places or most of the odd
+// ones and hardly any in the others, as letters have them in UTF-16 without a mark.
+bool is_utf16(std::string_view bytes);
+
 // The translations compiled into the plug-in, as the files' bytes.
 struct ShippedLanguage {
     const char* code; // "de", "pt-br"

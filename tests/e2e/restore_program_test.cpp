@@ -66,7 +66,7 @@ struct RestoreProgram : ::testing::Test {
         ASSERT_EQ(game.status, 0u) << game.output;
         // The player's package puts restore.exe into the data folder.
         restore = data / "restore.exe";
-        fs::copy_file(binary_folder() / "restore.exe", restore);
+        fs::copy_file(binary_folder() / "restore-test.exe", restore);
         std::vector<std::string> names = backup_names();
         ASSERT_EQ(names.size(), 1u);
         first = names[0];

@@ -51,6 +51,9 @@ echo "README.txt: $(wc -l <"$readme") lines, all within 78 characters, every set
 bash "$root/tests/check_dll.sh" x86_64-w64-mingw32-objdump "$work/Varleck.asi"
 bash "$root/tests/check_dll.sh" x86_64-w64-mingw32-objdump "$work/Varleck/restore.exe" \
     "$root/tests/restore_imports.txt" OpenProcess
+# The test build, made beside it, shows that the search finds a switch where there is one.
+bash "$root/tests/check_no_test_switches.sh" "$work/Varleck/restore.exe" \
+    "$root/build/windows-release/bin/restore-test.exe" "$root/tools/restore/test_switches.cpp"
 for program in Varleck.asi Varleck/restore.exe; do
     if x86_64-w64-mingw32-objdump -h "$work/$program" | grep -q '\.debug'; then
         echo "$program is not stripped"; exit 1

@@ -77,6 +77,44 @@ TEST(LanguageFile, APlayersTextTooLongForItsPlaceIsCut) {
     EXPECT_EQ(texts.text[static_cast<size_t>(TextId::row_lock)], russian);
 }
 
+// Text as Notepad saves it in "Unicode" (little-endian) or "Unicode big endian", with the byte
+// order mark or without it as other editors may.
+std::string utf16_bytes(const std::u16string& text, bool big_endian, bool mark) {
+    std::string bytes;
+    for (char16_t unit : (mark ? u"\uFEFF" : u"") + text) {
+        char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += big_endian ? high : low;
+        bytes += big_endian ? low : high;
+    }
+    return bytes;
+}
+
+TEST(LanguageFile, UTF16IsToldFromUTF8AndFromBinary) {
+    const std::u16string german = u"row.lock = Sperre\r\nrow.jump = Zur Stufe springen\r\n";
+    const std::u16string russian = u"row.lock = \u0417\u0430\u043C\u043E\u043A\r\n";
+    std::string words; // small numbers as 32-bit little-endian words: zeros in both halves
+    for (char n = 1; n < 20; ++n) words += std::string(1, n) + std::string(3, '\0');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool utf16;
+    } cases[] = {
+        {"little-endian with its mark", utf16_bytes(german, false, true), true},
+        {"big-endian with its mark", utf16_bytes(german, true, true), true},
+        {"little-endian without a mark", utf16_bytes(german, false, false), true},
+        {"big-endian without a mark", utf16_bytes(german, true, false), true},
+        {"Cyrillic without a mark", utf16_bytes(russian, false, false), true},
+        {"only the mark", "\xFF\xFE", true},
+        {"UTF-8 with its mark", "\xEF\xBB\xBFrow.lock = Sperre\r\n", false},
+        {"Cyrillic in UTF-8", "row.lock = \xD0\x97\xD0\xB0\xD0\xBC\n", false},
+        {"UTF-8 with a zero", std::string("row.lock = a\0b\n", 15), false},
+        {"binary words", words, false},
+        {"one zero byte", std::string(1, '\0'), false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_utf16(c.bytes), c.utf16) << c.what;
+}
+
 size_t characters(const std::string& text) {
     size_t count = 0;
     for (unsigned char c : text) count += (c & 0xC0) != 0x80;
@@ -184,6 +222,21 @@ TEST_F(LanguageTest, AFileThatIsNoTranslationIsLeftOut) {
     // A code that is no file name is never looked for.
     load_language("../x");
     EXPECT_NE(log_text().find("language ../x is not known: English is used"), std::string::npos);
+}
+
+TEST_F(LanguageTest, AUTF16FileIsLeftOutWithWhatToDo) {
+    write("nl.txt", utf16_bytes(u"row.lock = Vergrendelen\r\n", false, true));
+    write("sv.txt", utf16_bytes(u"row.lock = L\u00E5s\r\n", true, false));
+    ASSERT_EQ(fs::file_size(lang / "nl.txt"), 52u);
+    load_language("nl");
+    load_language("sv");
+    EXPECT_EQ(log_text(), "2026-12-20 21:05:09  language: lang\\nl.txt is left out: it is "
+                          "UTF-16, save it as UTF-8\r\n"
+                          "2026-12-20 21:05:09  language nl is not known: English is used\r\n"
+                          "2026-12-20 21:05:09  language: lang\\sv.txt is left out: it is "
+                          "UTF-16, save it as UTF-8\r\n"
+                          "2026-12-20 21:05:09  language sv is not known: English is used\r\n");
+    EXPECT_STREQ(text(TextId::row_lock), "Lock");
 }
 
 } // namespace

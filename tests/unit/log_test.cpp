@@ -15,6 +15,7 @@ struct LogTest : ::testing::Test {
         place_data_folder(fake_host_folder() / "Varleck");
         std::filesystem::create_directories(std_path(data_folder));
     }
+    void TearDown() override { log_into({}); }
     std::string log() { return log_text(); }
 };
 
@@ -49,6 +50,25 @@ TEST_F(LogTest, MissingFolderDropsTheLine) {
     use_data_folder({});
     log_message("lost too");
     EXPECT_TRUE(std::filesystem::is_empty(std_path(fake_host_folder())));
+}
+
+// A program that is not the plug-in names the log's folder; the data folder is then not the
+// log's, until the name is taken back.
+TEST_F(LogTest, ANamedFolderTakesTheLogUntilItIsUnnamed) {
+    Path data = data_folder;
+    Path named = fake_host_folder() / "restore";
+    std::filesystem::create_directories(std_path(named));
+    log_into(named);
+    log_message("named");
+    use_data_folder({});
+    log_message("without a data folder");
+    log_into({});
+    log_message("lost");
+    use_data_folder(data);
+    log_message("in the data folder");
+    EXPECT_EQ(file_text(named / "Varleck.log"),
+              "2026-12-20 21:05:09  named\r\n2026-12-20 21:05:09  without a data folder\r\n");
+    EXPECT_EQ(log(), "2026-12-20 21:05:09  in the data folder\r\n");
 }
 
 TEST_F(LogTest, OverlongMessageIsCutButKeepsItsLineEnd) {

@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "program_calls.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -34,4 +36,12 @@ std::string ask(const std::string& prompt) {
     if (begin == std::string::npos) return {};
     size_t end = line.find_last_not_of(" \t\r\n");
     return line.substr(begin, end - begin + 1);
+}
+
+ConsoleOwner console_owner() {
+    // The count is all that is asked: a list of one holds the program itself.
+    DWORD processes[2];
+    DWORD count = program_calls.get_console_process_list(processes, 2);
+    if (count == 0) return ConsoleOwner::unknown;
+    return count == 1 ? ConsoleOwner::program : ConsoleOwner::terminal;
 }

@@ -4,15 +4,23 @@
 //   restore.exe               the list of backups; asks which one, then for "yes"
 //   restore.exe list          the list, one backup a line, and nothing more
 //   restore.exe NAME          restores backups\NAME after the same question
-//   restore.exe NAME --yes    restores it without asking
+//   restore.exe FOLDER        the same for the backup in that folder of backups (a backup's
+//                             folder dropped onto the program gives its full path)
+//   restore.exe NAME --yes    restores it without asking (FOLDER --yes too)
+//
+// A window that is the program's own (a double-click, a drop) waits for Enter before it
+// closes, whatever the arguments; the window of a terminal never does, nor does --yes. Started
+// where the data folder is not (no backups folder and no Varleck.ini beside it: inside the
+// download), it changes nothing and says which restore.exe to run.
 //
 // Exit status: 0 done, 1 refused or failed (the reason printed), 2 a usage error.
 
 #include "console.h"
-#include "kill_switch.h"
+#ifdef VARLECK_RESTORE_TEST_BUILD
+#include "test_switches.h"
+#endif
 
 #include "backup/restore.h"
-#include "host/binding.h"
 #include "host/log.h"
 #include "platform/platform.h"
 #include "text/text.h"
@@ -22,6 +30,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -72,11 +81,18 @@ void show_list(const Path& data_folder, const std::vector<ListedBackup>& backups
 }
 
 struct Options {
-    bool interactive = false; // a double-click: asks which backup, waits before it closes
+    bool interactive = false; // no argument: asks which backup
     bool list = false;
     bool yes = false;
     std::string name;
+    Path folder; // a backup by its folder's path, as a drop gives it; its name is read from it
 };
+
+// A backup's name has no separator and no drive; a folder dropped onto the program comes as
+// its full path.
+bool is_path(const std::string& argument) {
+    return argument.find_first_of("\\/:") != std::string::npos;
+}
 
 bool parse_arguments(int count, wchar_t** arguments, Options& options) {
     std::vector<std::string> words;
@@ -91,7 +107,10 @@ bool parse_arguments(int count, wchar_t** arguments, Options& options) {
     }
     if (words[0].starts_with("-") || words.size() > 2 || (words.size() == 2 && words[1] != "--yes"))
         return false;
-    options.name = words[0];
+    if (is_path(words[0]))
+        options.folder = arguments[1];
+    else
+        options.name = words[0];
     options.yes = words.size() == 2;
     return true;
 }
@@ -109,6 +128,35 @@ void say_line(const std::string& line) {
     if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z')
         sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
     say(sentence + (sentence.ends_with(".") ? "\n" : ".\n"));
+}
+
+// Whether the program runs in the data folder beside the game, which holds the backups or the
+// Varleck.ini that the plug-in writes at its first start. The copy in the download has
+// neither, nor has the temporary folder that Explorer runs a program from inside a zip.
+bool beside_the_game(const Path& data_folder) {
+    return platform_is_folder(data_folder / "backups") ||
+           platform_file_exists(data_folder / "Varleck.ini");
+}
+
+// The name of the backup that `folder` is: a folder directly inside the data folder's backups,
+// however the path names it. False with the reason, as one sentence, when it is none.
+bool backup_in_folder(const Path& data_folder, const Path& folder, std::string& name,
+                      std::string& reason) {
+    std::wstring text = folder.native();
+    // A terminal's completion ends a folder's path with a separator, which has no name after it.
+    while (text.size() > 1 && (text.back() == L'\\' || text.back() == L'/')) text.pop_back();
+    Path path = text;
+    Path backups = data_folder / "backups";
+    FileIdentity parent, expected;
+    std::error_code error;
+    if (platform_is_folder(path) && platform_file_identity(path.parent_path(), parent, error) &&
+        platform_file_identity(backups, expected, error) && parent == expected) {
+        name = utf8_text(path.filename().native());
+        return true;
+    }
+    reason = utf8_text(text) + " is not a backup: the backups are the folders in " +
+             utf8_text(backups.native());
+    return false;
 }
 
 // Restores the named backup, asking first unless told not to.
@@ -169,22 +217,15 @@ int choose_and_restore(const Path& data_folder) {
     }
 }
 
-// One restore at a time: the second would take the first's journal for one cut short. The
-// lock is a file that nothing else may open, gone when the program ends, however it ends.
-bool only_restore(const Path& data_folder) {
-    Path lock = data_folder / "restore.lock";
-    HANDLE handle = CreateFileW(lock.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    return handle != INVALID_HANDLE_VALUE; // held until the process ends
-}
-
 int run(int count, wchar_t** arguments) {
     Options options;
     if (!parse_arguments(count, arguments, options)) {
-        say("Usage: restore.exe [list | NAME [--yes]]\n"
+        say("Usage: restore.exe [list | NAME [--yes] | FOLDER [--yes]]\n"
             "  no argument   lists the backups and asks which one to restore\n"
             "  list          lists the backups\n"
             "  NAME          restores the backup of that name, after asking\n"
+            "  FOLDER        restores the backup in that folder, after asking: a folder in\n"
+            "                backups, dropped onto restore.exe or named by its path\n"
             "  NAME --yes    restores it without asking\n");
         return usage_error;
     }
@@ -195,15 +236,36 @@ int run(int count, wchar_t** arguments) {
         return refused;
     }
     Path data_folder = program.parent_path();
-    use_data_folder(data_folder);
+    if (!beside_the_game(data_folder)) {
+        say("Run the restore.exe in the Varleck folder beside the game, not one inside the "
+            "download.\n");
+        return refused;
+    }
+    log_into(data_folder);
     tell_the_player_with(say_line);
 
     if (options.list) {
         show_list(data_folder, complete_backups(data_folder));
         return done;
     }
-    if (!only_restore(data_folder)) {
-        say("Not restored: another restore runs: wait until it has ended.\n");
+    if (!options.folder.empty()) {
+        std::string reason;
+        if (!backup_in_folder(data_folder, options.folder, options.name, reason)) {
+            say("Not restored: " + reason + ".\n");
+            return refused;
+        }
+    }
+    // One restore at a time: the second would take the first's journal for one cut short.
+    std::error_code error;
+    if (!platform_take_lock(data_folder / "restore.lock", error)) {
+        if (error.value() == ERROR_SHARING_VIOLATION)
+            say("Not restored: another restore runs: wait until it has ended.\n");
+        else
+            say("Not restored: the Varleck folder " + utf8_text(data_folder.native()) +
+                " cannot be written (" + platform_error_text(error) +
+                "): check that your Windows account may write to it (its Properties, Security) "
+                "and that the game is not in a folder that Windows protects, such as Program "
+                "Files; or put the backup back by hand, as README.txt says under SAVES.\n");
         return refused;
     }
     std::string said;
@@ -223,10 +285,29 @@ int run(int count, wchar_t** arguments) {
                                : restore(data_folder, options.name, options.yes);
 }
 
+// Whether the player is let read the window before it closes: a console that is the program's
+// own closes with it. A terminal's stays open, and --yes is for scripts. Where the console
+// cannot be asked, a start without arguments is taken for a double-click, which gives none.
+bool waits_for_enter(int count, wchar_t** arguments) {
+    for (int i = 1; i < count; ++i)
+        if (utf8_text(arguments[i]) == "--yes") return false;
+    switch (console_owner()) {
+    case ConsoleOwner::program:
+        return true;
+    case ConsoleOwner::terminal:
+        return false;
+    case ConsoleOwner::unknown:
+        break;
+    }
+    return count <= 1;
+}
+
 } // namespace
 
 int wmain(int count, wchar_t** arguments) {
-    arm_kill_switch();
+#ifdef VARLECK_RESTORE_TEST_BUILD
+    arm_test_switches();
+#endif
     int status;
     try {
         status = run(count, arguments);
@@ -234,7 +315,6 @@ int wmain(int count, wchar_t** arguments) {
         say(std::string("Not restored: ") + error.what() + ".\n");
         status = refused;
     }
-    // A double-click's window closes with the program: let the player read it first.
-    if (count <= 1) ask("\nPress Enter to close this window.");
+    if (waits_for_enter(count, arguments)) ask("\nPress Enter to close this window.");
     return status;
 }
