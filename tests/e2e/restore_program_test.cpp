@@ -3,6 +3,7 @@
 // back, refuses what it must, and survives a kill at any of its changes to the disk.
 
 #include "harness/harness.h"
+#include "harness/unix_side.h"
 
 #include <gtest/gtest.h>
 
@@ -162,28 +163,57 @@ TEST_F(RestoreProgram, ADoubleClickAsksWhichAndForYes) {
     EXPECT_EQ(tree_of(saves), at_start);
 }
 
-TEST_F(RestoreProgram, RefusesAndChangesNothing) {
-    // The game that made the backup runs: the stand-in game's own program, waiting.
-    {
+// A program that runs until it is let go: the stand-in game, waiting on its input.
+struct WaitingProgram {
+    HANDLE input = nullptr;
+    PROCESS_INFORMATION process{};
+    bool started = false;
+    explicit WaitingProgram(const fs::path& program) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE read_end, write_end;
-        CreatePipe(&read_end, &write_end, &inherit, 0);
-        SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
+        HANDLE read_end;
+        CreatePipe(&read_end, &input, &inherit, 0);
+        SetHandleInformation(input, HANDLE_FLAG_INHERIT, 0);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = read_end;
-        PROCESS_INFORMATION game{};
-        std::wstring command =
-            L"\"" + (binary_folder() / "stand_in_game.exe").wstring() + L"\" wait";
-        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                   nullptr, &startup, &game));
+        std::wstring command = L"\"" + program.wstring() + L"\" wait";
+        started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &startup, &process);
         CloseHandle(read_end);
+    }
+    ~WaitingProgram() {
+        CloseHandle(input); // the program ends
+        if (!started) return;
+        WaitForSingleObject(process.hProcess, 30'000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+};
+
+// Any program from the game's folder may be the game, moved or renamed there: a copy of the
+// stand-in game under another name in a folder of the game's folder.
+TEST_F(RestoreProgram, TheGameUnderAnotherNameIsSeen) {
+    fs::path renamed = folder / "bin" / "Renamed Game.exe";
+    fs::create_directories(renamed.parent_path());
+    fs::copy_file(binary_folder() / "stand_in_game.exe", renamed);
+    {
+        WaitingProgram game(renamed);
+        ASSERT_TRUE(game.started);
         ProgramRun refused = run(wide(first) + L" --yes");
-        CloseHandle(write_end); // the game ends
-        WaitForSingleObject(game.hProcess, 30'000);
-        CloseHandle(game.hThread);
-        CloseHandle(game.hProcess);
+        EXPECT_EQ(refused.status, 1u);
+        EXPECT_EQ(refused.output, "Not restored: the game runs: close Renamed Game.exe first.\n");
+    }
+    EXPECT_EQ(tree_of(saves), saved);
+    EXPECT_EQ(run(wide(first) + L" --yes").status, 0u);
+}
+
+TEST_F(RestoreProgram, RefusesAndChangesNothing) {
+    // The game that made the backup runs: the stand-in game's own program, waiting.
+    {
+        WaitingProgram game(binary_folder() / "stand_in_game.exe");
+        ASSERT_TRUE(game.started);
+        ProgramRun refused = run(wide(first) + L" --yes");
         EXPECT_EQ(refused.status, 1u);
         EXPECT_EQ(refused.output, "Not restored: the game runs: close stand_in_game.exe first.\n");
     }
@@ -236,6 +266,40 @@ TEST_F(RestoreProgram, RefusesAndChangesNothing) {
 
     EXPECT_EQ(tree_of(saves), saved);
     EXPECT_EQ(backup_names().size(), 1u);
+}
+
+// Who a folder is: its volume's serial and its file index, as Windows tells them.
+std::pair<DWORD, uint64_t> identity_of(const fs::path& folder) {
+    HANDLE handle =
+        CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (handle != INVALID_HANDLE_VALUE) {
+        GetFileInformationByHandle(handle, &information);
+        CloseHandle(handle);
+    }
+    return {information.dwVolumeSerialNumber,
+            (uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+
+// A record whose saves folder names the backups by another drive letter (as a share, subst or
+// a short name would): the same folder by its identity, so the swap would take the backups
+// away. Refused, and nothing moves.
+TEST_F(RestoreProgram, AnotherNameOfTheBackupsFolderIsRefused) {
+    DriveLetter drive(L'S', data);
+    ASSERT_TRUE(drive.made);
+    // The fixture: one folder by two names, which no comparison of the names' text matches.
+    ASSERT_EQ(identity_of(drive.root / "backups"), identity_of(data / "backups"));
+    ASSERT_NE(identity_of(data / "backups").second, 0u);
+    rewrite_record("saves: " + saves.string(), "saves: S:\\backups");
+    std::vector<std::string> before = backup_names();
+    ProgramRun refused = run(wide(first) + L" --yes");
+    EXPECT_EQ(refused.status, 1u) << refused.output;
+    EXPECT_NE(refused.output.find("is the data folder, lies in it or holds it"), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(backup_names(), before);
+    EXPECT_EQ(tree_of(backup(first) / "saves"), at_start);
+    EXPECT_EQ(tree_of(saves), saved);
 }
 
 TEST_F(RestoreProgram, ASavesFolderThatVanishedIsMadeWhenThePlayerSaysSo) {

@@ -524,6 +524,35 @@ TEST_F(RestoreTest, RefusedRenamesAreWaitedForOrTold) {
     }
 }
 
+// The old saves' removal refused for good (a scanner holds a file, FAT's delete pending): the
+// restore is made, the player told that the folder stays, and the next run removes it once a
+// checked backup holds every file of it.
+TEST_F(RestoreTest, ARefusedRemovalOfTheOldSavesIsFinishedByTheNextRun) {
+    fs::path old = root / "saves.varleck-old";
+    test_platform.refuse = [&](const char* call, const Path& path, std::error_code& error) {
+        if (std::string(call) != "remove_file" ||
+            utf8(std_path(path)).find("saves.varleck-old") == std::string::npos)
+            return false;
+        error = {32, std::system_category()};
+        return true;
+    };
+    Restored done = restore();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(files_of(saves), files_of(backup_folder(name) / "saves"));
+    EXPECT_NE(done.said.find("could not be removed: every file of it is in a backup"),
+              std::string::npos)
+        << done.said;
+    ASSERT_TRUE(fs::exists(old));
+    EXPECT_FALSE(fs::exists(data / "restoring.txt"));
+    test_platform.refuse = {};
+    test_platform.local_time = {2025, 3, 9, 10, 0, 0};
+    restore(done.before);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_NE(log_text().find("left by an earlier restore: every file of it is in a backup"),
+              std::string::npos);
+}
+
 // A saves folder that is a link: the restore goes into the folder it leads to, and the link
 // stays a link.
 TEST_F(RestoreTest, ASavesFolderThatIsALinkIsRestoredWhereItLeads) {

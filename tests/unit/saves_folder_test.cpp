@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -133,6 +134,32 @@ TEST_F(SavesFolderTest, ALinkToTheGameFolderIsNoSavesFolder) {
     if (error || !fs::is_symlink(root / "Link")) GTEST_SKIP() << "no symbolic links here";
     saves_setting(root / "Link");
     EXPECT_EQ(find_saves_folder(), fs::path());
+}
+
+// Another name of the game's folder (a bind mount here; a share, a drive letter made with
+// subst, a short name or a case only Windows folds there) leads to the same folder: told apart
+// from another folder by its volume and file id, never by the text of its path.
+TEST_F(SavesFolderTest, AnotherNameOfTheGameFolderIsNoSavesFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the seam's tests under Wine give a folder a second drive letter";
+#else
+    fs::path alias = make(root / "alias");
+    make(std_path(data_folder) / "backups" / "2025-03-07_214512");
+    std::string command =
+        "mount --bind '" + (root / "Game").string() + "' '" + alias.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no bind mount here (not root?)";
+    // The fixture: one folder by two names that no text comparison matches.
+    bool mounted = fs::exists(alias / "bin" / "Varleck" / "backups" / "2025-03-07_214512");
+    fs::path inside = alias / "bin" / "Varleck" / "backups";
+    saves_setting(inside);
+    Path found = find_saves_folder();
+    saves_setting(alias / "bin");
+    Path around = find_saves_folder();
+    std::system(("umount '" + alias.string() + "'").c_str());
+    ASSERT_TRUE(mounted);
+    EXPECT_EQ(found, fs::path());
+    EXPECT_EQ(around, fs::path());
+#endif
 }
 
 } // namespace
