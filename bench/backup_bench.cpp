@@ -4,6 +4,7 @@
 #include "backup/restore.h"
 #include "backup/retention.h"
 #include "host/binding.h"
+#include "platform/win32_calls.h"
 #include "test_paths.h"
 
 #include <windows.h>
@@ -41,6 +42,15 @@ void copy_with_copyfile(const fs::path& from, const fs::path& to) {
     FindClose(search);
 }
 
+// The time spent in FlushFileBuffers, through the seam's table of calls.
+double s_flush_ms = 0;
+BOOL WINAPI timed_flush(HANDLE file) {
+    double begin = now_ms();
+    BOOL flushed = FlushFileBuffers(file);
+    s_flush_ms += now_ms() - begin;
+    return flushed;
+}
+
 // Every file under `folder` changed at its size: a restore over it finds every one new.
 void touch_every_file(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -50,17 +60,6 @@ void touch_every_file(const fs::path& folder) {
         file.read(&first, 1);
         file.seekp(0);
         file.put(static_cast<char>(first ^ 1));
-    }
-}
-
-void flush_every_file(const fs::path& folder) {
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        HANDLE file = CreateFileW(entry.path().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) continue;
-        FlushFileBuffers(file);
-        CloseHandle(file);
     }
 }
 
@@ -90,8 +89,11 @@ double median(std::vector<double> times) {
 
 BackupFigures measure_backups(const fs::path& tree, const fs::path& scratch) {
     BackupFigures figures;
+    Win32Calls calls = win32_calls;
+    calls.flush_file_buffers = timed_flush;
+    use_win32_calls(calls);
     // Interleaved, each first in turn: neither gets a warmer cache or a busier disk.
-    std::vector<double> backups, copies;
+    std::vector<double> backups, copies, record_flushes;
     figures.runs = 11;
     for (int run = 0; run < figures.runs; ++run) {
         for (int turn = 0; turn < 2; ++turn) {
@@ -99,8 +101,10 @@ BackupFigures measure_backups(const fs::path& tree, const fs::path& scratch) {
             double begin = now_ms();
             if ((run + turn) % 2 == 0) {
                 std::string name;
+                s_flush_ms = 0;
                 if (!backup_saves(name)) std::fprintf(stderr, "bench: the backup failed\n");
                 backups.push_back(now_ms() - begin);
+                record_flushes.push_back(s_flush_ms);
             } else {
                 copy_with_copyfile(tree, scratch / "copy");
                 copies.push_back(now_ms() - begin);
@@ -108,6 +112,7 @@ BackupFigures measure_backups(const fs::path& tree, const fs::path& scratch) {
         }
     }
     figures.backup_ms = median(backups);
+    figures.backup_flush_ms = median(record_flushes);
     figures.copyfile_ms = median(copies);
 
     // Twelve backups made by the plug-in (in one second: NAME, NAME-2, ...); keep backups=1
@@ -142,31 +147,24 @@ BackupFigures measure_backups(const fs::path& tree, const fs::path& scratch) {
         touch_every_file(saves);
         RestorePlan plan;
         std::string reason, before, said;
+        s_flush_ms = 0;
         begin = now_ms();
         if (!plan_restore(to_path(scratch / "Varleck"), name, plan, reason) ||
             !restore_backup(to_path(scratch / "Varleck"), plan, before, said, reason))
             std::fprintf(stderr, "bench: the restore failed: %s\n", reason.c_str());
-        restores.push_back(now_ms() - begin);
+        restores.push_back(now_ms() - begin - s_flush_ms);
+        flushes.push_back(s_flush_ms);
         fs::remove_all(scratch / "walk");
         begin = now_ms();
         copy_with_copyfile(tree, scratch / "walk");
         walks.push_back(now_ms() - begin);
-        // What the restore's flushes cost on their own: as many files as it writes (the backup
-        // of now and the copy beside), just written.
         fs::remove_all(scratch / "walk");
-        copy_with_copyfile(tree, scratch / "walk");
-        copy_with_copyfile(tree, scratch / "walk2");
-        begin = now_ms();
-        flush_every_file(scratch / "walk");
-        flush_every_file(scratch / "walk2");
-        flushes.push_back(now_ms() - begin);
-        fs::remove_all(scratch / "walk");
-        fs::remove_all(scratch / "walk2");
     }
     figures.restore_ms = median(restores);
     figures.restore_copyfile_ms = median(walks);
     figures.restore_flush_ms = median(flushes);
     fs::remove_all(saves);
     fs::remove_all(scratch);
+    use_win32_calls({});
     return figures;
 }

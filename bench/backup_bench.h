@@ -5,12 +5,13 @@
 #include <filesystem>
 
 struct BackupFigures {
-    double backup_ms = 0;   // median of the runs, the record and the check included
-    double copyfile_ms = 0; // median of as many CopyFileW walks, interleaved with the backups
-    double prune_ms = 0;    // keep backups=1 over twelve backups: ten removed
+    double backup_ms = 0;       // median of the runs, the record, its flush and the check included
+    double backup_flush_ms = 0; // of which the record's flush
+    double copyfile_ms = 0;     // median of as many CopyFileW walks, interleaved with the backups
+    double prune_ms = 0;        // keep backups=1 over twelve backups: ten removed
     // restore.exe's work over saves whose every file differs from the backup (the backup of
-    // now, the copy beside, the swap, the check of the old saves): median of 5 runs, and of as
-    // many CopyFileW walks interleaved with them; the flushes of as many files on their own.
+    // now, the copy beside, the swap, the check of the old saves) without its flushes: median of
+    // 5 runs, and of as many CopyFileW walks interleaved with them; its flushes on their own.
     double restore_ms = 0;
     double restore_copyfile_ms = 0;
     double restore_flush_ms = 0;

@@ -296,17 +296,17 @@ int main(int argc, char** argv) {
         }
         std::printf("natives per poll %.1f, per second %.1f\n", per_poll, per_second);
         std::printf("start-up to \"Varleck on\": %.1f ms\n", start);
-        std::printf(
-            "backup %.0f ms, cp -r %.0f ms, CopyFileW %.0f ms (backup / CopyFileW = %.2f, medians "
-            "of %d interleaved runs)\n",
-            backup, cp, copyfile, copyfile > 0 ? backup / copyfile : 0, copies.runs);
+        std::printf("backup %.0f ms (its record's flush %.1f ms), cp -r %.0f ms, CopyFileW %.0f ms "
+                    "(backup / "
+                    "CopyFileW = %.2f, medians of %d interleaved runs)\n",
+                    backup, copies.backup_flush_ms, cp, copyfile,
+                    copyfile > 0 ? backup / copyfile : 0, copies.runs);
         std::printf("pruning of 10 old backups %.0f ms\n", copies.prune_ms);
-        std::printf("restore %.0f ms, CopyFileW %.0f ms (restore / CopyFileW = %.2f, medians of 5 "
-                    "interleaved runs), its flushes %.0f ms\n",
-                    copies.restore_ms, copies.restore_copyfile_ms,
+        std::printf("restore %.0f ms and its flushes %.0f ms besides, CopyFileW %.0f ms (restore / "
+                    "CopyFileW = %.2f, medians of 5 interleaved runs)\n",
+                    copies.restore_ms, copies.restore_flush_ms, copies.restore_copyfile_ms,
                     copies.restore_copyfile_ms > 0 ? copies.restore_ms / copies.restore_copyfile_ms
-                                                   : 0,
-                    copies.restore_flush_ms);
+                                                   : 0);
         std::printf(
             "Varleck.asi %lld bytes; plug-in heap %lld bytes after a minute, %lld after an hour\n",
             dll_bytes, heap_minute, heap_hour);
@@ -336,6 +336,7 @@ int main(int argc, char** argv) {
                  << ",\n  \"startup_ms\": " << start << ",\n  \"backup_ms\": " << backup
                  << ",\n  \"cp_ms\": " << cp << ",\n  \"copyfile_ms\": " << copyfile
                  << ",\n  \"prune_ms\": " << copies.prune_ms
+                 << ",\n  \"backup_flush_ms\": " << copies.backup_flush_ms
                  << ",\n  \"restore_ms\": " << copies.restore_ms
                  << ",\n  \"restore_copyfile_ms\": " << copies.restore_copyfile_ms
                  << ",\n  \"restore_flush_ms\": " << copies.restore_flush_ms
