@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The player's part of README.md as plain text for Notepad: README.txt in the download.
 
-Usage: readme_txt.py README.md VERSION [HEADER...] > README.txt
+Usage: readme_txt.py README.md VERSION [--changes CHANGES.md] [HEADER...] > README.txt
 
 Headings become capitals underlined, paragraphs and list items are wrapped at 78 columns,
 tables become aligned columns (a cell wraps within its column), pictures are left out, and
@@ -12,6 +12,9 @@ stands apart from the sentence around it; one that already stands between double
 only loses its backticks, and a table cell that is one code span and nothing else stays bare
 (its column sets it apart). A code span of up to KEEP characters is never cut at a line end;
 a longer one may be, at a single space, never inside a run of spaces.
+
+With --changes, the newest part of CHANGES.md (its first "## " section) comes before the
+licences, headed "What is new in VERSION".
 
 A line "<!-- notice: NAME -->" becomes the copyright notice and licence of the HEADER of that
 file name: the lines of its first comment, as they are. A notice without its header is an
@@ -119,8 +122,23 @@ def notice(header):
     return lines
 
 
-def convert(markdown, version, headers=()):
+def newest_changes(changes, version):
+    """The first "## " section of CHANGES.md as a section of the README, for this version."""
+    sections = re.split(r"^## ", changes, flags=re.M)
+    if len(sections) < 2:
+        sys.exit("readme_txt.py: CHANGES.md has no section")
+    heading, _, body = sections[1].partition("\n")
+    if heading.strip() != version:
+        sys.exit(f"readme_txt.py: the newest part of CHANGES.md is {heading.strip()}, not {version}")
+    return f"## What is new in {version}\n\n{body.strip()}\n\n"
+
+
+def convert(markdown, version, headers=(), changes=None):
     part = markdown.split("<!-- player -->\n", 1)[1].split("<!-- /player -->", 1)[0]
+    if changes is not None:
+        new = newest_changes(changes, version)
+        at = part.find("\n## Licences")
+        part = part + "\n" + new if at < 0 else part[:at + 1] + new + part[at + 1:]
     title = f"Varleck {version}"
     out = [title, "=" * len(title), ""]
     notices = {header.replace("\\", "/").rsplit("/", 1)[-1]: header for header in headers}
@@ -175,7 +193,11 @@ def convert(markdown, version, headers=()):
 
 def main():
     markdown = open(sys.argv[1], encoding="utf-8").read()
-    sys.stdout.buffer.write(convert(markdown, sys.argv[2], sys.argv[3:]).encode("utf-8"))
+    rest, changes = sys.argv[3:], None
+    if rest[:1] == ["--changes"]:
+        changes = open(rest[1], encoding="utf-8").read()
+        rest = rest[2:]
+    sys.stdout.buffer.write(convert(markdown, sys.argv[2], rest, changes).encode("utf-8"))
 
 
 if __name__ == "__main__":

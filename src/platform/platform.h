@@ -49,10 +49,6 @@ bool platform_ansi_bytes(const std::u16string& text, std::string& bytes);
 // An environment variable of the process; false when it is not set.
 bool platform_environment(const wchar_t* name, std::wstring& value);
 
-// Copies one file whole, following links, the way the system copies files fastest; never
-// replaces an existing file. False with the system's error code on any failure.
-bool platform_copy_file(const Path& from, const Path& to, std::error_code& error);
-
 // A file's content as XXH3's 128-bit hash of its bytes.
 struct ContentHash {
     uint64_t high = 0, low = 0;
@@ -85,7 +81,7 @@ struct FileFacts {
 // was read: the bytes copied, their hash, and the source's last-write time as it was when the
 // copy began (a write meanwhile leaves the source newer than its copy). On failure the new
 // file is gone again and `error` says why; a sharing or lock violation on the source is tried
-// again a few times within 200 ms, as platform_copy_file does.
+// again a few times within 200 ms.
 bool platform_copy_file_hashed(const Path& from, const Path& to, bool flush, FileFacts& facts,
                                std::error_code& error);
 // Reads a file once, sharing read, write and delete, following links: its facts, as the

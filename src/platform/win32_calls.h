@@ -20,7 +20,6 @@
 
 struct Win32Calls {
     decltype(&CreateFileW) create_file = CreateFileW;
-    decltype(&CopyFileW) copy_file = CopyFileW;
     decltype(&CreateDirectoryW) create_directory = CreateDirectoryW;
     decltype(&MoveFileExW) move_file = MoveFileExW;
     decltype(&WriteFile) write_file = WriteFile;

@@ -78,62 +78,6 @@ bool is_sharing_error(const std::error_code& error) {
     return error.value() == ERROR_SHARING_VIOLATION || error.value() == ERROR_LOCK_VIOLATION;
 }
 
-// Copies through a handle that lets every other program go on reading, writing and deleting
-// the source; the new file is gone again when the copy fails.
-bool copy_sharing_everything(const Path& from, const Path& to, std::error_code& error) {
-    HANDLE source = s_calls.create_file(extended(from).c_str(), GENERIC_READ, share_everything,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (source == INVALID_HANDLE_VALUE) {
-        error = last_error();
-        return false;
-    }
-    std::wstring target_path = extended(to);
-    HANDLE target = s_calls.create_file(target_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (target == INVALID_HANDLE_VALUE) {
-        error = last_error();
-        CloseHandle(source);
-        return false;
-    }
-    std::vector<char> buffer(1 << 16);
-    bool whole = true;
-    for (;;) {
-        DWORD got = 0, written = 0;
-        if (!ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-            whole = false;
-            break;
-        }
-        if (got == 0) break;
-        if (!WriteFile(target, buffer.data(), got, &written, nullptr) || written != got) {
-            whole = false;
-            break;
-        }
-    }
-    if (!whole) error = last_error();
-    CloseHandle(target);
-    CloseHandle(source);
-    if (!whole) s_calls.delete_file(target_path.c_str());
-    return whole;
-}
-
-} // namespace
-
-bool platform_copy_file(const Path& from, const Path& to, std::error_code& error) {
-    if (s_calls.copy_file(extended(from).c_str(), extended(to).c_str(), TRUE)) return true;
-    error = last_error();
-    // CopyFileW opens its source without write sharing, so a save that the game, its launcher,
-    // a cloud client or a virus scan holds open for writing fails it with a sharing or lock
-    // violation ("no thread can have the source file opened for writing"; Wine lets it pass).
-    // Such a file is read through a handle that shares everything, a few times within 200 ms.
-    for (int attempt = 0; attempt < copy_attempts && is_sharing_error(error); ++attempt) {
-        if (attempt > 0) Sleep(copy_retry_ms);
-        if (copy_sharing_everything(from, to, error)) return true;
-    }
-    return false;
-}
-
-namespace {
-
 // The pieces of the hashed copy, allocated once per file. Measured under Wine against a
 // CopyFileW walk of the same saves (300 files of 1 to 60 KB, 40 of 1 to 3 MB, 4 of 20 to
 // 50 MB): 64 KB pieces cost 0.95 to 1.13 times as much; 256 KB pieces 1.6 times on the small

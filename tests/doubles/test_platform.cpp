@@ -145,11 +145,6 @@ bool refused(const char* call, const Path& path, std::error_code& error) {
 
 } // namespace
 
-bool platform_copy_file(const Path& from, const Path& to, std::error_code& error) {
-    if (refused("copy_file", from, error)) return false;
-    if (test_platform.before_copy) test_platform.before_copy(std_path(from));
-    return fs::copy_file(std_path(from), std_path(to), error);
-}
 
 namespace {
 

@@ -46,14 +46,14 @@ struct TestPlatform {
     // What the volumes have free, when a test says so; else what the disk has.
     std::optional<uint64_t> free_bytes;
 
-    // Called before each file copy, plain or hashed, with the source, before the source is
-    // opened; a test changes the saves under the copy.
+    // Called before each file copy with the source, before the source is opened; a test
+    // changes the saves under the copy.
     std::function<void(const std::filesystem::path&)> before_copy;
 
     // Asked first by the calls that change or hold files: rename and rename_over (with
-    // `from`), remove_file, remove_folder, copy_file and copy_file_hashed (with the source),
-    // create_file, replace_file (with the file), can_delete and take_lock. `call` is the function's
-    // name without "platform_". True: the call changes nothing and fails with `error`, which tests
+    // `from`), remove_file, remove_folder, copy_file_hashed (with the source), create_file,
+    // replace_file (with the file), can_delete and take_lock. `call` is the function's name
+    // without "platform_". True: the call changes nothing and fails with `error`, which tests
     // give as Windows' numbers in the system category (5 access denied, 32 sharing violation,
     // 33 lock violation).
     std::function<bool(const char* call, const Path& path, std::error_code& error)> refuse;

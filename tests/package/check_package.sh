@@ -29,6 +29,8 @@ grep -q '^|' "$readme" && readme_fail "has a pipe table"
 for section in INSTALL 'THE MENU' 'SETTINGS: VARLECK.INI' SAVES MESSAGES UNINSTALL LICENCES; do
     grep -q "^$section"$'\r$' "$readme" || readme_fail "no section $section"
 done
+# What is new in this version, from CHANGES.md.
+grep -q '^WHAT IS NEW IN [0-9]' "$readme" || readme_fail "no section WHAT IS NEW IN the version"
 # A key of two words may be wrapped in a table's cell: the text is searched as one line.
 flat=$(tr -d '\r' <"$readme" | tr '\n' ' ' | tr -s ' ')
 while IFS='=' read -r key _; do

@@ -50,10 +50,6 @@ TEST_F(TestPlatformSeam, ARefusedCallChangesNothingAndFailsWithTheError) {
          [&](std::error_code& error) { return platform_remove_file(file, error); }},
         {"remove_folder", saves,
          [&](std::error_code& error) { return platform_remove_folder(saves, error); }},
-        {"copy_file", file,
-         [&](std::error_code& error) {
-             return platform_copy_file(file, root / Path("copy.sav"), error);
-         }},
         {"copy_file_hashed", file,
          [&](std::error_code& error) {
              FileFacts facts;

@@ -42,10 +42,6 @@ HANDLE WINAPI switched_create_file(LPCWSTR name, DWORD access, DWORD share,
     if (s_changes_left > 0 && disposition != OPEN_EXISTING && !is_the_lock(name)) count_change();
     return CreateFileW(name, access, share, security, disposition, flags, model);
 }
-BOOL WINAPI counted_copy_file(LPCWSTR from, LPCWSTR to, BOOL fail_if_exists) {
-    count_change();
-    return CopyFileW(from, to, fail_if_exists);
-}
 BOOL WINAPI counted_create_directory(LPCWSTR name, LPSECURITY_ATTRIBUTES security) {
     count_change();
     return CreateDirectoryW(name, security);
@@ -78,7 +74,6 @@ void arm_test_switches() {
     Win32Calls calls = win32_calls;
     calls.create_file = switched_create_file;
     if (s_changes_left > 0) {
-        calls.copy_file = counted_copy_file;
         calls.create_directory = counted_create_directory;
         calls.move_file = counted_move_file;
         calls.delete_file = counted_delete_file;
