@@ -125,24 +125,24 @@ bool copy_and_check(const Path& saves, const SavesTree& tree, const Path& destin
 
 // Gives the oldest complete backup made for a change the line "first: yes", every other byte of
 // its record kept, when no record says first yet: the backups of a version that marked none.
-// False when there is none to mark, or its record cannot be rewritten now.
+// True when a backup holds the saves from before the first change, marked now, before, or not
+// yet (its record could not be rewritten now: retention keeps it all the same, and the next
+// backup marks it); false when there is none, and the next backup is the first.
 bool mark_the_oldest_first(const std::vector<FoundBackup>& found) {
-    for (const FoundBackup& backup : found)
-        if (backup.readable && backup.record.first) return true;
     const FoundBackup* oldest = first_backup(found);
-    if (!oldest) return false;
+    if (!oldest || oldest->record.first) return oldest != nullptr;
     std::string text, refusal;
     std::error_code error;
     Path record = oldest->folder / record_file_name;
-    if (!platform_read_file(record, text, record_limit, error)) return false;
-    std::string marked = record_with_first(text);
+    std::string marked;
     BackupRecord check;
-    if (marked.empty() || !parse_record(marked, check, refusal) || !check.first) return false;
-    if (!platform_replace_file(record, oldest->folder / "backup.new", marked.data(), marked.size(),
+    if (platform_read_file(record, text, record_limit, error)) marked = record_with_first(text);
+    if (marked.empty() || !parse_record(marked, check, refusal) || !check.first ||
+        !platform_replace_file(record, oldest->folder / "backup.new", marked.data(), marked.size(),
                                error)) {
         log_message("backup: cannot mark the first backup (%s) [%s]",
                     platform_error_text(error).c_str(), utf8_text(record.native()).c_str());
-        return false;
+        return true;
     }
     log_message("marked backups\\%s as the first backup", oldest->folder_name.c_str());
     return true;

@@ -296,18 +296,24 @@ bool settle_the_old_saves(const Path& data_folder, const Journal& journal, std::
     said.clear();
     try {
         if (!platform_file_exists(old)) return true;
-        bool kept = !holds_a_file(old);
+        // An old folder without a file holds nothing to keep.
+        if (!holds_a_file(old)) {
+            if (!remove_copy(old))
+                said = "the old saves folder " + text_of(old) +
+                       " could not be removed: it holds no file";
+            return true;
+        }
+        bool kept = false;
         Path before = backups / widened(journal.before);
         BackupRecord record;
         std::string why;
         // Only a record with hashes tells a file that changed at its size.
-        if (!kept && !journal.before.empty() && read_record(before, record, why) &&
-            record.complete && record.hashed) {
+        if (!journal.before.empty() && read_record(before, record, why) && record.complete &&
+            record.hashed) {
             std::vector<RecordedFile> changed = changed_files(old, record);
-            kept = changed.empty() || add_to_backup(before, record, old, changed);
+            kept = (changed.empty() || add_to_backup(before, record, old, changed)) &&
+                   checked_at_its_place(before, journal.before);
         }
-        if (kept && !journal.before.empty() && !checked_at_its_place(before, journal.before))
-            kept = false;
         if (!kept) {
             BackupRecord found;
             if (!back_up_found_saves(data_folder, journal, old, found)) {

@@ -95,6 +95,9 @@ void remove(const FoundBackup& backup) {
 void prune_backups(const Path& backups, int keep, const std::string& just_made) {
     std::vector<FoundBackup> found = found_backups(backups);
     std::set<std::string> journal = named_by_the_journal(backups);
+    // Marked or not yet: a version that marked none leaves its oldest unmarked until the next
+    // backup.
+    const FoundBackup* first = first_backup(found);
     std::vector<const FoundBackup*> countable;
     for (const FoundBackup& backup : found) {
         const std::string& name = backup.folder_name;
@@ -111,7 +114,7 @@ void prune_backups(const Path& backups, int keep, const std::string& just_made) 
             log_once(name, "backups\\" + name + " is kept: " + backup.refusal);
             continue;
         }
-        if (is_countable(backup)) countable.push_back(&backup);
+        if (is_countable(backup) && &backup != first) countable.push_back(&backup);
     }
     if (keep <= 0) return;
     // The newest `keep` by number stay (the one just made among them), and none of the rest.

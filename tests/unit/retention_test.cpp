@@ -186,6 +186,33 @@ TEST_F(RetentionTest, TheFirstOfAnOlderVersionIsMarkedOnce) {
               std::string::npos);
 }
 
+// The oldest backup of a version that marked none, whose record cannot be rewritten now (a
+// scanner holds it): it stays all the same, and no newer backup takes its mark.
+TEST_F(RetentionTest, AnOldestThatCannotBeMarkedStaysAndKeepsItsPlace) {
+    keep(1);
+    std::string oldest = backup();
+    std::string record = file_text(to_path(backups / oldest / "backup.txt"));
+    const std::string marks = "number: 1\r\nfirst: yes\r\n";
+    record.erase(record.find(marks), marks.size());
+    fs::remove(backups / oldest / "backup.txt");
+    std::ofstream(backups / oldest / "backup.txt", std::ios::binary) << record;
+    test_platform.refuse = [](const char* call, const Path&, std::error_code& error) {
+        if (std::string(call) != "replace_file") return false;
+        error = {32, std::system_category()};
+        return true;
+    };
+    backup();
+    std::string third = backup();
+    EXPECT_EQ(folders(), (std::set<std::string>{oldest, third}));
+    EXPECT_EQ(file_text(to_path(backups / third / "backup.txt")).find("first: yes"),
+              std::string::npos);
+    EXPECT_NE(log_text().find("backup: cannot mark the first backup ("), std::string::npos);
+    test_platform.refuse = {};
+    backup();
+    EXPECT_NE(file_text(to_path(backups / oldest / "backup.txt")).find("first: yes"),
+              std::string::npos);
+}
+
 // A backup restore.exe made before a restore undoes it: keep backups=1 does not count it.
 TEST_F(RetentionTest, ARestoresBackupStays) {
     keep(1);
