@@ -11,6 +11,7 @@
 #include "text/text.h"
 
 #include <exception>
+#include <map>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -47,16 +48,16 @@ bool copy_recorded_files(const RestorePlan& plan, const Path& to, std::string& r
 }
 
 // Whether every file under `folder` is, at its path, size and hash, in a complete backup with
-// hashes whose files are at their place.
+// hashes, where its copy is read now and has that hash still.
 bool all_in_a_backup(const Path& data_folder, const Path& folder) {
-    std::set<std::tuple<std::wstring, uint64_t, uint64_t, uint64_t>> backed_up;
+    using Key = std::tuple<std::wstring, uint64_t, uint64_t, uint64_t>;
+    std::map<Key, std::vector<Path>> backed_up; // each file, and where its copies are
     for (const FoundBackup& backup : found_backups(data_folder / "backups")) {
-        std::string why;
-        if (!backup.readable || !backup.record.complete || !backup.record.hashed ||
-            backup.partial || !holds_the_record(backup.folder / "saves", backup.record, false, why))
+        if (!backup.readable || !backup.record.complete || !backup.record.hashed || backup.partial)
             continue;
         for (const RecordedFile& file : backup.record.files)
-            backed_up.insert({comparable(file.path), file.size, file.hash.high, file.hash.low});
+            backed_up[{comparable(file.path), file.size, file.hash.high, file.hash.low}].push_back(
+                backup.folder / "saves" / file.path);
     }
     std::vector<std::pair<Path, Path>> pending{{folder, Path()}};
     while (!pending.empty()) {
@@ -71,9 +72,17 @@ bool all_in_a_backup(const Path& data_folder, const Path& folder) {
             }
             FileFacts facts;
             std::error_code error;
-            if (!platform_read_file_facts(entry.path, facts, error) ||
-                !backed_up.count({comparable(path), facts.size, facts.hash.high, facts.hash.low}))
-                return false;
+            if (!platform_read_file_facts(entry.path, facts, error)) return false;
+            auto copies =
+                backed_up.find({comparable(path), facts.size, facts.hash.high, facts.hash.low});
+            if (copies == backed_up.end()) return false;
+            bool proven = false;
+            for (const Path& copy : copies->second) {
+                FileFacts copied;
+                proven = proven || (platform_read_file_facts(copy, copied, error) &&
+                                    copied.size == facts.size && copied.hash == facts.hash);
+            }
+            if (!proven) return false;
         }
     }
     return true;

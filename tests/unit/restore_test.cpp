@@ -713,6 +713,15 @@ TEST_F(RestoreTest, LeftoversOfAnEarlierRestore) {
     EXPECT_FALSE(done.done);
     EXPECT_NE(done.reason.find("holds files that no backup holds"), std::string::npos);
     EXPECT_EQ(file_text(to_path(copy / "only here.sav")), "precious");
+    // A leftover whose file its backup's record names, but whose copy in the backup changed
+    // since: the leftover is the last whole copy, and stays.
+    fs::remove_all(copy);
+    fs::copy(backup_folder(name) / "saves", copy, fs::copy_options::recursive);
+    fs::remove(backup_folder(name) / "saves" / "a.sav");
+    write(backup_folder(name) / "saves" / "a.sav", "OLD A");
+    done = restore(name, false);
+    EXPECT_FALSE(done.done);
+    EXPECT_EQ(file_text(to_path(copy / "a.sav")), "old a");
 }
 
 } // namespace
