@@ -1,13 +1,19 @@
 // Any language file through the reader that a player's lang\<code>.txt meets: every text it
 // takes is UTF-8 and comes from the file's own bytes (or is such a text cut to its room, with
-// "…"), and every bad line is named by a line the file has.
+// "…"), and every bad line is named by a line the file has. Then the same bytes as the
+// player's file of a language of their own and over a shipped one, put in place as at start.
 
+#include "fake_host.h"
+#include "settings/language.h"
+#include "test_paths.h"
 #include "text/language_file.h"
 #include "text/text.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,5 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (bytes.find(own) == std::string::npos) std::abort();
         }
     }
+
+    install_fake_host({});
+    std::filesystem::path varleck = std_path(test_scratch_folder()) / "Varleck";
+    std::filesystem::create_directories(varleck / "lang");
+    place_data_folder(to_path(varleck));
+    for (const char* code : {"zz", "de"}) {
+        std::ofstream(varleck / "lang" / (std::string(code) + ".txt"), std::ios::binary) << bytes;
+        load_language(code);
+    }
+    test_platform.ui_language = 0x0419; // Russian
+    load_language("auto");
+    load_language("en");
     return 0;
 }

@@ -2,7 +2,8 @@
 // program, refused or gone, a save written during the copy, a leftover of an earlier restore, a
 // backup that changed, the game started meanwhile. Then the next run, with the system calm
 // again. Whatever happened, every save of the player's is on the disk afterwards. The input's
-// first byte chooses the scene, each further byte the answer to one file operation in turn.
+// first byte chooses the scene (a backup renamed or missing a file among them), each further
+// byte the answer to one file operation in turn.
 
 #include "backup/backup.h"
 #include "backup/restore.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -73,6 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             write(saves / "late.sav", "saved meanwhile");
         };
     if (scene & 32) test_platform.running_programs = {to_path(root / "bin" / "Game.exe")};
+    if (scene & 64) fs::remove(varleck / "backups" / name / "saves" / "slot" / "b.sav", error);
+    if (scene & 128) fs::rename(varleck / "backups" / name, varleck / "backups" / "renamed", error);
+    // The list as the program shows it, and its choice.
+    std::vector<ListedBackup> listed = complete_backups(to_path(varleck));
+    if ((scene & 128) && !listed.empty()) name = listed.front().folder;
 
     size_t next = 1;
     test_platform.refuse = [&](const char*, const Path&, std::error_code& refused) {
