@@ -13,18 +13,6 @@
 
 namespace {
 
-// What Windows' ransomware protection answers to a program it blocks: "not found" or "access
-// denied" when writing into a folder that is there.
-bool may_be_blocked(const std::error_code& error) {
-    return error.category() == std::system_category() &&
-           (error.value() == 2 || error.value() == 3 || error.value() == 5);
-}
-
-constexpr char protection_hint[] =
-    ". Windows' ransomware protection may block restore.exe: allow it in Windows Security, Virus "
-    "& threat protection, Ransomware protection, Allow an app through Controlled folder access, "
-    "or restore by hand (README)";
-
 // Whether the saves folder can be swapped: a folder can be made (and is removed again) in the
 // nearest folder that is there beside it, and the saves folder could be renamed now. Renames
 // and writes nothing of the player's.
@@ -37,7 +25,7 @@ bool writable(const Path& saves, std::string& reason) {
     if (!platform_create_folders(probe, error)) {
         reason = "the folder " + text_of(place) + " cannot be written (" +
                  platform_error_text(error) + ")";
-        if (may_be_blocked(error)) reason += protection_hint;
+        if (may_be_blocked(error)) reason += std::string(". ") + protection_hint;
         return false;
     }
     platform_remove_folder(probe, error);

@@ -319,7 +319,7 @@ bool platform_file_size(const Path& file, uint64_t& size, std::error_code& error
 bool platform_create_folders(const Path& folder, std::error_code& error) {
     if (platform_is_folder(folder)) return true;
     if (!test_platform.folders_can_be_created) {
-        error = std::make_error_code(std::errc::permission_denied);
+        error = {5, std::system_category()}; // access denied, as Windows numbers it
         return false;
     }
     fs::create_directories(std_path(folder), error);

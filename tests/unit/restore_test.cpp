@@ -382,6 +382,31 @@ TEST_F(RestoreTest, RefusesAndChangesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(data / "backups"), fs::directory_iterator()), 1);
 }
 
+// The check before anything is written: a folder made and removed beside the saves folder, and
+// the saves folder opened as a rename would; what blocks either is named, with what to do.
+TEST_F(RestoreTest, TheWriteCheckSaysWhatBlocksIt) {
+    auto now = files_of(saves);
+    test_platform.folders_can_be_created = false;
+    std::string blocked = refusal();
+    EXPECT_NE(blocked.find("the saves folder cannot be written: the folder " + utf8(root) +
+                           " cannot be written (error 5: Access is denied.). Windows' ransomware "
+                           "protection may block restore.exe: allow it in Windows Security"),
+              std::string::npos)
+        << blocked;
+    test_platform.folders_can_be_created = true;
+    test_platform.refuse = [](const char* call, const Path&, std::error_code& error) {
+        if (std::string(call) != "can_delete") return false;
+        error = {32, std::system_category()};
+        return true;
+    };
+    std::string held = refusal();
+    EXPECT_NE(held.find(" cannot be renamed now (error 32: "), std::string::npos) << held;
+    EXPECT_NE(held.find("close Explorer windows and programs that use it"), std::string::npos);
+    test_platform.refuse = {};
+    EXPECT_EQ(files_of(saves), now);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2);
+}
+
 // A byte of the backup that changed at the same size: the hashes find it before the saves
 // are touched.
 TEST_F(RestoreTest, AFlippedByteIsRefusedAndTheSavesStay) {
