@@ -3,6 +3,7 @@
 #include "backup/retention.h"
 #include "backup/saves_folder.h"
 #include "backup/tree.h"
+#include "host/data_layout.h"
 #include "host/host_api.h"
 #include "host/log.h"
 #include "platform/platform.h"
@@ -138,8 +139,8 @@ bool mark_the_oldest_first(const std::vector<FoundBackup>& found) {
     BackupRecord check;
     if (platform_read_file(record, text, record_limit, error)) marked = record_with_first(text);
     if (marked.empty() || !parse_record(marked, check, refusal) || !check.first ||
-        !platform_replace_file(record, oldest->folder / "backup.new", marked.data(), marked.size(),
-                               error)) {
+        !platform_replace_file(record, oldest->folder / record_beside_name, marked.data(),
+                               marked.size(), error)) {
         log_message("backup: cannot mark the first backup (%s) [%s]",
                     platform_error_text(error).c_str(), utf8_text(record.native()).c_str());
         return true;
@@ -200,14 +201,14 @@ bool make_backup(const Path& backups, const Path& saves, BackupRecord& record, b
         throw TreeError("cannot create file", partial, std::make_error_code(std::errc::io_error));
     // The program that runs is the game, unless the caller names it (the restore program does).
     if (record.game.empty()) platform_executable_path(record.game);
-    record.complete = copy_and_check(saves, tree, folder / "saves", flush, record);
+    Path copy = folder / backup_saves_folder_name;
+    record.complete = copy_and_check(saves, tree, copy, flush, record);
     if (!record.complete) {
         // A failed attempt keeps its record only: its part of a copy would keep a full disk full.
         uint64_t bytes = 0;
-        if (platform_file_exists(folder / "saves") && !remove_tree(folder / "saves", bytes, error))
+        if (platform_file_exists(copy) && !remove_tree(copy, bytes, error))
             log_message("backup: cannot remove the part of a copy (%s) [%s]",
-                        platform_error_text(error).c_str(),
-                        utf8_text((folder / "saves").native()).c_str());
+                        platform_error_text(error).c_str(), utf8_text(copy.native()).c_str());
         record.files.clear();
     }
     // Last: a record that says complete vouches for a copy already checked.
@@ -237,7 +238,7 @@ bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary)
         record.made = platform_local_time();
         record.name = name = backup_name(record.made);
         record.story = story_text();
-        Path backups = data_folder / "backups";
+        Path backups = backups_folder(data_folder);
         bool made = make_backup(backups, saves, record, false);
         name = record.name;
         if (!made) return false;

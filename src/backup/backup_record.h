@@ -10,6 +10,7 @@
 // bytes and one file line a file. A record of 1.0.3 has no number, first, locked, label or
 // hashes, and its file lines are "file: SIZE PATH".
 
+#include "host/data_layout.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -78,9 +79,6 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
 // "-N" (N from 2) when a backup of the same second was there already.
 bool is_backup_name(std::wstring_view name);
 
-// The name of the record's file in a backup folder, and of the mark of a copy under way.
-constexpr char record_file_name[] = "backup.txt";
-constexpr char partial_mark_name[] = "backup.partial";
 // Far more than the record of any saves folder; a bigger file is not one of ours.
 constexpr size_t record_limit = 16 << 20;
 

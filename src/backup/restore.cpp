@@ -6,6 +6,7 @@
 #include "backup/backup.h"
 #include "backup/restore_steps.h"
 #include "backup/tree.h"
+#include "host/data_layout.h"
 #include "host/log.h"
 #include "platform/platform.h"
 #include "text/text.h"
@@ -33,7 +34,7 @@ bool copy_recorded_files(const RestorePlan& plan, const Path& to, std::string& r
         if (made.insert(target.parent_path().native()).second &&
             !platform_create_folders(target.parent_path(), error))
             throw TreeError("cannot create folder", target.parent_path(), error);
-        Path source = plan.backup / "saves" / file.path;
+        Path source = plan.backup / backup_saves_folder_name / file.path;
         FileFacts facts;
         if (!platform_copy_file_hashed(source, target, true, facts, error))
             throw TreeError("cannot copy file", source, error, &target);
@@ -52,12 +53,12 @@ bool copy_recorded_files(const RestorePlan& plan, const Path& to, std::string& r
 bool all_in_a_backup(const Path& data_folder, const Path& folder) {
     using Key = std::tuple<std::wstring, uint64_t, uint64_t, uint64_t>;
     std::map<Key, std::vector<Path>> backed_up; // each file, and where its copies are
-    for (const FoundBackup& backup : found_backups(data_folder / "backups")) {
+    for (const FoundBackup& backup : found_backups(backups_folder(data_folder))) {
         if (!backup.readable || !backup.record.complete || !backup.record.hashed || backup.partial)
             continue;
         for (const RecordedFile& file : backup.record.files)
             backed_up[{comparable(file.path), file.size, file.hash.high, file.hash.low}].push_back(
-                backup.folder / "saves" / file.path);
+                backup.folder / backup_saves_folder_name / file.path);
     }
     std::vector<std::pair<Path, Path>> pending{{folder, Path()}};
     while (!pending.empty()) {
@@ -110,7 +111,7 @@ bool clear_leftovers(const Path& data_folder, const Path& saves, std::string& re
 // (they are in their place, as they were) and its journal go.
 bool give_up(const Path& data_folder, const Journal& journal) {
     remove_copy(new_folder(journal.saves));
-    if (!journal.before.empty()) remove_copy(data_folder / "backups" / widened(journal.before));
+    if (!journal.before.empty()) remove_copy(backup_folder(data_folder, journal.before));
     remove_journal(data_folder);
     return false;
 }
@@ -130,7 +131,7 @@ bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::strin
                     std::string& said, std::string& reason) {
     const BackupRecord& record = plan.record;
     const Path& saves = record.saves;
-    Path backups = data_folder / "backups", copy = new_folder(saves), old = old_folder(saves);
+    Path backups = backups_folder(data_folder), copy = new_folder(saves), old = old_folder(saves);
     Journal journal{plan.folder, saves, record.game, {}, step_backing_up};
     bool changed_nothing = true;
     try {

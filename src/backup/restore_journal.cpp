@@ -7,6 +7,7 @@
 #include "backup/backup.h"
 #include "backup/restore_steps.h"
 #include "backup/tree.h"
+#include "host/data_layout.h"
 #include "host/log.h"
 #include "platform/platform.h"
 #include "text/text.h"
@@ -95,7 +96,7 @@ bool read_journal(const Path& data_folder, Journal& journal, bool& present) {
     if (!is_backup_name(widened(journal.before))) return false;
     BackupRecord record;
     std::string why;
-    Path before = data_folder / "backups" / widened(journal.before);
+    Path before = backup_folder(data_folder, journal.before);
     return !platform_file_exists(before / record_file_name) ||
            (read_record(before, record, why) && record.note.starts_with("made before restoring"));
 }
@@ -104,7 +105,7 @@ bool read_journal(const Path& data_folder, Journal& journal, bool& present) {
 bool copy_still_whole(const Path& data_folder, const Journal& journal) {
     BackupRecord record;
     std::string why;
-    return read_record(data_folder / "backups" / widened(journal.restoring), record, why) &&
+    return read_record(backup_folder(data_folder, journal.restoring), record, why) &&
            holds_the_record(new_folder(journal.saves), record, true, why);
 }
 
@@ -122,7 +123,7 @@ Leftover recover_restore(const Path& data_folder, std::string& said) {
     }
     if (game_running(data_folder, journal.game, said)) return Leftover::stuck;
     const Path& saves = journal.saves;
-    Path copy = new_folder(saves), old = old_folder(saves), backups = data_folder / "backups";
+    Path copy = new_folder(saves), old = old_folder(saves), backups = backups_folder(data_folder);
     auto rolled_back = [&]() {
         said = "a restore that did not finish was rolled back: the saves folder " + text_of(saves) +
                " is as it was before it";

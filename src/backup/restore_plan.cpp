@@ -5,6 +5,7 @@
 #include "backup/restore_steps.h"
 #include "backup/saves_folder.h"
 #include "backup/tree.h"
+#include "host/data_layout.h"
 #include "platform/platform.h"
 #include "text/text.h"
 
@@ -70,7 +71,7 @@ constexpr uint64_t least_left_free = uint64_t(256) << 20;
 } // namespace
 
 std::vector<ListedBackup> complete_backups(const Path& data_folder) {
-    std::vector<FoundBackup> found = found_backups(data_folder / "backups");
+    std::vector<FoundBackup> found = found_backups(backups_folder(data_folder));
     std::sort(found.begin(), found.end(),
               [](const FoundBackup& a, const FoundBackup& b) { return made_before(b, a); });
     const FoundBackup* first = first_backup(found);
@@ -86,9 +87,9 @@ bool plan_restore(const Path& data_folder, const std::string& folder, RestorePla
     try {
         plan = {};
         plan.folder = folder;
-        plan.backup = data_folder / "backups" / widened(folder);
+        plan.backup = backup_folder(data_folder, folder);
         if (!is_folder_name(folder) || !platform_is_folder(plan.backup)) {
-            reason = "there is no backup " + folder + " in " + text_of(data_folder / "backups");
+            reason = "there is no backup " + folder + " in " + text_of(backups_folder(data_folder));
             return false;
         }
         std::string why;
@@ -103,7 +104,7 @@ bool plan_restore(const Path& data_folder, const std::string& folder, RestorePla
             return false;
         }
         if (game_running(data_folder, plan.record.game, reason)) return false;
-        if (!holds_the_record(plan.backup / "saves", plan.record, false, why)) {
+        if (!holds_the_record(plan.backup / backup_saves_folder_name, plan.record, false, why)) {
             reason = "the backup " + folder + " cannot be restored: " + why;
             return false;
         }

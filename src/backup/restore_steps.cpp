@@ -2,6 +2,7 @@
 
 #include "backup/backup.h"
 #include "backup/tree.h"
+#include "host/data_layout.h"
 #include "host/log.h"
 #include "platform/platform.h"
 #include "text/text.h"
@@ -78,7 +79,7 @@ bool add_to_backup(const Path& folder, BackupRecord record, const Path& old,
                    const std::vector<RecordedFile>& changed) {
     try {
         for (const RecordedFile& file : changed) {
-            Path target = folder / "saves" / file.path;
+            Path target = folder / backup_saves_folder_name / file.path;
             Path new_copy = target.parent_path() / (target.filename().native() + L".varleck-new");
             std::error_code error;
             if (!platform_create_folders(target.parent_path(), error))
@@ -108,7 +109,7 @@ bool add_to_backup(const Path& folder, BackupRecord record, const Path& old,
         if (!patiently(
                 file,
                 [&](std::error_code& e) {
-                    return platform_replace_file(file, folder / "backup.new", text.data(),
+                    return platform_replace_file(file, folder / record_beside_name, text.data(),
                                                  text.size(), e);
                 },
                 error))
@@ -126,7 +127,7 @@ bool checked_at_its_place(const Path& folder, const std::string& name) {
     BackupRecord record;
     std::string why;
     return read_record(folder, record, why) && record.complete && record.name == name &&
-           holds_the_record(folder / "saves", record, false, why);
+           holds_the_record(folder / backup_saves_folder_name, record, false, why);
 }
 
 } // namespace
@@ -260,7 +261,7 @@ bool game_running(const Path& data_folder, const Path& game, std::string& reason
 }
 
 Path journal_path(const Path& data_folder) {
-    return data_folder / "restoring.txt";
+    return data_folder / journal_file_name;
 }
 
 void write_journal(const Path& data_folder, const Journal& journal) {
@@ -272,7 +273,7 @@ void write_journal(const Path& data_folder, const Journal& journal) {
     if (!patiently(
             file,
             [&](std::error_code& e) {
-                return platform_replace_file(file, data_folder / "restoring.new", text.data(),
+                return platform_replace_file(file, data_folder / journal_beside_name, text.data(),
                                              text.size(), e);
             },
             error))
@@ -293,11 +294,11 @@ bool back_up_found_saves(const Path& data_folder, const Journal& journal, const 
     found.game = journal.game;
     found.story = "none";
     found.note = "saves found in the folder during the restore of " + journal.restoring;
-    return make_backup(data_folder / "backups", folder, found, true);
+    return make_backup(backups_folder(data_folder), folder, found, true);
 }
 
 bool settle_the_old_saves(const Path& data_folder, const Journal& journal, std::string& said) {
-    Path old = old_folder(journal.saves), backups = data_folder / "backups";
+    Path old = old_folder(journal.saves), backups = backups_folder(data_folder);
     said.clear();
     try {
         if (!platform_file_exists(old)) return true;

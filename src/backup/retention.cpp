@@ -2,6 +2,7 @@
 
 #include "backup/backup_record.h"
 #include "backup/tree.h"
+#include "host/data_layout.h"
 #include "host/log.h"
 #include "platform/platform.h"
 #include "text/text.h"
@@ -30,9 +31,10 @@ bool holds_only_a_backup(const Path& folder) {
     if (!platform_list_folder(folder, entries, error)) return false;
     for (const FolderEntry& entry : entries) {
         std::wstring name = entry.path.filename().native();
-        if (name == L"saves" ? entry.is_link || !entry.is_folder
-                             : entry.is_folder || (name != widened(record_file_name) &&
-                                                   name != widened(partial_mark_name)))
+        if (name == widened(backup_saves_folder_name)
+                ? entry.is_link || !entry.is_folder
+                : entry.is_folder ||
+                      (name != widened(record_file_name) && name != widened(partial_mark_name)))
             return false;
     }
     return true;
@@ -43,7 +45,7 @@ std::set<std::string> named_by_the_journal(const Path& backups) {
     std::set<std::string> names;
     std::string text;
     std::error_code error;
-    if (!platform_read_file(backups.parent_path() / "restoring.txt", text, 1 << 20, error))
+    if (!platform_read_file(backups.parent_path() / journal_file_name, text, 1 << 20, error))
         return names;
     for (size_t at = 0; at < text.size();) {
         size_t end = std::min(text.find('\n', at), text.size());
@@ -68,7 +70,7 @@ bool is_countable(const FoundBackup& backup) {
 // Removes a backup of ours so that a removal cut short is never taken for a backup: the copy
 // first, then the record, the mark last.
 bool remove_backup(const FoundBackup& backup, uint64_t& bytes, std::error_code& error) {
-    Path saves = backup.folder / "saves";
+    Path saves = backup.folder / backup_saves_folder_name;
     if (platform_file_exists(saves) && !remove_tree(saves, bytes, error)) return false;
     for (const char* name : {record_file_name, partial_mark_name}) {
         Path file = backup.folder / name;

@@ -1,5 +1,6 @@
 #include "host/binding.h"
 
+#include "host/data_layout.h"
 #include "host/host_api.h"
 
 namespace {
@@ -63,10 +64,10 @@ void locate_data_folder(ModuleHandle host, bool create) noexcept {
     try {
         Path host_path;
         if (!platform_module_path(host, host_path)) return;
-        Path folder = host_path.parent_path() / L"Varleck";
+        Path folder = host_path.parent_path() / data_folder_name;
         // Every file of ours is at least as long as Varleck.ini, and the file and profile
         // functions take no longer path: without a usable folder nothing is written anywhere.
-        if ((folder / L"Varleck.ini").native().size() >= path_buffer_limit) return;
+        if ((folder / settings_file_name).native().size() >= path_buffer_limit) return;
         use_data_folder(folder);
         std::error_code ignored;
         if (create && !data_folder.empty()) platform_create_folders(data_folder, ignored);

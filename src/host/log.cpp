@@ -1,5 +1,6 @@
 #include "host/log.h"
 
+#include "host/data_layout.h"
 #include "host/host_api.h"
 #include "platform/platform.h"
 
@@ -40,7 +41,7 @@ void log_message(const char* format, ...) {
     try {
         // Joining paths allocates; the folder is fixed once attached, so join once.
         if (s_log.folder.native() != folder.native()) {
-            s_log.file = folder / "Varleck.log";
+            s_log.file = folder / log_file_name;
             s_log.folder = folder;
         }
         platform_append_file(s_log.file, line, size);

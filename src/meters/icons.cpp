@@ -1,5 +1,6 @@
 #include "meters/icons.h"
 
+#include "host/data_layout.h"
 #include "host/host_api.h"
 #include "host/log.h"
 #include "platform/platform.h"
@@ -19,8 +20,8 @@ void load_icons() {
     if (host_api.drawImage && !data_folder.empty()) {
         for (int i = 0; i < icon_count; ++i) {
             std::string file = std::string(icon_names[i]) + ".png";
-            Path path = data_folder / "icons" / file;
-            if (!platform_file_exists(path)) path = data_folder / "icons-default" / file;
+            Path path = data_folder / icons_folder_name / file;
+            if (!platform_file_exists(path)) path = data_folder / shipped_icons_folder_name / file;
             // A path we cannot even test counts as missing.
             if (!platform_file_exists(path)) continue;
             s_icon_textures[i] = host_api.createTexture(utf8_text(path.native()).c_str());

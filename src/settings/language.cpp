@@ -1,5 +1,6 @@
 #include "settings/language.h"
 
+#include "host/data_layout.h"
 #include "host/host_api.h"
 #include "host/log.h"
 #include "platform/platform.h"
@@ -38,7 +39,7 @@ bool is_code(const std::string& code) {
 // The player's lang\<code>.txt over `texts`; false when there is none.
 bool read_players_file(const std::string& code, LanguageTexts& texts) {
     if (data_folder.empty()) return false;
-    Path file = data_folder / "lang" / (code + ".txt");
+    Path file = data_folder / languages_folder_name / (code + ".txt");
     std::string bytes;
     std::error_code error;
     if (!platform_read_file(file, bytes, largest_language_file, error)) {

@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include "host/data_layout.h"
 #include "host/host_api.h"
 #include "host/log.h"
 #include "platform/platform.h"
@@ -124,7 +125,7 @@ Path settings_path() {
     // Without a data folder there is no file of ours: a relative name would be read from and
     // written to wherever the game runs, or the Windows folder.
     if (data_folder.empty()) return {};
-    return data_folder / L"Varleck.ini";
+    return data_folder / settings_file_name;
 }
 
 std::string read_ini_value(const Path& path, const char* key) {

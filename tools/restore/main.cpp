@@ -21,6 +21,7 @@
 #endif
 
 #include "backup/restore.h"
+#include "host/data_layout.h"
 #include "host/log.h"
 #include "platform/platform.h"
 #include "text/text.h"
@@ -73,7 +74,7 @@ std::string list_line(size_t number, const ListedBackup& backup) {
 
 void show_list(const Path& data_folder, const std::vector<ListedBackup>& backups) {
     if (backups.empty()) {
-        say("There is no complete backup in " + utf8_text((data_folder / "backups").native()) +
+        say("There is no complete backup in " + utf8_text(backups_folder(data_folder).native()) +
             ".\n");
         return;
     }
@@ -134,8 +135,8 @@ void say_line(const std::string& line) {
 // Varleck.ini that the plug-in writes at its first start. The copy in the download has
 // neither, nor has the temporary folder that Explorer runs a program from inside a zip.
 bool beside_the_game(const Path& data_folder) {
-    return platform_is_folder(data_folder / "backups") ||
-           platform_file_exists(data_folder / "Varleck.ini");
+    return platform_is_folder(backups_folder(data_folder)) ||
+           platform_file_exists(data_folder / settings_file_name);
 }
 
 // The name of the backup that `folder` is: a folder directly inside the data folder's backups,
@@ -146,7 +147,7 @@ bool backup_in_folder(const Path& data_folder, const Path& folder, std::string& 
     // A terminal's completion ends a folder's path with a separator, which has no name after it.
     while (text.size() > 1 && (text.back() == L'\\' || text.back() == L'/')) text.pop_back();
     Path path = text;
-    Path backups = data_folder / "backups";
+    Path backups = backups_folder(data_folder);
     FileIdentity parent, expected;
     std::error_code error;
     if (platform_is_folder(path) && platform_file_identity(path.parent_path(), parent, error) &&
@@ -257,7 +258,7 @@ int run(int count, wchar_t** arguments) {
     }
     // One restore at a time: the second would take the first's journal for one cut short.
     std::error_code error;
-    if (!platform_take_lock(data_folder / "restore.lock", error)) {
+    if (!platform_take_lock(data_folder / restore_lock_name, error)) {
         if (error.value() == ERROR_SHARING_VIOLATION)
             say("Not restored: another restore runs: wait until it has ended.\n");
         else
