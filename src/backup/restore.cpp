@@ -170,7 +170,8 @@ bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::strin
         if (!platform_create_folders(saves.parent_path(), error))
             throw TreeError("cannot create folder", saves.parent_path(), error);
         std::string why;
-        if (!copy_recorded_files(plan, copy, why) || !holds_the_record(copy, record, true, why)) {
+        if (!copy_recorded_files(plan, copy, why) ||
+            !holds_the_record(copy, record, OtherFiles::refused, why)) {
             reason = why.find("has changed since") != std::string::npos
                          ? why
                          : "the copy of the backup did not pass its check: " + why;

@@ -106,7 +106,7 @@ bool copy_still_whole(const Path& data_folder, const Journal& journal) {
     BackupRecord record;
     std::string why;
     return read_record(backup_folder(data_folder, journal.restoring), record, why) &&
-           holds_the_record(new_folder(journal.saves), record, true, why);
+           holds_the_record(new_folder(journal.saves), record, OtherFiles::refused, why);
 }
 
 } // namespace

@@ -104,7 +104,8 @@ bool plan_restore(const Path& data_folder, const std::string& folder, RestorePla
             return false;
         }
         if (game_running(data_folder, plan.record.game, reason)) return false;
-        if (!holds_the_record(plan.backup / backup_saves_folder_name, plan.record, false, why)) {
+        if (!holds_the_record(plan.backup / backup_saves_folder_name, plan.record,
+                              OtherFiles::allowed, why)) {
             reason = "the backup " + folder + " cannot be restored: " + why;
             return false;
         }

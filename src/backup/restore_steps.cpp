@@ -127,7 +127,7 @@ bool checked_at_its_place(const Path& folder, const std::string& name) {
     BackupRecord record;
     std::string why;
     return read_record(folder, record, why) && record.complete && record.name == name &&
-           holds_the_record(folder / backup_saves_folder_name, record, false, why);
+           holds_the_record(folder / backup_saves_folder_name, record, OtherFiles::allowed, why);
 }
 
 } // namespace
@@ -148,7 +148,7 @@ std::string text_of(const Path& path) {
     return utf8_text(path.native());
 }
 
-bool holds_the_record(const Path& folder, const BackupRecord& record, bool only,
+bool holds_the_record(const Path& folder, const BackupRecord& record, OtherFiles others,
                       std::string& reason) {
     std::map<std::wstring, FoundFile> files;
     Path odd;
@@ -168,7 +168,7 @@ bool holds_the_record(const Path& folder, const BackupRecord& record, bool only,
             return false;
         }
     }
-    if (only && files.size() != record.files.size()) {
+    if (others == OtherFiles::refused && files.size() != record.files.size()) {
         reason = "the copy holds files that the backup does not";
         return false;
     }

@@ -30,9 +30,12 @@ constexpr char protection_hint[] =
 // Says a line to the player (the restore program's window, when it gave a way) and logs it.
 void tell(const std::string& line);
 
-// Whether `folder` holds the record's files at their sizes, and, when `only` is set, no other;
+// Whether files the record does not name may be there besides its own: in a backup's copy, yes
+// (a restore may have added some); in the copy beside the saves folder, no.
+enum class OtherFiles { allowed, refused };
+// Whether `folder` holds the record's files at their sizes, and no other when `others` says so;
 // false with the reason at a link, a device or a file that is missing or of another size.
-bool holds_the_record(const Path& folder, const BackupRecord& record, bool only,
+bool holds_the_record(const Path& folder, const BackupRecord& record, OtherFiles others,
                       std::string& reason);
 // Whether any file lies under `folder`, in it or in a folder below.
 bool holds_a_file(const Path& folder);

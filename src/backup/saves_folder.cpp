@@ -45,15 +45,21 @@ std::u16string as_written(const std::u16string& value) {
     return value;
 }
 
-// The saves= value, as the player wrote it; empty when missing.
-Path configured_folder() {
+// The saves= value, as the player wrote it: `set` when it is there, and `folder` the folder it
+// names, empty when the value cannot be taken as written.
+struct SavesSetting {
+    bool set;
+    Path folder;
+};
+SavesSetting configured_folder() {
     Path file = settings_path();
-    if (file.empty()) return {};
+    if (file.empty()) return {false, {}};
     std::u16string value = platform_read_profile(file, "Varleck", "saves", path_buffer_limit);
+    if (value.empty()) return {false, {}};
     // A value that fills the buffer may have been cut, and a cut path names another folder.
-    if (value.size() >= path_buffer_limit - 1) return L"?";
+    if (value.size() >= path_buffer_limit - 1) return {true, {}};
     value = as_written(value);
-    return Path(std::wstring(value.begin(), value.end()));
+    return {true, Path(std::wstring(value.begin(), value.end()))};
 }
 
 // The path resolved as far as it exists: the data folder may not have been made yet, but the
@@ -136,8 +142,11 @@ bool overlaps_the_data_folder(const Path& saves, const Path& data) {
 
 Path find_saves_folder() {
     try {
-        Path configured = configured_folder();
-        if (!configured.empty()) return is_folder(configured) ? usable(configured) : Path();
+        SavesSetting configured = configured_folder();
+        if (configured.set)
+            return !configured.folder.empty() && is_folder(configured.folder)
+                       ? usable(configured.folder)
+                       : Path();
 
         Path executable;
         if (!platform_executable_path(executable)) return {};
