@@ -152,7 +152,8 @@ bool platform_is_not_found(const std::error_code& error);
 // system's errors, the library's text for the others.
 std::string platform_error_text(const std::error_code& error);
 // Appends bytes to a file, creating the file (not its folder) when missing. Opens and closes
-// the file within the call and lets other programs read or delete it meanwhile.
+// the file within the call and lets other programs read or delete it meanwhile. Allocates only
+// when the file is another than the last one appended to. May throw std::bad_alloc then.
 bool platform_append_file(const Path& file, const char* data, size_t size);
 
 // The whole of a file; false with the system's error when it cannot be read, and when it is

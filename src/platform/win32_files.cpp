@@ -448,9 +448,25 @@ bool platform_is_not_found(const std::error_code& error) {
             (error.value() == ERROR_FILE_NOT_FOUND || error.value() == ERROR_PATH_NOT_FOUND));
 }
 
+namespace {
+
+// The file appended to last, and its extended form: the log appends to one file, line after
+// line, and a line written in a frame must not allocate.
+struct AppendedFile {
+    std::wstring named, extended;
+};
+AppendedFile s_appended;
+
+} // namespace
+
 bool platform_append_file(const Path& file, const char* data, size_t size) {
-    HANDLE handle = s_calls.create_file(extended(file).c_str(), FILE_APPEND_DATA, share_everything,
-                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (s_appended.named != file.native()) {
+        s_appended.extended = extended(file);
+        s_appended.named = file.native();
+    }
+    HANDLE handle =
+        s_calls.create_file(s_appended.extended.c_str(), FILE_APPEND_DATA, share_everything,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     BOOL ok = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);
