@@ -1,24 +1,25 @@
 #!/usr/bin/env python3
-"""Checks the floors of src/: a file includes headers of its own floor (its folder, or another
-folder on that floor) or of a lower one, never of a higher one, and no two modules (a header
-with its source) include each other, even by way of others. Reads the #include lines and nothing else; exits 1 on any finding."""
+"""Checks the floors of src/: a file includes headers of its own folder or of a lower floor,
+never of a higher one nor of another folder on its own floor, and no two modules (a header with
+its source) include each other, even by way of others. Reads the #include lines and nothing
+else; exits 1 on any finding."""
 
 import pathlib
 import re
 import sys
 
 FLOORS = {
-    "platform": 0,
     "text": 0,
-    "host": 1,
-    "settings": 2,
-    "story": 3,
-    "meters": 4,
-    "backup": 4,
-    "changes": 5,
-    "menu": 6,
-    "extmenu": 7,
-    "app": 8,
+    "platform": 1,
+    "host": 2,
+    "settings": 3,
+    "story": 4,
+    "meters": 5,
+    "backup": 5,
+    "changes": 6,
+    "menu": 7,
+    "extmenu": 8,
+    "app": 9,
 }
 
 src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")
@@ -44,6 +45,9 @@ for path in sorted(src.rglob("*")):
         if FLOORS[target_folder] > FLOORS[folder]:
             findings.append(f"{relative} (floor {FLOORS[folder]}) includes {target} "
                             f"(floor {FLOORS[target_folder]})")
+        elif FLOORS[target_folder] == FLOORS[folder] and target_folder != folder:
+            findings.append(f"{relative} includes {target}, of another folder on its floor "
+                            f"({FLOORS[folder]})")
         target_module = str(pathlib.PurePosixPath(target).with_suffix(""))
         if target_module != module:
             edges.add(target_module)
