@@ -32,7 +32,7 @@ std::string free_folder_name(const Path& backups, const std::string& name);
 // story and note, and the game when the caller knows it (else the program that runs); the rest
 // is filled here. False when there is no usable copy, with record.reason set once the copy
 // began; the log has a "backup: " line for what the file system refused. Throws TreeError when
-// the folder cannot be made.
+// the saves cannot be listed, or the backup's folder or its mark cannot be made.
 bool make_backup(const Path& backups, const Path& saves, BackupRecord& record, bool flush);
 
 // Copies the saves folder into backups\NAME\saves under the data folder, NAME being the local

@@ -26,6 +26,31 @@ constexpr const char* score_names[] = {"Jason", "Lucia", "relationship"};
 constexpr float kept_by_the_story_beyond = 0.6f;
 constexpr uint64_t change_delay_ms = 400;
 
+// Writes one score to the game; answers the value the game holds afterwards, or `value` when
+// the read-back faulted. Only the requests and the locks call it, behind the backup's gate.
+float write_score(int id, float value) {
+    if (id != score_relationship) {
+        uint64_t arguments[] = {u32_argument(id == score_jason ? jason_id : lucia_id),
+                                float_argument(value)};
+        call_native(native_profile_set, arguments, 2);
+        return value;
+    }
+    auto whole = static_cast<int32_t>(std::round(value));
+    uint64_t arguments[] = {signed_argument(whole), 0};
+    call_native(native_relationship_set, arguments, 2);
+    bool faulted = false;
+    float held = result_float(call_native(native_relationship_get, nullptr, 0, &faulted));
+    // What the game holds is not known now: the lock keeps what was asked for, and no level
+    // is written from a value that was never read.
+    if (faulted) return value;
+    int level = level_of(relationship_scale, held);
+    int32_t game_level =
+        result_int(call_native(native_relationship_level_get, nullptr, 0, &faulted));
+    if (!faulted && level != game_level)
+        call_native(native_relationship_level_set, u32_argument(static_cast<uint32_t>(level)));
+    return held;
+}
+
 bool can_write(int id, ScoreWriters writers) {
     return id == score_relationship ? writers.relationship : writers.profile;
 }
@@ -235,27 +260,4 @@ void reset_score_changes() {
     std::copy(std::begin(s_change_state.held), std::end(s_change_state.held), held);
     s_change_state = {};
     std::copy(std::begin(held), std::end(held), s_change_state.held);
-}
-
-float write_score(int id, float value) {
-    if (id != score_relationship) {
-        uint64_t arguments[] = {u32_argument(id == score_jason ? jason_id : lucia_id),
-                                float_argument(value)};
-        call_native(native_profile_set, arguments, 2);
-        return value;
-    }
-    auto whole = static_cast<int32_t>(std::round(value));
-    uint64_t arguments[] = {signed_argument(whole), 0};
-    call_native(native_relationship_set, arguments, 2);
-    bool faulted = false;
-    float held = result_float(call_native(native_relationship_get, nullptr, 0, &faulted));
-    // What the game holds is not known now: the lock keeps what was asked for, and no level
-    // is written from a value that was never read.
-    if (faulted) return value;
-    int level = level_of(relationship_scale, held);
-    int32_t game_level =
-        result_int(call_native(native_relationship_level_get, nullptr, 0, &faulted));
-    if (!faulted && level != game_level)
-        call_native(native_relationship_level_set, u32_argument(static_cast<uint32_t>(level)));
-    return held;
 }

@@ -63,10 +63,6 @@ ChangeOutcome apply_due_changes(uint64_t now, ScoreWriters writers);
 // line's new text, or null to leave it.
 const char* enforce_locks(ScoreReading& reading, ScoreWriters writers);
 
-// Writes one score to the game; answers the value the game holds afterwards, or `value` when
-// the read-back faulted.
-float write_score(int id, float value);
-
 // Forgets the requests and the backup of the story; with the story's reset, at script start
 // and in tests.
 void reset_score_changes();

@@ -2,8 +2,9 @@
 // Text as the plug-in writes it: the encodings it converts between, numbers as the log and the
 // player read them, and what a VISE host can draw. Everything by hand: the C++ library's
 // conversions would bring its whole locale machinery into the DLL, and the C library's number
-// formatting follows a locale that any module of the process may switch. Pure functions; any
-// thread.
+// formatting follows a locale that any module of the process may switch. Pure functions, any
+// thread, but for the score's text (format_score), which takes the decimal mark of the language
+// in use (texts.h) and so belongs to the script thread.
 
 #include <cmath>
 #include <cstddef>
