@@ -2,6 +2,7 @@
 // Varleck.ini: the player's settings, read once at start and partly written back by the menus.
 
 #include "host/input_codes.h"
+#include "host/score_id.h"
 #include "platform/path.h"
 #include "text/texts.h"
 
@@ -26,12 +27,12 @@ struct Settings {
     MeterPosition position = position_bottom_right;
     MeterSize size = size_medium;
     int32_t flash = 1;
-    int32_t lock[3] = {0, 0, 0};   // by ScoreId
-    int32_t seconds = 6;           // how long a dynamic meter stays, 2..30
-    int32_t key = key_f12;         // virtual-key code of the menu key; 0: none
-    int32_t pad = pad_rb | pad_ls; // controller chord for the menu (PadButton bits); 0: none
-    bool backup = true;            // copy the saves before the first change of a story
-    int32_t keep_backups = 0;      // how many complete backups to keep; 0: every one
+    int32_t lock[score_count] = {}; // by ScoreId
+    int32_t seconds = 6;            // how long a dynamic meter stays, 2..30
+    int32_t key = key_f12;          // virtual-key code of the menu key; 0: none
+    int32_t pad = pad_rb | pad_ls;  // controller chord for the menu (PadButton bits); 0: none
+    bool backup = true;             // copy the saves before the first change of a story
+    int32_t keep_backups = 0;       // how many complete backups to keep; 0: every one
 };
 
 // The one instance, owned by settings_file.cpp: taken over at start by the script, then

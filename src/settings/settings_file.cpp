@@ -118,7 +118,7 @@ void set_display_setting(int which, int32_t value) {
 }
 
 void set_lock_setting(int id, bool on) {
-    if (id >= 0 && id < 3) s_settings.lock[id] = on ? 1 : 0;
+    if (id >= 0 && id < score_count) s_settings.lock[id] = on ? 1 : 0;
 }
 
 Path settings_path() {
@@ -146,7 +146,7 @@ Settings load_settings(const Path& path) {
     for (const DisplaySettingInfo& setting : display_settings)
         setting.set(loaded, parse_choice(read_ini_value(path, setting.key), setting.names,
                                          setting.option_count, setting.get(loaded)));
-    for (int id = 0; id < 3; ++id)
+    for (int id = 0; id < score_count; ++id)
         loaded.lock[id] = parse_choice(read_ini_value(path, lock_keys[id]), off_on_names, 2, 0);
     loaded.seconds = parse_seconds(read_ini_value(path, "seconds"));
     loaded.key = parse_key(read_ini_value(path, "key"), Settings{}.key);
@@ -162,6 +162,6 @@ void save_settings(const Path& path, const Settings& values) {
         int32_t value = std::clamp(setting.get(values), 0, setting.option_count - 1);
         platform_write_profile(path, section, setting.key, setting.names[value]);
     }
-    for (int id = 0; id < 3; ++id)
+    for (int id = 0; id < score_count; ++id)
         platform_write_profile(path, section, lock_keys[id], off_on_names[values.lock[id] != 0]);
 }

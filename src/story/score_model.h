@@ -1,15 +1,10 @@
 #pragma once
 // The game's three hidden scores, the story that holds them, and the two scales they live on.
 
+#include "host/score_id.h"
 #include "text/texts.h"
-#include <cstdint>
 
-enum ScoreId : int {
-    score_jason = 0,        // Jason's criminal profile
-    score_lucia = 1,        // Lucia's criminal profile
-    score_relationship = 2, // the relationship between them
-};
-constexpr int score_count = 3;
+#include <cstdint>
 
 // One read of the game's scores.
 struct ScoreReading {
