@@ -91,7 +91,7 @@ bool apply_change(const ExtChange& change, uint64_t now) {
     return false;
 }
 
-// Adds the page with its seventeen items and four headings; on any refusal takes back what
+// Adds the page with its items (page_item_count) and four headings; on any refusal takes back what
 // was added.
 bool add_page(const ExtMenuApi* api) {
     if (api->add_page(page_id, "Varleck", text(TextId::page_description), &s_state.page) != 0)

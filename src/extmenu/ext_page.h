@@ -20,7 +20,7 @@ enum PageItem : int32_t {
     item_relationship_level = 8,
     item_relationship_lock = 9,
     item_undo = 10,
-    item_profile_meter = 11, // the first of the six display settings, in their order
+    item_profile_meter = 11, // the first of the display settings, in their order
     item_relationship_meter = 12,
     item_characters = 13,
     item_position = 14,

@@ -1,6 +1,6 @@
 #pragma once
-// The in-game menu: fourteen rows to change the scores and the meters' settings, and what the
-// commands do to them. menu_panel.h draws it. Script thread only.
+// The in-game menu: its rows (menu_row_count) to change the scores and the meters' settings, and
+// what the commands do to them. menu_panel.h draws it. Script thread only.
 
 #include <cstdint>
 
@@ -24,7 +24,7 @@ enum MenuRow : int {
     row_relationship_level = 5,
     row_relationship_lock = 6,
     row_undo = 7,
-    row_profile_meter = 8, // the first of the six display settings, in their order
+    row_profile_meter = 8, // the first of the display settings, in their order
     row_relationship_meter = 9,
     row_characters = 10,
     row_position = 11,

@@ -1,5 +1,5 @@
 #pragma once
-// The eleven icons of the meters' markers, loaded once as host textures.
+// The icons of the meters' markers (icon_count of them), loaded once as host textures.
 
 #include <cstdint>
 #include <iterator>

@@ -41,7 +41,7 @@ extern const Settings& settings;
 
 // Replaces every setting; at script start with what load_settings read, and in tests.
 void use_settings(const Settings& values);
-// The six display settings, by DisplaySetting; a value outside the setting's options is
+// The display settings, by DisplaySetting; a value outside the setting's options is
 // ignored.
 void set_display_setting(int which, int32_t value);
 // The lock of score `id` (a ScoreId) on or off, in memory; saving is the caller's.
@@ -56,7 +56,7 @@ Path settings_path();
 // empty path gives the defaults and touches no file.
 Settings load_settings(const Path& path);
 
-// Writes the nine settings the menus change (display and locks), in their order, leaving
+// Writes the settings the menus change (display and locks), in their order, leaving
 // every other line of the file as it is. Failures are ignored; an empty path writes nothing.
 void save_settings(const Path& path, const Settings& values);
 
@@ -71,7 +71,7 @@ constexpr const char* meter_position_names[] = {"top left", "top center", "top r
 constexpr const char* meter_size_names[] = {"small", "medium", "large", "huge"};
 constexpr const char* off_on_names[] = {"off", "on"};
 
-// The six settings of the meters on the screen, which both menus show and the file keeps, in
+// The settings of the meters on the screen, which both menus show and the file keeps, in
 // the order of the menu's rows and the page's items.
 enum DisplaySetting : int {
     setting_profile = 0,
