@@ -132,9 +132,7 @@ bool script_start() {
     log_message("loaded, version %s, in %s", VARLECK_VERSION, host_is_vise ? "VISE" : "ViceHook");
     load_icons();
     // Before the first text is shown; like every key the menus do not write, read at start only.
-    Path settings_file = settings_path();
-    load_language(settings_file.empty() ? std::string()
-                                        : read_ini_value(settings_file, "language"));
+    load_language(settings.language);
 
     bool natives_ok = game_is_supported();
     s_loop.writers.profile = native_exists(native_profile_set);

@@ -33,6 +33,7 @@ struct Settings {
     int32_t pad = pad_rb | pad_ls;  // controller chord for the menu (PadButton bits); 0: none
     bool backup = true;             // copy the saves before the first change of a story
     int32_t keep_backups = 0;       // how many complete backups to keep; 0: every one
+    std::string language;           // language= as written (language.h reads it); empty: English
 };
 
 // The one instance, owned by settings_file.cpp: taken over at start by the script, then

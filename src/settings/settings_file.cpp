@@ -153,6 +153,7 @@ Settings load_settings(const Path& path) {
     loaded.pad = parse_pad(read_ini_value(path, "pad"), Settings{}.pad);
     loaded.backup = parse_backup(read_ini_value(path, "backup"));
     loaded.keep_backups = parse_keep_backups(read_ini_value(path, "keep backups"));
+    loaded.language = read_ini_value(path, "language");
     return loaded;
 }
 
