@@ -34,34 +34,6 @@ bool starts_with_vodka(const std::wstring& file_name) {
     return true;
 }
 
-// The profile reader takes a file without a byte-order mark as ANSI, but Notepad saves an
-// edited file as UTF-8 without one: "Jörg" arrives as "JÃ¶rg". When the value's ANSI bytes are
-// UTF-8 with a character beyond ASCII, that is what the player wrote.
-std::u16string as_written(const std::u16string& value) {
-    std::string bytes;
-    std::u16string decoded;
-    if (platform_ansi_bytes(value, bytes) && !is_ascii(bytes) && decoded_utf8(bytes, decoded))
-        return decoded;
-    return value;
-}
-
-// The saves= value, as the player wrote it: `set` when it is there, and `folder` the folder it
-// names, empty when the value cannot be taken as written.
-struct SavesSetting {
-    bool set;
-    Path folder;
-};
-SavesSetting configured_folder() {
-    Path file = settings_path();
-    if (file.empty()) return {false, {}};
-    std::u16string value = platform_read_profile(file, "Varleck", "saves", path_buffer_limit);
-    if (value.empty()) return {false, {}};
-    // A value that fills the buffer may have been cut, and a cut path names another folder.
-    if (value.size() >= path_buffer_limit - 1) return {true, {}};
-    value = as_written(value);
-    return {true, Path(std::wstring(value.begin(), value.end()))};
-}
-
 // The path resolved as far as it exists: the data folder may not have been made yet, but the
 // game's folder around it is there.
 Path resolved(const Path& path) {
@@ -142,7 +114,7 @@ bool overlaps_the_data_folder(const Path& saves, const Path& data) {
 
 Path find_saves_folder() {
     try {
-        SavesSetting configured = configured_folder();
+        SavesSetting configured = read_saves_setting();
         if (configured.set)
             return !configured.folder.empty() && is_folder(configured.folder)
                        ? usable(configured.folder)

@@ -109,6 +109,16 @@ constexpr TextId off_on[] = {TextId::option_off, TextId::option_on};
 // By DisplaySetting.
 extern const DisplaySettingInfo display_settings[display_setting_count];
 
+// saves= in Varleck.ini, read afresh at each call: a value edited while the game runs counts at
+// the next backup. `set` when the value is there; `folder` the folder it names as the player
+// wrote it (Notepad's UTF-8 without a mark read as such), empty when the value cannot be taken
+// as written (it filled the reader's buffer, and a cut path names another folder).
+struct SavesSetting {
+    bool set;
+    Path folder;
+};
+SavesSetting read_saves_setting();
+
 // The value of `key` in [Varleck], at most 127 characters, as 8-bit text: every UTF-16 unit
 // above ASCII becomes "?". Empty when the key or the file is missing.
 std::string read_ini_value(const Path& path, const char* key);

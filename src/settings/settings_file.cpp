@@ -4,6 +4,7 @@
 #include "host/host_api.h"
 #include "host/log.h"
 #include "platform/platform.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <iterator>
@@ -126,6 +127,31 @@ Path settings_path() {
     // written to wherever the game runs, or the Windows folder.
     if (data_folder.empty()) return {};
     return data_folder / settings_file_name;
+}
+
+namespace {
+
+// The profile reader takes a file without a byte-order mark as ANSI, but Notepad saves an
+// edited file as UTF-8 without one: "Jörg" arrives as "JÃ¶rg". When the value's ANSI bytes are
+// UTF-8 with a character beyond ASCII, that is what the player wrote.
+std::u16string as_written(const std::u16string& value) {
+    std::string bytes;
+    std::u16string decoded;
+    if (platform_ansi_bytes(value, bytes) && !is_ascii(bytes) && decoded_utf8(bytes, decoded))
+        return decoded;
+    return value;
+}
+
+} // namespace
+
+SavesSetting read_saves_setting() {
+    Path file = settings_path();
+    if (file.empty()) return {false, {}};
+    std::u16string value = platform_read_profile(file, section, "saves", path_buffer_limit);
+    if (value.empty()) return {false, {}};
+    if (value.size() >= path_buffer_limit - 1) return {true, {}};
+    value = as_written(value);
+    return {true, Path(std::wstring(value.begin(), value.end()))};
 }
 
 std::string read_ini_value(const Path& path, const char* key) {
