@@ -160,13 +160,6 @@ std::string story_text() {
 
 } // namespace
 
-std::string backup_name(const LocalTime& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second);
-    return text;
-}
-
 std::string free_folder_name(const Path& backups, const std::string& name) {
     if (!platform_file_exists(backups / name)) return name;
     for (int suffix = 2;; ++suffix) {

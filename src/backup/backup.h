@@ -14,9 +14,6 @@ struct BackupSummary {
     BackupTotals all;
 };
 
-// A backup's folder name for a copy made at `t`: YYYY-MM-DD_hhmmss.
-std::string backup_name(const LocalTime& t);
-
 // NAME, or the first of NAME-2, NAME-3... that no folder under `backups` has: a backup never
 // writes into another.
 std::string free_folder_name(const Path& backups, const std::string& name);

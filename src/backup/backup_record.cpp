@@ -1,5 +1,6 @@
 #include "backup/backup_record.h"
 
+#include "host/time_text.h"
 #include "text/text.h"
 
 #include <varleck_version.h> // generated from the project's version
@@ -26,6 +27,10 @@ std::string utc_text(const UtcTime& t) {
 
 } // namespace
 
+std::string backup_name(const LocalTime& t) {
+    return time_text(t, TimeForm::name).text;
+}
+
 bool is_backup_name(std::wstring_view name) {
     constexpr std::wstring_view shape = L"0000-00-00_000000";
     if (name.size() < shape.size()) return false;
@@ -51,15 +56,10 @@ uint64_t recorded_bytes(const BackupRecord& record) {
 }
 
 std::string record_text(const BackupRecord& record) {
-    char made[32];
-    const LocalTime& t = record.made;
-    std::snprintf(made, sizeof made, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
-
     std::string text = "Varleck backup " + record.name + "\r\n";
     line(text, "saves", utf8_text(record.saves.native()));
     line(text, "game", utf8_text(record.game.native()));
-    line(text, "made", made);
+    line(text, "made", time_text(record.made, TimeForm::readable).text);
     line(text, "story", record.story);
     if (!record.note.empty()) line(text, "note", record.note);
     if (record.number != 0) line(text, "number", std::to_string(record.number));

@@ -75,6 +75,10 @@ bool read_record(const Path& backup_folder, BackupRecord& record, std::string& r
 // The same check of a record's text.
 bool parse_record(const std::string& text, BackupRecord& record, std::string& refusal);
 
+// A backup's folder name for a copy made at `t`, the local time: YYYY-MM-DD_hhmmss. Names do not
+// give the order backups were made in (local time repeats and goes back with summer time and
+// time zones): the record's number does.
+std::string backup_name(const LocalTime& t);
 // Whether a folder's name is one that backups are made under: YYYY-MM-DD_hhmmss, or that with
 // "-N" (N from 2) when a backup of the same second was there already.
 bool is_backup_name(std::wstring_view name);

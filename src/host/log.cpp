@@ -2,6 +2,7 @@
 
 #include "host/data_layout.h"
 #include "host/host_api.h"
+#include "host/time_text.h"
 #include "platform/platform.h"
 
 #include <cstdarg>
@@ -24,9 +25,8 @@ void log_message(const char* format, ...) {
     if (folder.empty()) return;
     // Lines are short; one that is not is cut rather than dropped.
     char line[1024];
-    LocalTime t = platform_local_time();
-    int length = std::snprintf(line, sizeof line, "%04d-%02d-%02d %02d:%02d:%02d  ", t.year,
-                               t.month, t.day, t.hour, t.minute, t.second);
+    int length = std::snprintf(line, sizeof line, "%s  ",
+                               time_text(platform_local_time(), TimeForm::readable).text);
     if (length < 0) return;
     size_t room = sizeof line - 2; // the line end always fits
     va_list arguments;
