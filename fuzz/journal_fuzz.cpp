@@ -4,10 +4,8 @@
 // which SAVES, NAME and BEFORE stand for the saves folder, the backup restored and the backup
 // of the saves as they were.
 
-#include "backup/backup.h"
 #include "backup/restore.h"
-#include "fake_host.h"
-#include "test_paths.h"
+#include "saves_scene.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,48 +18,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& file, const std::string& bytes) {
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
     for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
         text.replace(at, from.size(), to);
-}
-
-// Every file's bytes under `folder`, by its name.
-void contents_under(const fs::path& folder, std::set<std::string>& contents) {
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        if (!it->is_regular_file(error)) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        contents.insert(it->path().filename().string() + "=" +
-                        std::string(std::istreambuf_iterator<char>(in), {}));
-    }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    install_fake_host({});
-    fs::path root = std_path(test_scratch_folder()) / "journal";
-    fs::path saves = root / "saves", varleck = root / "Varleck";
-    write(saves / "a.sav", "played a");
-    write(saves / "slot" / "b.sav", "played b");
-    fs::create_directories(varleck);
-    place_data_folder(to_path(varleck));
-    test_platform.profile["varleck.saves"] = saves.u16string();
-
-    // The backup to restore, made as the plug-in makes it; then the saves the game made since.
-    test_platform.local_time = {2025, 3, 7, 21, 45, 12};
-    std::string name;
-    if (!backup_saves(name)) std::abort();
-    write(saves / "a.sav", "newer a");
-    write(saves / "slot" / "c.sav", "newer c");
+    SavesScene scene = played_saves("journal");
+    const fs::path &root = scene.root, &saves = scene.saves, &varleck = scene.varleck;
+    std::string name = scene.name;
     std::set<std::string> players;
     contents_under(saves, players);
 
@@ -85,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (layout & 8) fs::rename(saves, old, error);
     if (layout & 16)
         fs::copy(varleck / "backups" / name / "saves", saves, fs::copy_options::recursive, error);
-    if (layout & 32) write(saves / "late.sav", "saved meanwhile");
+    if (layout & 32) write_file(saves / "late.sav", "saved meanwhile");
     if (layout & 64) fs::remove(copy / "a.sav", error);
     if (fs::exists(saves / "late.sav")) players.insert("late.sav=saved meanwhile");
 
@@ -93,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     replace_all(journal, "SAVES", saves.string());
     replace_all(journal, "BEFORE", before);
     replace_all(journal, "NAME", name);
-    write(varleck / "restoring.txt", journal);
+    write_file(varleck / "restoring.txt", journal);
 
     test_platform.local_time = {2025, 3, 9, 10, 0, 0};
     std::string said;

@@ -5,10 +5,8 @@
 // first byte chooses the scene (a backup renamed or missing a file among them), each further
 // byte the answer to one file operation in turn.
 
-#include "backup/backup.h"
 #include "backup/restore.h"
-#include "fake_host.h"
-#include "test_paths.h"
+#include "saves_scene.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,43 +18,11 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void write(const fs::path& file, const std::string& bytes) {
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-// Every file's bytes under `folder`, by its name.
-void contents_under(const fs::path& folder, std::set<std::string>& contents) {
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        if (!it->is_regular_file(error)) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        contents.insert(it->path().filename().string() + "=" +
-                        std::string(std::istreambuf_iterator<char>(in), {}));
-    }
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 512) return 0;
-    install_fake_host({});
-    fs::path root = std_path(test_scratch_folder()) / "restore";
-    fs::path saves = root / "saves", varleck = root / "Varleck";
-    write(saves / "a.sav", "played a");
-    write(saves / "slot" / "b.sav", "played b");
-    fs::create_directories(varleck);
-    place_data_folder(to_path(varleck));
-    test_platform.profile["varleck.saves"] = saves.u16string();
-    test_platform.local_time = {2025, 3, 7, 21, 45, 12};
-    std::string name;
-    if (!backup_saves(name)) std::abort();
-    write(saves / "a.sav", "newer a");
-    write(saves / "slot" / "c.sav", "newer c");
+    SavesScene played = played_saves("restore");
+    const fs::path &root = played.root, &saves = played.saves, &varleck = played.varleck;
+    std::string name = played.name;
     test_platform.local_time = {2025, 3, 8, 10, 0, 0};
 
     uint8_t scene = data[0];
@@ -65,14 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (scene & 2)
         fs::copy(varleck / "backups" / name / "saves", root / "saves.varleck-new",
                  fs::copy_options::recursive, error);
-    if (scene & 4) write(root / "saves.varleck-old" / "only here.sav", "left behind");
-    if (scene & 8) write(varleck / "backups" / name / "saves" / "a.sav", "PLAYED a");
+    if (scene & 4) write_file(root / "saves.varleck-old" / "only here.sav", "left behind");
+    if (scene & 8) write_file(varleck / "backups" / name / "saves" / "a.sav", "PLAYED a");
     bool written = false;
     if (scene & 16)
         test_platform.before_copy = [&](const fs::path& from) {
             if (written || from.string().find("backups") == std::string::npos) return;
             written = true;
-            write(saves / "late.sav", "saved meanwhile");
+            write_file(saves / "late.sav", "saved meanwhile");
         };
     if (scene & 32) test_platform.running_programs = {to_path(root / "bin" / "Game.exe")};
     if (scene & 64) fs::remove(varleck / "backups" / name / "saves" / "slot" / "b.sav", error);

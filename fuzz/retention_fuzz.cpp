@@ -6,8 +6,7 @@
 
 #include "backup/backup_record.h"
 #include "backup/retention.h"
-#include "fake_host.h"
-#include "test_paths.h"
+#include "saves_scene.h"
 #include "text/text.h"
 
 #include <cstdint>
@@ -21,12 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void write(const fs::path& file, const std::string& bytes) {
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 // What retention may do with a folder, as the test made it.
 enum class Fate { stays, may_go, goes };
@@ -53,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if ((kind & 6) == 6) folder = "before the boss " + std::to_string(index);
         if (fates.count(folder)) continue;
         fs::path path = backups / folder;
-        write(path / "saves" / "a.sav", std::string(extra % 16, 's'));
+        write_file(path / "saves" / "a.sav", std::string(extra % 16, 's'));
 
         BackupRecord record;
         record.name = (kind & 8) ? std::string("2020-01-01_000000") : folder;
@@ -73,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (kind & 16) text = text.substr(0, text.size() / 2); // cut: no reader takes it
         if (kind & 32)
             for (size_t cr; (cr = text.find('\r')) != std::string::npos;) text.erase(cr, 1);
-        if (!(kind & 64)) write(path / "backup.txt", text);
-        if (marks & 32) write(path / "backup.partial", "");
-        if (marks & 64) write(path / "mine.txt", "the player's");
+        if (!(kind & 64)) write_file(path / "backup.txt", text);
+        if (marks & 32) write_file(path / "backup.partial", "");
+        if (marks & 64) write_file(path / "mine.txt", "the player's");
 
         bool backup_name = is_backup_name(widened(folder.c_str()));
         bool sound = !(kind & 64) && !(kind & 16);

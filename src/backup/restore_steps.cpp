@@ -49,6 +49,20 @@ bool files_under(const Path& folder, const Path& relative, std::map<std::wstring
 constexpr unsigned longest_pause_ms = 4000;
 constexpr uint64_t patience_ms = 30000;
 
+// Gives `file` the text whole (written beside, flushed, renamed over), patiently; throws
+// TreeError with `what` when it cannot.
+void replace_patiently(const Path& file, const Path& beside, const std::string& text,
+                       const char* what) {
+    std::error_code error;
+    if (!patiently(
+            file,
+            [&](std::error_code& e) {
+                return platform_replace_file(file, beside, text.data(), text.size(), e);
+            },
+            error))
+        throw TreeError(what, file, error);
+}
+
 // The old saves' files that the record lacks or holds otherwise, each as it was read now.
 std::vector<RecordedFile> changed_files(const Path& old, const BackupRecord& record) {
     std::map<std::wstring, const RecordedFile*> recorded;
@@ -103,17 +117,8 @@ bool add_to_backup(const Path& folder, BackupRecord record, const Path& old,
             else
                 *same = copied;
         }
-        std::string text = record_text(record);
-        std::error_code error;
-        Path file = folder / record_file_name;
-        if (!patiently(
-                file,
-                [&](std::error_code& e) {
-                    return platform_replace_file(file, folder / record_beside_name, text.data(),
-                                                 text.size(), e);
-                },
-                error))
-            throw TreeError("cannot write the record", file, error);
+        replace_patiently(folder / record_file_name, folder / record_beside_name,
+                          record_text(record), "cannot write the record");
         return true;
     } catch (const std::exception& error) {
         log_message("restore: the saves found cannot be added to the backup: %s", error.what());
@@ -268,16 +273,8 @@ void write_journal(const Path& data_folder, const Journal& journal) {
     std::string text = "restoring: " + journal.restoring + "\r\nsaves: " + text_of(journal.saves) +
                        "\r\ngame: " + text_of(journal.game) + "\r\nbefore: " + journal.before +
                        "\r\nstep: " + journal.step + "\r\n";
-    std::error_code error;
-    Path file = journal_path(data_folder);
-    if (!patiently(
-            file,
-            [&](std::error_code& e) {
-                return platform_replace_file(file, data_folder / journal_beside_name, text.data(),
-                                             text.size(), e);
-            },
-            error))
-        throw TreeError("cannot write the journal", file, error);
+    replace_patiently(journal_path(data_folder), data_folder / journal_beside_name, text,
+                      "cannot write the journal");
 }
 
 void remove_journal(const Path& data_folder) {

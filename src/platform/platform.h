@@ -165,10 +165,6 @@ bool platform_read_file(const Path& file, std::string& bytes, size_t limit, std:
 bool platform_replace_file(const Path& file, const Path& beside, const char* data, size_t size,
                            std::error_code& error);
 
-// Whether this user can make a file in the folder: one is made there and is gone again when its
-// handle closes, also when the program is killed meanwhile. False with the system's error.
-bool platform_can_write_in(const Path& folder, std::error_code& error);
-
 // Whether a file's attributes can be read (normally: whether it exists).
 bool platform_file_exists(const Path& file);
 // Creates a file that does not exist yet and writes these bytes to it; never replaces one.
@@ -204,15 +200,10 @@ struct RunningProgram {
     Path image;
     std::wstring file_name;
 };
-// The programs that run now, the calling process left out. Only in the restore program, as
-// platform_program_running. False with the system's error when they cannot be listed.
+// The programs that run now, the calling process left out. Only in the restore program, never in
+// the plug-in: listing and opening processes has no place in a game's module. False with the
+// system's error when they cannot be listed.
 bool platform_running_programs(std::vector<RunningProgram>& programs, std::error_code& error);
-
-// Whether a program started from this executable runs now. False with the system's error when
-// the processes cannot be listed; a process whose path cannot be read, but whose file name is the
-// executable's, counts as running. Only in the restore program, never in the plug-in: listing and
-// opening processes has no place in a game's module.
-bool platform_program_running(const Path& executable, bool& running, std::error_code& error);
 
 // The language of the Windows user interface, as a language identifier (0x0407: German,
 // Germany).

@@ -524,18 +524,6 @@ bool platform_replace_file(const Path& file, const Path& beside, const char* dat
     return false;
 }
 
-bool platform_can_write_in(const Path& folder, std::error_code& error) {
-    HANDLE handle = s_calls.create_file(
-        extended(folder / L"varleck-write-test.tmp").c_str(), GENERIC_WRITE, share_everything,
-        nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        error = last_error();
-        return false;
-    }
-    CloseHandle(handle);
-    return true;
-}
-
 bool platform_file_exists(const Path& file) {
     return GetFileAttributesW(extended(file).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

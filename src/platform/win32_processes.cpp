@@ -18,14 +18,6 @@ std::error_code last_error() {
     return {static_cast<int>(GetLastError()), std::system_category()};
 }
 
-// Both paths name the same file, in whatever form each was written.
-bool same_file(const Path& a, const Path& b) {
-    Path final_a = a, final_b = b;
-    platform_final_path(a, final_a);
-    platform_final_path(b, final_b);
-    return lstrcmpiW(final_a.c_str(), final_b.c_str()) == 0;
-}
-
 // The executable of a process; false when the process cannot be opened or asked.
 bool image_path(DWORD process_id, Path& path) {
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
@@ -63,26 +55,3 @@ bool platform_running_programs(std::vector<RunningProgram>& programs, std::error
     return true;
 }
 
-bool platform_program_running(const Path& executable, bool& running, std::error_code& error) {
-    running = false;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        error = last_error();
-        return false;
-    }
-    std::wstring file_name = executable.filename().native();
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    DWORD own_id = GetCurrentProcessId();
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !running;
-         more = Process32NextW(snapshot, &entry)) {
-        // Only a process of the same file name is opened; one whose path cannot be read (a
-        // program of another user, or elevated) may be the game and counts as it.
-        if (entry.th32ProcessID == own_id || lstrcmpiW(entry.szExeFile, file_name.c_str()) != 0)
-            continue;
-        Path image;
-        running = !image_path(entry.th32ProcessID, image) || same_file(image, executable);
-    }
-    CloseHandle(snapshot);
-    return true;
-}

@@ -74,13 +74,6 @@ void platform_sleep_ms(unsigned milliseconds) {
     t.hour = seconds / 3600 % 24;
 }
 
-bool platform_program_running(const Path& executable, bool& running, std::error_code&) {
-    running = false;
-    for (const Path& program : test_platform.running_programs)
-        running = running || program == executable;
-    return true;
-}
-
 bool platform_running_programs(std::vector<RunningProgram>& programs, std::error_code&) {
     programs.clear();
     for (const Path& program : test_platform.running_programs)
@@ -345,16 +338,6 @@ bool platform_remove_file(const Path& file, std::error_code& error) {
 bool platform_remove_folder(const Path& folder, std::error_code& error) {
     if (refused("remove_folder", folder, error)) return false;
     return remove_one(folder, error);
-}
-
-bool platform_can_write_in(const Path& folder, std::error_code& error) {
-    fs::path probe = std_path(folder) / "varleck-write-test.tmp";
-    if (!std::ofstream(probe)) {
-        error = std::make_error_code(std::errc::permission_denied);
-        return false;
-    }
-    fs::remove(probe, error);
-    return !error;
 }
 
 bool platform_rename(const Path& from, const Path& to, std::error_code& error) {

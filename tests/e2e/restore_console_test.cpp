@@ -4,6 +4,7 @@
 // does not give.
 
 #include "harness/harness.h"
+#include "restore_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Tree = std::map<std::string, std::string>; // path below the folder -> bytes
 
 const std::string close_prompt = "\nPress Enter to close this window.";
-
-// An ASCII name as the program's arguments take it.
-std::wstring wide(const std::string& name) {
-    return std::wstring(name.begin(), name.end());
-}
 
 // A path as one argument of a command line.
 std::wstring in_quotes(const fs::path& path) {
@@ -37,66 +32,10 @@ std::wstring console_of(int processes) {
     return L"VARLECK_RESTORE_CONSOLE_PROCESSES=" + std::to_wstring(processes);
 }
 
-Tree tree_of(const fs::path& folder) {
-    Tree tree;
-    if (!fs::is_directory(folder)) return tree;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            tree[fs::relative(entry.path(), folder).generic_string()] =
-                read_file_bytes(entry.path());
-    return tree;
-}
-
-void write(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-fs::path scenario_folder() {
-    return binary_folder().parent_path() / "scenarios" /
-           (std::string("restore-console-") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-}
-
-// A game folder whose saves the stand-in game played once: the plug-in's first backup holds
-// the saves as they were, the game saved since; the test build of restore.exe is in the data
-// folder under the name that the player's has.
-struct RestoreConsole : ::testing::Test {
-    fs::path folder, saves, data, restore;
-    std::string first; // the first backup's name
-    Tree at_start, saved;
-
+struct RestoreConsole : RestoreScene {
     void SetUp() override {
-        folder = scenario_folder();
-        fs::remove_all(folder);
-        saves = folder / "saves";
-        data = folder / "Varleck";
-        write(saves / "profile.sav", std::string(5000, 'p'));
-        write(saves / "slot 1" / "game.sav", "first slot");
-        at_start = tree_of(saves);
-        ProgramRun game = run_program(binary_folder() / "stand_in_game.exe",
-                                      L"play \"" + folder.wstring() + L"\"");
-        ASSERT_EQ(game.status, 0u) << game.output;
-        restore = data / "restore.exe";
-        fs::copy_file(binary_folder() / "restore-test.exe", restore);
-        std::vector<std::string> names = backup_names();
-        ASSERT_EQ(names.size(), 1u);
-        first = names[0];
-        saved = tree_of(saves);
-        ASSERT_NE(saved, at_start);
-        ASSERT_EQ(tree_of(backup(first) / "saves"), at_start);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    fs::path backup(const std::string& name) const { return data / "backups" / name; }
-    std::vector<std::string> backup_names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(data / "backups"))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+        play("restore-console-",
+             {{"profile.sav", std::string(5000, 'p')}, {"slot 1/game.sav", "first slot"}});
     }
     // Nothing of a restore happened: the saves as the game left them, the one backup, no
     // journal.
@@ -235,7 +174,7 @@ TEST_F(RestoreConsole, TheLockSaysWhetherAnotherRestoreHoldsIt) {
 // A copy of restore.exe where no game has a data folder: in the download, or where Explorer
 // runs a program from inside a zip.
 TEST(RestoreConsoleElsewhere, ACopyInsideTheDownloadSaysWhichToRun) {
-    fs::path folder = scenario_folder();
+    fs::path folder = scenario_folder("restore-console-");
     fs::remove_all(folder);
     fs::path unpacked = folder / "Varleck";
     fs::create_directories(unpacked / "lang");

@@ -4,6 +4,7 @@
 
 #include "harness/harness.h"
 #include "harness/unix_side.h"
+#include "restore_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -20,72 +21,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Tree = std::map<std::string, std::string>; // path below the folder -> bytes
-
-// An ASCII name as the program's arguments take it.
-std::wstring wide(const std::string& name) {
-    return std::wstring(name.begin(), name.end());
-}
-
-Tree tree_of(const fs::path& folder) {
-    Tree tree;
-    if (!fs::is_directory(folder)) return tree;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            tree[fs::relative(entry.path(), folder).generic_string()] =
-                read_file_bytes(entry.path());
-    return tree;
-}
-
-void write(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-// A game folder with saves in three folders, played once by the stand-in game: the plug-in's
-// first backup holds the saves as they were; the game saved since.
-struct RestoreProgram : ::testing::Test {
-    fs::path folder, saves, data, restore;
-    std::string first; // the first backup's name
-    Tree at_start, saved;
-
+// A game folder with saves in three folders, played once by the stand-in game.
+struct RestoreProgram : RestoreScene {
     void SetUp() override {
-        folder = binary_folder().parent_path() / "scenarios" /
-                 (std::string("restore-") +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        saves = folder / "saves";
-        data = folder / "Varleck";
-        write(saves / "profile.sav", std::string(5000, 'p'));
-        write(saves / "slot 1" / "game.sav", std::string(70000, 'g'));
-        write(saves / "slot 2" / "deep" / "game.sav", "second slot");
-        write(saves / "slot 2" / "deep" / "photo.jpg", std::string(3000, 'j'));
-        write(saves / "settings" / "options.cfg", "vsync=1");
-        at_start = tree_of(saves);
-        ProgramRun game = run_program(binary_folder() / "stand_in_game.exe",
-                                      L"play \"" + folder.wstring() + L"\"");
-        ASSERT_EQ(game.status, 0u) << game.output;
-        // The player's package puts restore.exe into the data folder.
-        restore = data / "restore.exe";
-        fs::copy_file(binary_folder() / "restore-test.exe", restore);
-        std::vector<std::string> names = backup_names();
-        ASSERT_EQ(names.size(), 1u);
-        first = names[0];
-        saved = tree_of(saves);
-        ASSERT_NE(saved, at_start);
-        ASSERT_EQ(tree_of(backup(first) / "saves"), at_start);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    fs::path backup(const std::string& name) const { return data / "backups" / name; }
-    std::vector<std::string> backup_names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(data / "backups"))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+        play("restore-", {{"profile.sav", std::string(5000, 'p')},
+                          {"slot 1/game.sav", std::string(70000, 'g')},
+                          {"slot 2/deep/game.sav", "second slot"},
+                          {"slot 2/deep/photo.jpg", std::string(3000, 'j')},
+                          {"settings/options.cfg", "vsync=1"}});
     }
     std::string record(const std::string& name) const {
         return read_file_bytes(backup(name) / "backup.txt");

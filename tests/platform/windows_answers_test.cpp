@@ -128,6 +128,8 @@ struct ListingAsWindows {
     }
 };
 
+// Only a symbolic link or a junction is a link; a cloud client's placeholder or a deduplicated
+// file, reparse points too, are the file or folder itself, in a listing and asked alone.
 TEST_F(WindowsAnswers, OnlyNameSurrogatesAreLinks) {
     write(root / "folder" / "inside.sav", 10);
     struct Case {
@@ -149,7 +151,11 @@ TEST_F(WindowsAnswers, OnlyNameSurrogatesAreLinks) {
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].is_link, c.link);
         EXPECT_TRUE(entries[0].is_folder);
+        // A path asked alone is read from its own entry the same way.
+        EXPECT_EQ(platform_is_link(to_path(root / "folder" / "inside.sav")), c.link);
     }
+    ListingAsWindows::use(0, 0, false);
+    EXPECT_FALSE(platform_is_link(to_path(root / "folder" / "inside.sav")));
 }
 
 // The backup's check takes each size from the file, never from the listing: saves that the
@@ -315,29 +321,6 @@ TEST_F(WindowsAnswers, AFileIdIsReFSs128BitsOrElseTheIndex) {
     ASSERT_TRUE(platform_file_identity(to_path(root / "saves"), identity, error));
     EXPECT_EQ(identity, (FileIdentity{index.dwVolumeSerialNumber, 0,
                                       uint64_t{index.nFileIndexHigh} << 32 | index.nFileIndexLow}));
-}
-
-// Only a symbolic link or a junction is a link of its own; a cloud client's placeholder or a
-// deduplicated file, reparse points too, are the file itself.
-TEST_F(WindowsAnswers, OnlyANameSurrogateIsALinkItself) {
-    write(root / "slot.sav", 10);
-    struct Case {
-        const char* what;
-        DWORD tag;
-        bool link;
-    } cases[] = {
-        {"a symbolic link", IO_REPARSE_TAG_SYMLINK, true},
-        {"a junction", IO_REPARSE_TAG_MOUNT_POINT, true},
-        {"a cloud client's placeholder", 0x9000601A /* IO_REPARSE_TAG_CLOUD_6 */, false},
-        {"a deduplicated file's", IO_REPARSE_TAG_DEDUP, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ListingAsWindows::use(c.tag, 0, false);
-        EXPECT_EQ(platform_is_link(to_path(root / "slot.sav")), c.link);
-    }
-    ListingAsWindows::use(0, 0, false);
-    EXPECT_FALSE(platform_is_link(to_path(root / "slot.sav")));
 }
 
 } // namespace

@@ -268,7 +268,8 @@ TEST_F(RetentionTest, ALinkInABackupIsRemovedAsALink) {
     write(root / "elsewhere" / "precious.sav", 500);
     std::error_code error;
     fs::create_directory_symlink(root / "elsewhere", backups / second / "saves" / "link", error);
-    // Wine makes no link this way (README, "Windows is not Wine"): then there is nothing to prove here.
+    // Wine makes no link this way (README, "Windows is not Wine"): then there is nothing to prove
+    // here.
     if (error || !fs::is_symlink(backups / second / "saves" / "link"))
         GTEST_SKIP() << "no symbolic link here";
     backup();

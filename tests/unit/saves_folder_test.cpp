@@ -83,7 +83,8 @@ TEST_F(SavesFolderTest, LinksAreFollowed) {
     fs::path real = make(root / "Elsewhere");
     std::error_code error;
     fs::create_directory_symlink(real, root / "Link", error);
-    // Wine answers success and makes no link (README, "Windows is not Wine"): then there is nothing to prove.
+    // Wine answers success and makes no link (README, "Windows is not Wine"): then there is nothing
+    // to prove.
     if (error || !fs::is_symlink(root / "Link")) GTEST_SKIP() << "no symbolic links here";
     saves_setting(root / "Link");
     EXPECT_EQ(find_saves_folder(), root / "Link");
@@ -130,7 +131,8 @@ TEST_F(SavesFolderTest, AFolderAroundOrInsideTheDataFolderIsNoSavesFolder) {
 TEST_F(SavesFolderTest, ALinkToTheGameFolderIsNoSavesFolder) {
     std::error_code error;
     fs::create_directory_symlink(root / "Game" / "bin", root / "Link", error);
-    // Wine answers success and makes no link (README, "Windows is not Wine"): then there is nothing to prove.
+    // Wine answers success and makes no link (README, "Windows is not Wine"): then there is nothing
+    // to prove.
     if (error || !fs::is_symlink(root / "Link")) GTEST_SKIP() << "no symbolic links here";
     saves_setting(root / "Link");
     EXPECT_EQ(find_saves_folder(), fs::path());
