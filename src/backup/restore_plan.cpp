@@ -14,6 +14,18 @@
 
 namespace {
 
+// What Windows' ransomware protection (Controlled folder access) answers to a program it blocks
+// from writing into a folder that is there: "not found" or "access denied"; and what the player
+// then does.
+bool may_be_blocked(const std::error_code& error) {
+    return error.category() == std::system_category() &&
+           (error.value() == 2 || error.value() == 3 || error.value() == 5);
+}
+constexpr char protection_hint[] =
+    "Windows' ransomware protection may block restore.exe: allow it in Windows Security, Virus & "
+    "threat protection, Ransomware protection, Allow an app through Controlled folder access, or "
+    "restore by hand (README)";
+
 // Whether the saves folder can be swapped: a folder can be made (and is removed again) in the
 // nearest folder that is there beside it, and the saves folder could be renamed now. Renames
 // and writes nothing of the player's.

@@ -137,11 +137,6 @@ bool checked_at_its_place(const Path& folder, const std::string& name) {
 
 } // namespace
 
-bool may_be_blocked(const std::error_code& error) {
-    return error.category() == std::system_category() &&
-           (error.value() == 2 || error.value() == 3 || error.value() == 5);
-}
-
 Path new_folder(const Path& saves) {
     return beside(saves, L".varleck-new");
 }

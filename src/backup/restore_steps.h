@@ -18,15 +18,6 @@ Path old_folder(const Path& saves);
 // The path as the log and the player read it.
 std::string text_of(const Path& path);
 
-// What Windows' ransomware protection (Controlled folder access) answers to a program it blocks
-// from writing into a folder that is there: "not found" or "access denied"; and what the player
-// then does.
-bool may_be_blocked(const std::error_code& error);
-constexpr char protection_hint[] =
-    "Windows' ransomware protection may block restore.exe: allow it in Windows Security, Virus & "
-    "threat protection, Ransomware protection, Allow an app through Controlled folder access, or "
-    "restore by hand (README)";
-
 // Says a line to the player (the restore program's window, when it gave a way) and logs it.
 void tell(const std::string& line);
 
