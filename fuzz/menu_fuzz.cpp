@@ -2,6 +2,7 @@
 // whatever the order, the menu and the settings stay within their ranges.
 
 #include "changes/score_changes.h"
+#include "commands/commands.h"
 #include "extmenu/ext_page.h"
 #include "fake_host.h"
 #include "menu/menu_screen.h"
@@ -14,7 +15,7 @@
 namespace {
 
 void check() {
-    if (menu.selected_row < 0 || menu.selected_row >= menu_row_count) std::abort();
+    if (menu.selected_row < 0 || menu.selected_row >= menu_row_count()) std::abort();
     if (menu.shown_character != 0 && menu.shown_character != 1) std::abort();
     if (settings.profile < 0 || settings.profile > 2 || settings.relationship < 0 ||
         settings.relationship > 2 || settings.characters < 0 || settings.characters > 1 ||
@@ -23,7 +24,7 @@ void check() {
         std::abort();
     for (int id = 0; id < 3; ++id)
         if (settings.lock[id] != 0 && settings.lock[id] != 1) std::abort();
-    for (int row = 0; row < menu_row_count; ++row) (void)row_value_text(row);
+    for (int row = 0; row < menu_row_count(); ++row) (void)row_value_text(row);
 }
 
 } // namespace
@@ -68,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 4:
             if (ChangeOutcome outcome = apply_due_changes(now + 400, writers); outcome.applied)
-                set_menu_message(outcome.message);
+                set_message_line(outcome.message);
             break;
         case 5: {
             ScoreReading reading = story.current;
-            if (const char* message = enforce_locks(reading, writers)) set_menu_message(message);
+            if (const char* message = enforce_locks(reading, writers)) set_message_line(message);
             break;
         }
         }

@@ -128,10 +128,10 @@ void check() {
     if (!std::isfinite(game_host.game.relationship) || game_host.game.relationship < 0.0f ||
         game_host.game.relationship > 100.0f)
         std::abort();
-    if (menu.selected_row < 0 || menu.selected_row >= menu_row_count) std::abort();
+    if (menu.selected_row < 0 || menu.selected_row >= menu_row_count()) std::abort();
     for (const DisplaySettingInfo& setting : display_settings) {
         int32_t value = setting.get(settings);
-        if (value < 0 || value >= setting.option_count) std::abort();
+        if (value < 0 || value >= setting.option_count()) std::abort();
     }
 }
 

@@ -15,12 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     if (normalized.find(';') != std::string::npos) std::abort();
 
-    const char* const* lists[] = {display_mode_names, character_choice_names, meter_position_names,
-                                  meter_size_names, off_on_names};
-    const int counts[] = {3, 2, 5, 4, 2};
-    for (int i = 0; i < 5; ++i) {
-        int choice = parse_choice(text, lists[i], counts[i], -7);
-        if (choice != -7 && (choice < 0 || choice >= counts[i])) std::abort();
+    const std::span<const char* const> lists[] = {display_mode_names, character_choice_names,
+                                                  meter_position_names, meter_size_names,
+                                                  off_on_names};
+    for (std::span<const char* const> names : lists) {
+        int choice = parse_choice(text, names, -7);
+        if (choice != -7 && (choice < 0 || static_cast<size_t>(choice) >= names.size()))
+            std::abort();
     }
     int32_t key = parse_key(text, -1);
     if (key != -1 && (key < 0 || key > 255)) std::abort();

@@ -17,7 +17,8 @@ FLOORS = {
     "meters": 5,
     "backup": 5,
     "changes": 6,
-    "menu": 7,
+    "commands": 7,
+    "menu": 8,
     "extmenu": 8,
     "app": 9,
 }

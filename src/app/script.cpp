@@ -1,6 +1,7 @@
 #include "app/script.h"
 
 #include "changes/score_changes.h"
+#include "commands/commands.h"
 #include "extmenu/ext_page.h"
 #include "host/host_api.h"
 #include "host/log.h"
@@ -69,7 +70,7 @@ void use_good_reading(ScoreReading reading, bool just_loaded, uint64_t now) {
     if (just_loaded) {
         hold_scores_of_load(reading);
     } else if (const char* message = enforce_locks(reading, s_loop.writers)) {
-        set_menu_message(message);
+        set_message_line(message);
     }
     set_current_reading(reading);
     update_meters(reading, now);
@@ -98,7 +99,7 @@ void poll(uint64_t now) {
 void apply_changes(uint64_t now) {
     ChangeOutcome outcome = apply_due_changes(now, s_loop.writers);
     if (!outcome.applied) return;
-    set_menu_message(outcome.message);
+    set_message_line(outcome.message);
     if (outcome.has_reading) {
         set_current_reading(outcome.reading);
         update_meters(outcome.reading, now);
@@ -121,6 +122,7 @@ void reset_script_state() {
     set_relationship_levels(default_relationship_levels);
     forget_story_changes();
     reset_menu_input();
+    reset_commands();
     reset_room();
     reset_ext_page();
 }

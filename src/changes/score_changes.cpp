@@ -157,11 +157,6 @@ bool score_is_frozen(const ScoreReading& reading, int id) {
     return id == score_relationship ? reading.story_locked : is_irredeemable(reading, id);
 }
 
-const char* frozen_message(int id) {
-    return text(id == score_relationship ? TextId::message_relationship_locked
-                                         : TextId::message_profile_irredeemable);
-}
-
 void request_target(int id, float value, uint64_t now) {
     if (same_score(value, story.current.score[id])) {
         s_change_state.pending[id] = false;

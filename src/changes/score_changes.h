@@ -40,8 +40,6 @@ bool request_undo(uint64_t now);
 float shown_score(int id);
 // A profile of 3 or more warnings, or the relationship while the story locks it.
 bool score_is_frozen(const ScoreReading& reading, int id);
-// What the menus say when a frozen score is asked to change.
-const char* frozen_message(int id);
 
 // A load was confirmed with these scores: every lock holds them from now on.
 void hold_scores_of_load(const ScoreReading& reading);

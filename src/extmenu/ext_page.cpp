@@ -1,25 +1,88 @@
 #include "extmenu/ext_page.h"
 
 #include "changes/score_changes.h"
+#include "commands/commands.h"
+#include "commands/rows.h"
 #include "host/log.h"
-#include "menu/menu_screen.h"
 #include "platform/locked_queue.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "story/score_model.h"
 #include "text/texts.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
+
+// The page's items, in the order VISE Menu shows them.
+constexpr Row page_rows[] = {
+    {.kind = RowKind::status, .label = TextId::page_description},
+    {.kind = RowKind::score,
+     .label = TextId::page_jason_profile,
+     .tooltip = TextId::tooltip_score,
+     .heading = TextId::page_heading_jason,
+     .target = score_jason},
+    {.kind = RowKind::level,
+     .label = TextId::page_jason_level,
+     .tooltip = TextId::tooltip_level,
+     .target = score_jason},
+    {.kind = RowKind::lock,
+     .label = TextId::page_jason_lock,
+     .tooltip = TextId::tooltip_lock,
+     .target = score_jason},
+    {.kind = RowKind::score,
+     .label = TextId::page_lucia_profile,
+     .tooltip = TextId::tooltip_score,
+     .heading = TextId::page_heading_lucia,
+     .target = score_lucia},
+    {.kind = RowKind::level,
+     .label = TextId::page_lucia_level,
+     .tooltip = TextId::tooltip_level,
+     .target = score_lucia},
+    {.kind = RowKind::lock,
+     .label = TextId::page_lucia_lock,
+     .tooltip = TextId::tooltip_lock,
+     .target = score_lucia},
+    {.kind = RowKind::score,
+     .label = TextId::page_relationship,
+     .tooltip = TextId::tooltip_score,
+     .heading = TextId::page_heading_both,
+     .target = score_relationship},
+    {.kind = RowKind::level,
+     .label = TextId::page_relationship_level,
+     .tooltip = TextId::tooltip_level,
+     .target = score_relationship},
+    {.kind = RowKind::lock,
+     .label = TextId::page_relationship_lock,
+     .tooltip = TextId::tooltip_lock,
+     .target = score_relationship},
+    {.kind = RowKind::undo,
+     .label = TextId::row_undo,
+     .tooltip = TextId::page_undo_tooltip,
+     .target = every_score},
+    {.kind = RowKind::display_setting,
+     .label = TextId::page_heading_meters,
+     .heading = TextId::page_heading_meters},
+};
+static_assert(page_rows[item_status].kind == RowKind::status);
+static_assert(page_rows[item_lucia_lock].kind == RowKind::lock &&
+              page_rows[item_lucia_lock].target == score_lucia);
+static_assert(page_rows[item_undo].kind == RowKind::undo);
+static_assert(page_rows[item_profile_meter].kind == RowKind::display_setting &&
+                  std::size(page_rows) == item_profile_meter + 1,
+              "the display settings' items come last, from item_profile_meter");
+constexpr int page_item_capacity =
+    static_cast<int>(std::size(page_rows)) - 1 + static_cast<int>(display_setting_capacity);
 
 constexpr int change_capacity = 256;
 constexpr uint64_t look_interval_ms = 250;
 constexpr uint64_t add_interval_ms = 5000;
 constexpr uint32_t minimum_record_size = 136;
+constexpr int level_count = 4;
+static_assert(level_count <= static_cast<int>(display_option_capacity));
 
 constexpr char page_id[] = "varleck";
 
@@ -35,12 +98,11 @@ LockedQueue<ExtChange, change_capacity> s_page_changes;
 struct PageState {
     const ExtMenuApi* api; // the record the page was added to, or null
     void* page;
-    void* items[page_item_count];
-    int32_t sent[page_item_count]; // each item's value as last handed over
-    char text[128];                // the status as last handed over
-    // The choices' option texts, which VISE Menu keeps pointers to: the levels of each score,
-    // then each display setting's values.
-    const char* options[score_count + display_setting_count][5];
+    void* items[page_item_capacity];
+    int32_t sent[page_item_capacity]; // each item's value as last handed over
+    char status[128];                 // the status as last handed over
+    // The choices' option texts, which VISE Menu keeps pointers to, by item.
+    const char* options[page_item_capacity][display_option_capacity];
     uint64_t next_check;
     uint64_t next_add;
     int misses; // looks in a row that found no VISE Menu while the page was there
@@ -51,136 +113,8 @@ struct PageState {
 constexpr int misses_for_gone = 2;
 PageState s_state;
 
-// The display setting of an item, or -1.
-int setting_of(int item) {
-    return item >= item_profile_meter && item < item_profile_meter + display_setting_count
-               ? item - item_profile_meter
-               : -1;
-}
-
-void* user_of(int item) {
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(item));
-}
-
-// Applies one change from the page; answers whether a setting changed.
-bool apply_change(const ExtChange& change, uint64_t now) {
-    set_menu_message("");
-    if (int which = setting_of(change.item); which >= 0) {
-        // VISE Menu only offers the listed options; anything else is not ours to store.
-        if (change.value < 0 || change.value >= display_settings[which].option_count) return false;
-        set_display_setting(which, change.value);
-        return true;
-    }
-    if (!story.loaded || change.item == item_status) return false;
-    if (change.item == item_undo) {
-        if (!request_undo(now)) set_menu_message(text(TextId::message_nothing_to_undo));
-        return false;
-    }
-    int id = (change.item - item_jason) / 3, kind = (change.item - item_jason) % 3;
-    if (score_is_frozen(story.current, id)) {
-        set_menu_message(frozen_message(id));
-        return false;
-    }
-    if (kind == 2) {
-        set_lock(id, change.value != 0);
-        return true;
-    }
-    float target = kind == 0 ? static_cast<float>(change.value)
-                             : scale_of(id).level_target[std::clamp(change.value, 0, 3)];
-    request_target(id, target, now);
-    return false;
-}
-
-// Adds the page with its items (page_item_count) and four headings; on any refusal takes back what
-// was added.
-bool add_page(const ExtMenuApi* api) {
-    if (api->add_page(page_id, "Varleck", text(TextId::page_description), &s_state.page) != 0)
-        return false;
-    s_state.api = api;
-    void** items = s_state.items;
-    int32_t* sent = s_state.sent;
-    for (int item = 0; item < page_item_count; ++item) {
-        items[item] = nullptr;
-        sent[item] = ext_page_value(item);
-    }
-    std::snprintf(s_state.text, sizeof s_state.text, "%s", ext_page_status());
-
-    void* heading = nullptr;
-    bool ok = api->add_text(page_id, "Varleck", s_state.text, &items[item_status]) == 0;
-    constexpr TextId sections[] = {TextId::page_heading_jason, TextId::page_heading_lucia,
-                                   TextId::page_heading_both};
-    constexpr TextId number_labels[] = {TextId::page_jason_profile, TextId::page_lucia_profile,
-                                        TextId::page_relationship};
-    constexpr TextId level_labels[] = {TextId::page_jason_level, TextId::page_lucia_level,
-                                       TextId::page_relationship_level};
-    constexpr TextId lock_labels[] = {TextId::page_jason_lock, TextId::page_lucia_lock,
-                                      TextId::page_relationship_lock};
-    for (int id = 0; id < score_count && ok; ++id) {
-        const ScoreScale& scale = scale_of(id);
-        int first = score_item(id);
-        const char** levels = s_state.options[id];
-        for (int level = 0; level < 4; ++level) levels[level] = text(scale.level_name[level]);
-        ok = ok && api->add_section(page_id, text(sections[id]), &heading) == 0;
-        ok = ok && api->add_int(page_id, text(number_labels[id]), text(TextId::tooltip_score),
-                                sent[first], static_cast<int32_t>(scale.min),
-                                static_cast<int32_t>(scale.max), 1, ext_on_change, user_of(first),
-                                &items[first]) == 0;
-        ok = ok && api->add_choice(page_id, text(level_labels[id]), text(TextId::tooltip_level),
-                                   levels, 4, sent[first + 1], ext_on_change, user_of(first + 1),
-                                   &items[first + 1]) == 0;
-        ok = ok && api->add_toggle(page_id, text(lock_labels[id]), text(TextId::tooltip_lock),
-                                   sent[first + 2], ext_on_change, user_of(first + 2),
-                                   &items[first + 2]) == 0;
-    }
-    ok = ok && api->add_button(page_id, text(TextId::row_undo), text(TextId::page_undo_tooltip),
-                               ext_on_press, user_of(item_undo), &items[item_undo]) == 0;
-    ok = ok && api->add_section(page_id, text(TextId::page_heading_meters), &heading) == 0;
-    for (int which = 0; which < display_setting_count && ok; ++which) {
-        const DisplaySettingInfo& setting = display_settings[which];
-        int number = item_profile_meter + which;
-        const char** options = s_state.options[score_count + which];
-        for (int option = 0; option < setting.option_count; ++option)
-            options[option] = text(setting.options[option]);
-        ok = api->add_choice(page_id, text(setting.label), text(setting.tooltip), options,
-                             setting.option_count, sent[number], ext_on_change, user_of(number),
-                             &items[number]) == 0;
-    }
-    if (!ok) ext_page_remove();
-    return ok;
-}
-
-// Pushes every value and the status that changed since they were last handed over; false
-// when VISE Menu refused any of it.
-bool bring_page_up_to_date() {
-    const ExtMenuApi* api = s_state.api;
-    bool ok = true;
-    for (int item = item_jason; item < page_item_count; ++item) {
-        if (item == item_undo) continue;
-        int32_t value = ext_page_value(item);
-        if (value == s_state.sent[item]) continue;
-        void* handle = s_state.items[item];
-        bool score = item <= item_relationship_lock;
-        int32_t result;
-        if (score && (item - item_jason) % 3 == 0)
-            result = api->set_int(handle, value);
-        else if (score && (item - item_jason) % 3 == 2)
-            result = api->set_toggle(handle, value);
-        else
-            result = api->set_choice(handle, value);
-        s_state.sent[item] = value;
-        ok = ok && result == 0;
-    }
-    const char* status = ext_page_status();
-    if (std::strcmp(status, s_state.text) != 0) {
-        int32_t result = api->set_text(s_state.items[item_status], status);
-        std::snprintf(s_state.text, sizeof s_state.text, "%s", status);
-        ok = ok && result == 0;
-    }
-    return ok;
-}
-
-} // namespace
-
+// VISE Menu's record when the module is loaded and hands out a record we understand (size at
+// least 136, version 1); null otherwise. Never loads the module.
 const ExtMenuApi* find_ext_menu() {
     ModuleHandle module = platform_find_loaded_module(L"vise-menu.asi");
     if (!module) return nullptr;
@@ -190,6 +124,160 @@ const ExtMenuApi* find_ext_menu() {
     const ExtMenuApi* api = getter();
     if (!api || api->struct_size < minimum_record_size || api->version != 1) return nullptr;
     return api;
+}
+
+void* user_of(int item) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(item));
+}
+
+// The value an item shows: a score (its request first), its level, its lock, or a setting.
+int32_t item_value(const Row& row) {
+    int id = row.target;
+    switch (row.kind) {
+    case RowKind::score:
+        return static_cast<int32_t>(std::lround(shown_score(id)));
+    case RowKind::level:
+        return level_of(scale_of(id), shown_score(id));
+    case RowKind::lock:
+        return settings.lock[id] != 0 ? 1 : 0;
+    case RowKind::display_setting:
+        return display_settings[static_cast<size_t>(id)].get(settings);
+    default:
+        return 0;
+    }
+}
+
+// The page's status line.
+const char* page_status() {
+    static char status[120];
+    if (!story.loaded) return text(TextId::page_status_load_first);
+    if (message_line.text[0]) {
+        // VISE Menu's text line takes 119 bytes; never half a character.
+        copy_text(status, message_line.text);
+        return status;
+    }
+    if (story.current.story_locked) return text(TextId::page_status_relationship_locked);
+    return text(TextId::page_status_default);
+}
+
+// Applies one change from the page; answers whether a setting changed.
+bool apply_change(const ExtChange& change, uint64_t now) {
+    set_message_line("");
+    Row row = row_of(page_rows, change.item);
+    switch (row.kind) {
+    case RowKind::display_setting: {
+        // VISE Menu only offers the listed options; anything else is not ours to store.
+        const DisplaySettingInfo& setting = display_settings[static_cast<size_t>(row.target)];
+        if (change.value < 0 || change.value >= setting.option_count()) return false;
+        set_display_setting(row.target, change.value);
+        return true;
+    }
+    case RowKind::score:
+        return run_score_command({ScoreRequest::target, row.target, change.value}, now);
+    case RowKind::level:
+        return run_score_command({ScoreRequest::level, row.target, change.value}, now);
+    case RowKind::lock:
+        return run_score_command({ScoreRequest::lock, row.target, change.value}, now);
+    case RowKind::undo:
+        return run_score_command({ScoreRequest::undo, every_score, 0}, now);
+    default:
+        return false;
+    }
+}
+
+// The option texts of a choice, kept for VISE Menu; answers how many.
+int32_t choice_options(int item, const Row& row) {
+    const char** options = s_state.options[item];
+    if (row.kind == RowKind::level) {
+        const ScoreScale& scale = scale_of(row.target);
+        for (int level = 0; level < level_count; ++level)
+            options[level] = text(scale.level_name[level]);
+        return level_count;
+    }
+    const DisplaySettingInfo& setting = display_settings[static_cast<size_t>(row.target)];
+    for (int option = 0; option < setting.option_count(); ++option)
+        options[option] = text(setting.options[static_cast<size_t>(option)]);
+    return setting.option_count();
+}
+
+// Adds one item as its kind asks, after its heading; false when VISE Menu refused any of it.
+bool add_item(const ExtMenuApi* api, int item, const Row& row) {
+    void* heading = nullptr;
+    if (row.heading && api->add_section(page_id, text(*row.heading), &heading) != 0) return false;
+    const char* label = text(row.label);
+    const char* tooltip = text(row.tooltip);
+    void** handle = &s_state.items[item];
+    int32_t value = s_state.sent[item];
+    switch (row.kind) {
+    case RowKind::status:
+        return api->add_text(page_id, "Varleck", s_state.status, handle) == 0;
+    case RowKind::score: {
+        const ScoreScale& scale = scale_of(row.target);
+        return api->add_int(page_id, label, tooltip, value, static_cast<int32_t>(scale.min),
+                            static_cast<int32_t>(scale.max), 1, ext_on_change, user_of(item),
+                            handle) == 0;
+    }
+    case RowKind::lock:
+        return api->add_toggle(page_id, label, tooltip, value, ext_on_change, user_of(item),
+                               handle) == 0;
+    case RowKind::undo:
+        return api->add_button(page_id, label, tooltip, ext_on_press, user_of(item), handle) == 0;
+    default: {
+        int32_t count = choice_options(item, row);
+        return api->add_choice(page_id, label, tooltip, s_state.options[item], count, value,
+                               ext_on_change, user_of(item), handle) == 0;
+    }
+    }
+}
+
+// Adds the page with its items and their headings; on any refusal takes back what was added.
+bool add_page(const ExtMenuApi* api) {
+    if (api->add_page(page_id, "Varleck", text(TextId::page_description), &s_state.page) != 0)
+        return false;
+    s_state.api = api;
+    int count = page_item_count();
+    for (int item = 0; item < count; ++item) {
+        s_state.items[item] = nullptr;
+        s_state.sent[item] = item_value(row_of(page_rows, item));
+    }
+    std::snprintf(s_state.status, sizeof s_state.status, "%s", page_status());
+    bool ok = true;
+    for (int item = 0; item < count && ok; ++item)
+        ok = add_item(api, item, row_of(page_rows, item));
+    if (!ok) ext_page_remove();
+    return ok;
+}
+
+// Pushes every value and the status that changed since they were last handed over; false
+// when VISE Menu refused any of it.
+bool bring_page_up_to_date() {
+    const ExtMenuApi* api = s_state.api;
+    bool ok = true;
+    for (int item = 0, count = page_item_count(); item < count; ++item) {
+        Row row = row_of(page_rows, item);
+        if (row.kind == RowKind::status || row.kind == RowKind::undo) continue;
+        int32_t value = item_value(row);
+        if (value == s_state.sent[item]) continue;
+        void* handle = s_state.items[item];
+        int32_t result = row.kind == RowKind::score  ? api->set_int(handle, value)
+                         : row.kind == RowKind::lock ? api->set_toggle(handle, value)
+                                                     : api->set_choice(handle, value);
+        s_state.sent[item] = value;
+        ok = ok && result == 0;
+    }
+    const char* status = page_status();
+    if (std::strcmp(status, s_state.status) != 0) {
+        int32_t result = api->set_text(s_state.items[item_status], status);
+        std::snprintf(s_state.status, sizeof s_state.status, "%s", status);
+        ok = ok && result == 0;
+    }
+    return ok;
+}
+
+} // namespace
+
+int page_item_count() {
+    return row_count(page_rows);
 }
 
 void ext_on_change(void* user, int32_t value) {
@@ -208,7 +296,7 @@ bool ext_page_tick(uint64_t now) {
     bool settings_changed = false;
     for (int i = 0; i < count; ++i) {
         // The item number comes back from VISE Menu: one we never handed out is no index.
-        if (changes[i].item < 0 || changes[i].item >= page_item_count) continue;
+        if (changes[i].item < 0 || changes[i].item >= page_item_count()) continue;
         s_state.sent[changes[i].item] = changes[i].item == item_undo ? 0 : changes[i].value;
         settings_changed |= apply_change(changes[i], now);
     }
@@ -246,28 +334,6 @@ bool ext_menu_is_open() {
     const ExtMenuApi* api = s_state.api;
     if (!api || find_ext_menu() != api) return false;
     return api->is_open && api->is_open() != 0;
-}
-
-int32_t ext_page_value(int item) {
-    if (int which = setting_of(item); which >= 0) return display_settings[which].get(settings);
-    if (item < item_jason || item > item_relationship_lock) return 0;
-    int id = (item - item_jason) / 3, kind = (item - item_jason) % 3;
-    float value = shown_score(id);
-    if (kind == 0) return static_cast<int32_t>(std::lround(value));
-    if (kind == 1) return level_of(scale_of(id), value);
-    return settings.lock[id] != 0 ? 1 : 0;
-}
-
-const char* ext_page_status() {
-    static char status[120];
-    if (!story.loaded) return text(TextId::page_status_load_first);
-    if (menu.message[0]) {
-        // VISE Menu's text line takes 119 bytes; never half a character.
-        copy_text(status, menu.message);
-        return status;
-    }
-    if (story.current.story_locked) return text(TextId::page_status_relationship_locked);
-    return text(TextId::page_status_default);
 }
 
 void reset_ext_page() {

@@ -1,5 +1,6 @@
 #pragma once
-// Our page in the external menu mod, VISE Menu, kept in step with the in-game menu both ways.
+// Our page in the external menu mod, VISE Menu, kept in step with the in-game menu both ways:
+// its items, a table of rows in ext_page.cpp, ask the same commands.
 // The menu may call the item callbacks on any thread: they only queue the change, under a
 // lock; the script thread applies the queue once per frame.
 
@@ -7,7 +8,8 @@
 
 #include <cstdint>
 
-// The page's items, by the number each is added with and handed back in its callbacks.
+// The page's items by their number in the shipped table (its place there), which each is
+// added with and handed back in its callbacks; for the code and tests that name one.
 enum PageItem : int32_t {
     item_status = 0,
     item_jason = 1, // per score three items: the score, its level and its lock
@@ -27,16 +29,9 @@ enum PageItem : int32_t {
     item_size = 15,
     item_flash = 16,
 };
-constexpr int page_item_count = 17;
 
-// The score item of `id` (a ScoreId); its level and lock items follow it.
-constexpr int32_t score_item(int id) {
-    return item_jason + 3 * id;
-}
-
-// VISE Menu's record when the module is loaded and hands out a record we understand (size at
-// least 136, version 1); null otherwise. Never loads the module.
-const ExtMenuApi* find_ext_menu();
+// How many items the page has: its table's, each display setting one.
+int page_item_count();
 
 // The callbacks handed to VISE Menu; the user value is the item number. Any thread.
 void ext_on_change(void* user, int32_t value);
@@ -54,11 +49,6 @@ void ext_page_remove();
 
 // Whether VISE Menu is on screen: its is_open answers yes. Script thread only.
 bool ext_menu_is_open();
-
-// The value an item shows: a score (pending request first), its level, its lock, or a setting.
-int32_t ext_page_value(int item);
-// The page's status line.
-const char* ext_page_status();
 
 // Forgets the page and the queue; at script start and in tests.
 void reset_ext_page();

@@ -1,5 +1,6 @@
 #include "menu/input.h"
 
+#include "commands/commands.h"
 #include "host/host_api.h"
 #include "host/input_codes.h"
 #include "platform/locked_queue.h"
@@ -193,7 +194,7 @@ bool handle_actions(uint64_t now, int current_character, bool& closed) {
         } else if (action.command == command_back) {
             close_menu();
         } else if (menu.open) {
-            set_menu_message("");
+            set_message_line("");
             settings_changed |= handle_menu_command(action.command, action.repeat, now);
         }
         // Anything else was queued before a toggle closed the menu in this batch.

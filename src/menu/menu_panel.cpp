@@ -1,6 +1,7 @@
 #include "menu/menu_panel.h"
 
 #include "changes/score_changes.h"
+#include "commands/commands.h"
 #include "menu/menu_screen.h"
 #include "meters/draw.h"
 #include "settings/settings.h"
@@ -15,7 +16,7 @@ namespace {
 // The panel's geometry, in units. Texts keep `padding` from its sides; the rows' values are
 // centred `value_centre` left of the right padding, between arrows `arrows_apart` wide.
 struct PanelLayout {
-    float width, top, height;
+    float width, top;
     float accent_height; // the strip along the top
     float padding;
     float side_margin; // from the screen's edge, on the side away from the meters
@@ -29,13 +30,13 @@ struct PanelLayout {
     float arrow_drop, arrow_size, arrows_apart;
     float value_drop, value_size, value_centre;
     float message_gap, message_size, message_line_height;
-    size_t message_width; // characters on one line of the message, in English
-    float hint_top, hint_size;
+    size_t message_width;             // characters on one line of the message, in English
+    float hint_below_rows, hint_size; // below the last row: the message's two lines between
+    float bottom_below_hint;
 };
 constexpr PanelLayout panel = {
     .width = 640.0f,
     .top = 152.0f,
-    .height = 740.0f,
     .accent_height = 4.0f,
     .padding = 22.0f,
     .side_margin = 96.0f,
@@ -61,8 +62,9 @@ constexpr PanelLayout panel = {
     .message_size = 18.0f,
     .message_line_height = 25.0f,
     .message_width = 66,
-    .hint_top = 860.0f,
+    .hint_below_rows = 70.0f,
     .hint_size = 15.0f,
+    .bottom_below_hint = 32.0f,
 };
 
 constexpr uint32_t white = 0xFFFFFFFF;
@@ -73,71 +75,80 @@ constexpr uint32_t panel_colour = 0x14101EEB;
 constexpr uint32_t selection_colour = 0xFF3C9660;
 
 // The row's value with its first letter raised, as the menu draws it.
-RowText shown_row_value(int row) {
-    RowText value = row_value_text(row);
+RowText shown_row_value(int number) {
+    RowText value = row_value_text(number);
     if (value.text[0] >= 'a' && value.text[0] <= 'z')
         value.text[0] = static_cast<char>(value.text[0] - 'a' + 'A');
     return value;
 }
 
-void draw_panel_frame(float x0, float left) {
-    draw_box(x0, panel.top, panel.width, panel.height, panel_colour);
+// The panel down to `bottom`, its accent and its title.
+void draw_panel_frame(float x0, float left, float bottom) {
+    draw_box(x0, panel.top, panel.width, bottom - panel.top, panel_colour);
     draw_box(x0, panel.top, panel.width, panel.accent_height, pink);
     draw_label(text(TextId::menu_title), left, panel.title_top, panel.title_size, white, 0);
 }
 
 // One row at `y`: its label, its value and, when it is selected and can change, the arrows.
-void draw_row(int row, float x0, float left, float right, float y) {
-    bool selected = row == menu.selected_row;
-    bool disabled = row_disabled(row);
+void draw_row(int number, const Row& row, float x0, float left, float right, float y) {
+    bool selected = number == menu.selected_row;
+    bool disabled = row_disabled(number);
     if (selected) draw_box(x0, y, panel.width, panel.row_height, selection_colour);
-    RowLabel label = row_label(row);
-    draw_label(label.text, label.indented ? left + panel.indent : left, y + panel.label_drop,
+    draw_label(text(row.label), row.indented ? left + panel.indent : left, y + panel.label_drop,
                panel.label_size, disabled ? dimmed : white, 0);
 
-    RowText value = shown_row_value(row);
-    if (selected && row != row_undo && !disabled) {
+    RowText value = shown_row_value(number);
+    bool between_arrows = row.align == ValueAlign::between_arrows && !value.status;
+    if (selected && between_arrows && !disabled) {
         draw_label("\xE2\x80\xB9", right - panel.arrows_apart, y + panel.arrow_drop,
                    panel.arrow_size, white, 0);
         draw_label("\xE2\x80\xBA", right, y + panel.arrow_drop, panel.arrow_size, white, 2);
     }
     uint32_t colour = disabled ? dimmed : selected ? white : grey;
-    if (!disabled && (row == row_profile_level || row == row_relationship_level)) {
-        int id = score_of_row(row);
-        const ScoreScale& scale = scale_of(id);
-        colour = scale.level_colour[level_of(scale, shown_score(id))];
+    if (!disabled && row.kind == RowKind::level) {
+        const ScoreScale& scale = scale_of(row.target);
+        colour = scale.level_colour[level_of(scale, shown_score(row.target))];
     }
-    // Undo has no value to choose, and a relationship the story locks only says so.
-    bool right_aligned =
-        row == row_undo || (disabled && row >= row_relationship && row <= row_relationship_lock);
-    if (right_aligned)
-        draw_label(value.text, right, y + panel.value_drop, panel.value_size, colour, 2);
-    else
+    if (between_arrows)
         draw_label(value.text, right - panel.value_centre, y + panel.value_drop, panel.value_size,
                    colour, 1);
+    else
+        draw_label(value.text, right, y + panel.value_drop, panel.value_size, colour, 2);
 }
 
-// Both groups of rows from the top; answers where the rows end.
-float draw_rows(float x0, float left, float right) {
+// How far below the one above a row's heading stands; 0 for a row without one.
+float heading_room(int number, const Row& row) {
+    if (!row.heading) return 0.0f;
+    return number == 0 ? panel.heading_height : panel.group_gap + panel.heading_height;
+}
+
+// Where the rows end, each group under its heading.
+float rows_end() {
     float y = panel.rows_top;
-    for (int row = 0; row < menu_row_count; ++row) {
-        if (row == row_character || row == row_profile_meter) {
-            if (row == row_profile_meter) y += panel.group_gap;
-            draw_label(text(row == row_character ? TextId::menu_heading_scores
-                                                 : TextId::menu_heading_meters),
-                       left, y + panel.heading_drop, panel.heading_size, pink, 0);
+    for (int number = 0, count = menu_row_count(); number < count; ++number)
+        y += heading_room(number, menu_row(number)) + panel.row_height;
+    return y;
+}
+
+void draw_rows(float x0, float left, float right) {
+    float y = panel.rows_top;
+    for (int number = 0, count = menu_row_count(); number < count; ++number) {
+        Row row = menu_row(number);
+        if (row.heading) {
+            y += heading_room(number, row) - panel.heading_height;
+            draw_label(text(*row.heading), left, y + panel.heading_drop, panel.heading_size, pink,
+                       0);
             y += panel.heading_height;
         }
-        draw_row(row, x0, left, right, y);
+        draw_row(number, row, x0, left, right, y);
         y += panel.row_height;
     }
-    return y;
 }
 
 // The message line, wrapped, from `y`; the default hint while there is no message.
 void draw_message(float left, float y) {
-    bool has_message = menu.message[0] != '\0';
-    const char* message = has_message    ? menu.message
+    bool has_message = message_line.text[0] != '\0';
+    const char* message = has_message    ? message_line.text
                           : story.loaded ? text(TextId::message_change_is_for_the_game)
                                          : text(TextId::message_load_first_then);
     // A translation leaves a tenth of room for the game's font, whose letters are not those
@@ -197,8 +208,11 @@ MenuPlacement place_menu(float width, float meters_width) {
 void draw_menu(const MenuPlacement& placement) {
     float x0 = placement.panel_left;
     float left = x0 + panel.padding, right = x0 + panel.width - panel.padding;
-    draw_panel_frame(x0, left);
-    float rows_end = draw_rows(x0, left, right);
-    draw_message(left, rows_end + panel.message_gap);
-    draw_label(text(TextId::menu_hint), left, panel.hint_top, panel.hint_size, grey, 0);
+    // The panel grows with the rows.
+    float rows_bottom = rows_end();
+    float hint_top = rows_bottom + panel.hint_below_rows;
+    draw_panel_frame(x0, left, hint_top + panel.bottom_below_hint);
+    draw_rows(x0, left, right);
+    draw_message(left, rows_bottom + panel.message_gap);
+    draw_label(text(TextId::menu_hint), left, hint_top, panel.hint_size, grey, 0);
 }

@@ -1,6 +1,9 @@
 #pragma once
-// The in-game menu: its rows (menu_row_count) to change the scores and the meters' settings, and
-// what the commands do to them. menu_panel.h draws it. Script thread only.
+// The in-game menu: its rows, a table of them in menu_screen.cpp, to change the scores and the
+// meters' settings, and what the commands do to them. menu_panel.h draws it. Script thread
+// only.
+
+#include "commands/rows.h"
 
 #include <cstdint>
 
@@ -15,6 +18,7 @@ enum MenuCommand : int32_t {
     command_back = 7, // close the menu
 };
 
+// The rows by their number in the shipped table, for the code and tests that name one.
 enum MenuRow : int {
     row_character = 0,
     row_profile = 1,
@@ -31,20 +35,15 @@ enum MenuRow : int {
     row_size = 12,
     row_flash = 13,
 };
-constexpr int menu_row_count = 14;
 
 struct MenuState {
     bool open;               // the menu is shown and takes the navigation keys
-    int32_t selected_row;    // a MenuRow
+    int32_t selected_row;    // a row's number
     int32_t shown_character; // ScoreId 0 or 1: whose profile the menu shows and changes
-    char message[256];       // the message line; empty shows the default hint
 };
 
 // Owned by menu_screen.cpp. Script thread only.
 extern const MenuState& menu;
-
-// Sets the message line (cut to fit); an empty text clears it.
-void set_menu_message(const char* text);
 
 // Opens the menu on the profile of `current_character` (a ScoreId), or closes it; either
 // clears the message line.
@@ -55,23 +54,21 @@ void close_menu();
 // auto-repeat. Answers whether a setting changed (the caller then saves the file).
 bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now);
 
-// A row's label, and whether it stands indented under the row it belongs to.
-struct RowLabel {
-    const char* text;
-    bool indented;
-};
-RowLabel row_label(int row);
-// The score a row shows and changes (a ScoreId); -1 for rows without one.
-int score_of_row(int row);
-// A score row or Undo that cannot be used now: no story is loaded, or the story holds the
-// row's score.
-bool row_disabled(int row);
+// How many rows the menu has: its table's, each display setting one.
+int menu_row_count();
+// Row `number` of the table, its score rows aimed at the profile the menu shows.
+Row menu_row(int number);
+// The score row `number` shows and changes (a ScoreId); -1 for rows without one.
+int score_of_row(int number);
+// A row that cannot be used now: no story is loaded, or the story holds the row's score.
+bool row_disabled(int number);
 
 // A row's value as the menu shows it, before its first letter is raised.
 struct RowText {
     char text[128]; // room for a value of 40 characters in any script
+    bool status;    // says why the row has no value now, rather than a value
 };
-RowText row_value_text(int row);
+RowText row_value_text(int number);
 
 // Closes the menu and puts its selection back on the first score; at script start and in
 // tests.

@@ -6,7 +6,9 @@
 #include "platform/path.h"
 #include "text/texts.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 enum DisplayMode : int32_t { display_off = 0, display_on = 1, display_dynamic = 2 };
@@ -71,6 +73,10 @@ constexpr const char* meter_position_names[] = {"top left", "top center", "top r
                                                 "bottom left", "bottom right"};
 constexpr const char* meter_size_names[] = {"small", "medium", "large", "huge"};
 constexpr const char* off_on_names[] = {"off", "on"};
+// At most this many display settings, each of at most this many options: what the menus keep
+// room for.
+constexpr size_t display_setting_capacity = 12;
+constexpr size_t display_option_capacity = 8;
 
 // The settings of the meters on the screen, which both menus show and the file keeps, in
 // the order of the menu's rows and the page's items.
@@ -82,18 +88,27 @@ enum DisplaySetting : int {
     setting_size = 4,
     setting_flash = 5,
 };
-constexpr int display_setting_count = 6;
 
 struct DisplaySettingInfo {
-    const char* key;          // in Varleck.ini
-    TextId label;             // the menu's row and the page's item
-    TextId tooltip;           // the page's item
-    const char* const* names; // the values in the file, by number
-    const TextId* options;    // the values as both menus show them, by number
-    int32_t option_count;
+    const char* key;                    // in Varleck.ini
+    TextId label;                       // the menu's row and the page's item
+    TextId tooltip;                     // the page's item
+    std::span<const char* const> names; // the values in the file, by number
+    std::span<const TextId> options;    // the values as both menus show them, by number
     int32_t (*get)(const Settings& values);
     void (*set)(Settings& values, int32_t value); // a value within the options
+    int32_t option_count() const { return static_cast<int32_t>(options.size()); }
 };
+
+// A line of the table, whose names in the file and options on the screen must agree.
+template <size_t count>
+constexpr DisplaySettingInfo
+display_setting(const char* key, TextId label, TextId tooltip, const char* const (&names)[count],
+                const TextId (&options)[count], int32_t (*get)(const Settings&),
+                void (*set)(Settings&, int32_t)) {
+    static_assert(count >= 2 && count <= display_option_capacity);
+    return {key, label, tooltip, names, options, get, set};
+}
 
 namespace display_setting_options {
 constexpr TextId display[] = {TextId::option_off, TextId::option_on, TextId::option_dynamic};
@@ -106,8 +121,8 @@ constexpr TextId size[] = {TextId::option_small, TextId::option_medium, TextId::
 constexpr TextId off_on[] = {TextId::option_off, TextId::option_on};
 } // namespace display_setting_options
 
-// By DisplaySetting.
-extern const DisplaySettingInfo display_settings[display_setting_count];
+// By DisplaySetting, owned by settings_file.cpp: the shipped table, or a test's.
+extern const std::span<const DisplaySettingInfo>& display_settings;
 
 // saves= in Varleck.ini, read afresh at each call: a value edited while the game runs counts at
 // the next backup. `set` when the value is there; `folder` the folder it names as the player
@@ -127,7 +142,7 @@ std::string read_ini_value(const Path& path, const char* key);
 // lowered; inner characters stay.
 std::string normalize_value(const std::string& text);
 // The index of the first name equal to the normalised text, else `fallback`.
-int parse_choice(const std::string& text, const char* const* names, int count, int fallback);
+int parse_choice(const std::string& text, std::span<const char* const> names, int fallback);
 // A named key, a letter or digit, F1..F24 or 0x01..0xFF; else `fallback`. "none" is 0.
 int32_t parse_key(const std::string& text, int32_t fallback);
 // Button names joined by "+", or "none" (0); anything else gives `fallback`.
@@ -140,3 +155,7 @@ bool parse_backup(const std::string& text);
 // A whole number of backups to keep, at most 100000; 0 (keep every one) for 0, an empty value
 // or anything that is not a whole number.
 int32_t parse_keep_backups(const std::string& text);
+
+// For tests: the display settings from now on (at most display_setting_capacity); an empty
+// table puts the shipped one back.
+void use_display_settings(std::span<const DisplaySettingInfo> table);

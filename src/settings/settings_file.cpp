@@ -91,30 +91,47 @@ template <auto field> void set_field(Settings& values, int32_t value) {
 
 } // namespace
 
+namespace {
 namespace options = display_setting_options;
-const DisplaySettingInfo display_settings[display_setting_count] = {
-    {"profile", TextId::setting_profile_meter, TextId::tooltip_meter, display_mode_names,
-     options::display, 3, get_field<&Settings::profile>, set_field<&Settings::profile>},
-    {"relationship", TextId::setting_relationship_meter, TextId::tooltip_meter, display_mode_names,
-     options::display, 3, get_field<&Settings::relationship>, set_field<&Settings::relationship>},
-    {"characters", TextId::setting_characters, TextId::tooltip_characters, character_choice_names,
-     options::characters, 2, get_field<&Settings::characters>, set_field<&Settings::characters>},
-    {"position", TextId::setting_position, TextId::tooltip_position, meter_position_names,
-     options::position, 5, get_field<&Settings::position>, set_field<&Settings::position>},
-    {"size", TextId::setting_size, TextId::tooltip_size, meter_size_names, options::size, 4,
-     get_field<&Settings::size>, set_field<&Settings::size>},
-    {"flash", TextId::setting_flash, TextId::tooltip_flash, off_on_names, options::off_on, 2,
-     get_field<&Settings::flash>, set_field<&Settings::flash>},
+constexpr DisplaySettingInfo shipped_display_settings[] = {
+    display_setting("profile", TextId::setting_profile_meter, TextId::tooltip_meter,
+                    display_mode_names, options::display, get_field<&Settings::profile>,
+                    set_field<&Settings::profile>),
+    display_setting("relationship", TextId::setting_relationship_meter, TextId::tooltip_meter,
+                    display_mode_names, options::display, get_field<&Settings::relationship>,
+                    set_field<&Settings::relationship>),
+    display_setting("characters", TextId::setting_characters, TextId::tooltip_characters,
+                    character_choice_names, options::characters, get_field<&Settings::characters>,
+                    set_field<&Settings::characters>),
+    display_setting("position", TextId::setting_position, TextId::tooltip_position,
+                    meter_position_names, options::position, get_field<&Settings::position>,
+                    set_field<&Settings::position>),
+    display_setting("size", TextId::setting_size, TextId::tooltip_size, meter_size_names,
+                    options::size, get_field<&Settings::size>, set_field<&Settings::size>),
+    display_setting("flash", TextId::setting_flash, TextId::tooltip_flash, off_on_names,
+                    options::off_on, get_field<&Settings::flash>, set_field<&Settings::flash>),
 };
+static_assert(std::size(shipped_display_settings) == setting_flash + 1,
+              "a line for each DisplaySetting, in their order");
+static_assert(std::size(shipped_display_settings) <= display_setting_capacity);
+
+std::span<const DisplaySettingInfo> s_display_settings = shipped_display_settings;
+} // namespace
+const std::span<const DisplaySettingInfo>& display_settings = s_display_settings;
+
+void use_display_settings(std::span<const DisplaySettingInfo> table) {
+    if (table.size() > display_setting_capacity) return;
+    s_display_settings = table.empty() ? std::span(shipped_display_settings) : table;
+}
 
 void use_settings(const Settings& values) {
     s_settings = values;
 }
 
 void set_display_setting(int which, int32_t value) {
-    if (which < 0 || which >= display_setting_count) return;
+    if (which < 0 || static_cast<size_t>(which) >= display_settings.size()) return;
     const DisplaySettingInfo& setting = display_settings[which];
-    if (value < 0 || value >= setting.option_count) return;
+    if (value < 0 || value >= setting.option_count()) return;
     setting.set(s_settings, value);
 }
 
@@ -171,9 +188,9 @@ Settings load_settings(const Path& path) {
     Settings loaded;
     for (const DisplaySettingInfo& setting : display_settings)
         setting.set(loaded, parse_choice(read_ini_value(path, setting.key), setting.names,
-                                         setting.option_count, setting.get(loaded)));
+                                         setting.get(loaded)));
     for (int id = 0; id < score_count; ++id)
-        loaded.lock[id] = parse_choice(read_ini_value(path, lock_keys[id]), off_on_names, 2, 0);
+        loaded.lock[id] = parse_choice(read_ini_value(path, lock_keys[id]), off_on_names, 0);
     loaded.seconds = parse_seconds(read_ini_value(path, "seconds"));
     loaded.key = parse_key(read_ini_value(path, "key"), Settings{}.key);
     loaded.pad = parse_pad(read_ini_value(path, "pad"), Settings{}.pad);
@@ -186,7 +203,7 @@ Settings load_settings(const Path& path) {
 void save_settings(const Path& path, const Settings& values) {
     if (path.empty()) return;
     for (const DisplaySettingInfo& setting : display_settings) {
-        int32_t value = std::clamp(setting.get(values), 0, setting.option_count - 1);
+        int32_t value = std::clamp(setting.get(values), 0, setting.option_count() - 1);
         platform_write_profile(path, section, setting.key, setting.names[value]);
     }
     for (int id = 0; id < score_count; ++id)

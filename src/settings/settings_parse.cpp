@@ -65,10 +65,10 @@ std::string normalize_value(const std::string& text) {
     return value;
 }
 
-int parse_choice(const std::string& text, const char* const* names, int count, int fallback) {
+int parse_choice(const std::string& text, std::span<const char* const> names, int fallback) {
     std::string value = normalize_value(text);
-    for (int i = 0; i < count; ++i)
-        if (value == names[i]) return i;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (value == names[i]) return static_cast<int>(i);
     return fallback;
 }
 

@@ -50,7 +50,8 @@ inline std::string row_value(const std::vector<HostCall>& drawing, int row) {
 
 // Moves the open menu's selection to `row` with fresh presses of Down, as a player would.
 inline void select_row(Scenario& game, MenuRow row) {
-    for (int presses = 0; presses < menu_row_count; ++presses) {
+    // More presses than the menu has rows: one lap at most.
+    for (int presses = 0; presses < 64; ++presses) {
         if (highlighted_row(game.last_frame_drawing()) == row) return;
         game.press_key(vk_down);
     }

@@ -1,5 +1,6 @@
 #include "allocation_counter.h"
 #include "changes/score_changes.h"
+#include "commands/commands.h"
 #include "fake_host.h"
 #include "menu/menu_panel.h"
 #include "menu/menu_screen.h"
@@ -25,7 +26,7 @@ struct MenuScreenTest : ::testing::Test {
         load_story({{-30.0f, -50.0f, 40.0f}, {0, 0}, 0, false});
     }
     bool command(MenuCommand which, bool repeat = false) {
-        set_menu_message("");
+        set_message_line("");
         return handle_menu_command(which, repeat, 1000);
     }
 };
@@ -123,7 +124,7 @@ TEST_F(MenuScreenTest, RefusalsSayWhy) {
         c.prepare();
         select_row(c.row);
         EXPECT_FALSE(command(c.which)) << c.name;
-        EXPECT_STREQ(menu.message, c.message) << c.name;
+        EXPECT_STREQ(message_line.text, c.message) << c.name;
         EXPECT_FALSE(any_pending()) << c.name;
     }
 }
@@ -132,7 +133,7 @@ TEST_F(MenuScreenTest, AcceptOnValueRowsDoesNothing) {
     for (int row : {1, 2, 4, 5}) {
         select_row(row);
         EXPECT_FALSE(command(command_accept));
-        EXPECT_STREQ(menu.message, "");
+        EXPECT_STREQ(message_line.text, "");
         EXPECT_FALSE(change_state.pending[score_jason] || change_state.pending[score_relationship]);
     }
 }
@@ -249,7 +250,7 @@ TEST_F(MenuScreenTest, DrawingTheMenuAllocatesNothing) {
     for (const char* language : {"en", "ru"}) {
         SCOPED_TRACE(language);
         load_language(language);
-        set_menu_message(text(TextId::message_backup_failed));
+        set_message_line(text(TextId::message_backup_failed));
         fake_host.draws.reserve(200);
         fake_host.draws.clear();
         draw_menu(); // warm

@@ -23,21 +23,20 @@ TEST(SettingsParse, NormalizeValue) {
 TEST(SettingsParse, Choices) {
     struct Case {
         const char* text;
-        const char* const* names;
-        int count;
+        std::span<const char* const> names;
         int fallback;
         int result;
     } cases[] = {
-        {"Bottom Right ; my choice", meter_position_names, 5, 4, 4},
-        {"top  left", meter_position_names, 5, 4, 4},
-        {"TOP LEFT", meter_position_names, 5, 4, 0},
-        {"ON", display_mode_names, 3, 2, 1},
-        {"yes", display_mode_names, 3, 2, 2},
-        {"dynamic", off_on_names, 2, 0, 0}, // a lock keeps off
-        {"huge", meter_size_names, 4, 1, 3},
+        {"Bottom Right ; my choice", meter_position_names, 4, 4},
+        {"top  left", meter_position_names, 4, 4},
+        {"TOP LEFT", meter_position_names, 4, 0},
+        {"ON", display_mode_names, 2, 1},
+        {"yes", display_mode_names, 2, 2},
+        {"dynamic", off_on_names, 0, 0}, // a lock keeps off
+        {"huge", meter_size_names, 1, 3},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(parse_choice(c.text, c.names, c.count, c.fallback), c.result) << c.text;
+        EXPECT_EQ(parse_choice(c.text, c.names, c.fallback), c.result) << c.text;
 }
 
 TEST(SettingsParse, Seconds) {

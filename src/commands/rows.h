@@ -1,0 +1,62 @@
+#pragma once
+// What a line of a menu is. The in-game menu and the VISE page each keep a table of rows, in
+// the order they are shown; a row's number is its place in its table, with the line of kind
+// display_setting counted as one row for each display setting.
+
+#include "settings/settings.h"
+#include "text/texts.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+enum class RowKind : uint8_t {
+    status,          // the page's status line
+    character,       // whose profile the score rows show, on the in-game menu
+    score,           // a score, as a whole number
+    level,           // a score's level
+    lock,            // a score's lock
+    undo,            // every score back to its value at load
+    display_setting, // a setting of the meters; in a table, one line stands for a row for each
+                     // display setting, in the order of their table
+    number,          // a whole number in a range
+    choice,          // one of the options that a function gives
+    key,             // a key to capture
+    action,          // something done at a press
+    page,            // a link to another page
+};
+
+// Where a row's value stands: centred between the arrows that change it, or at the right edge,
+// where a row without a value to choose says what it has to say.
+enum class ValueAlign : uint8_t { between_arrows, right };
+
+// A row's `target` beyond the ScoreIds: every score (Undo), or, on the in-game menu, the
+// profile of the character it shows.
+constexpr int8_t every_score = -1;
+constexpr int8_t shown_profile = -2;
+
+struct Row {
+    RowKind kind;
+    TextId label;
+    TextId tooltip = TextId::page_description; // the page's help line for the item
+    std::optional<TextId> heading = {};        // the heading that stands above the row
+    int8_t target = 0; // a score row's ScoreId (or shown_profile), Undo's every_score; a display
+                       // setting's number
+    bool indented = false; // under the row it belongs to
+    ValueAlign align = ValueAlign::between_arrows;
+    // Why the row cannot be used now, given its score; null when it always can.
+    std::optional<TextId> (*refusal)(int id) = nullptr;
+};
+
+// Whether rows of `kind` show and change one score, their target.
+constexpr bool shows_a_score(RowKind kind) {
+    return kind == RowKind::score || kind == RowKind::level || kind == RowKind::lock;
+}
+
+// How many rows `table` has: each display setting a row of its own.
+int row_count(std::span<const Row> table);
+
+// Row `number` of `table`; a display setting's row has kind display_setting, its label and
+// tooltip, its number as its target and, for the first of them, the line's heading. A number
+// beyond the table gives a status row, which shows and does nothing.
+Row row_of(std::span<const Row> table, int number);
