@@ -30,13 +30,6 @@ enum PageItem : int32_t {
     item_flash = 16,
 };
 
-// How many items the page has: its table's, each display setting one.
-int page_item_count();
-
-// The callbacks handed to VISE Menu; the user value is the item number. Any thread.
-void ext_on_change(void* user, int32_t value);
-void ext_on_press(void* user);
-
 // Once per frame: applies the queued changes, and every 250 ms (at once after changes) looks
 // for VISE Menu, adds the page or brings it up to date. Answers whether a setting changed, so
 // that the caller saves the settings file.
@@ -52,3 +45,11 @@ bool ext_menu_is_open();
 
 // Forgets the page and the queue; at script start and in tests.
 void reset_ext_page();
+
+// For tests.
+// How many items the page has: its table's, each display setting one.
+int page_item_count();
+// The callbacks handed to VISE Menu, which the tests call as it would; the user value is the
+// item number. Any thread.
+void ext_on_change(void* user, int32_t value);
+void ext_on_press(void* user);

@@ -11,12 +11,13 @@ ModuleHandle find_host_module();
 // Binds the host's exports into host_api in the documented order and notes whether it is
 // VISE. Answers whether every required export was found.
 bool bind_host(ModuleHandle host);
-// Forgets the host: every export null, not VISE. For the tests, which bind many hosts in one
-// process.
-void unbind_host();
 
 // Sets data_folder to "Varleck" beside the host module (through use_data_folder), creating it
 // when `create` is set (whether it exists or not is then the file functions' concern). Leaves
 // data_folder empty when the module's path cannot be read or the folder's files would have
 // paths longer than the file functions take.
 void locate_data_folder(ModuleHandle host, bool create) noexcept;
+
+// For tests.
+// Forgets the host: every export null, not VISE; the tests bind many hosts in one process.
+void unbind_host();

@@ -166,19 +166,19 @@ void draw_message(float left, float y) {
 
 } // namespace
 
-WrappedText wrap_text(std::string_view text, size_t width) {
+WrappedText wrap_text(std::string_view message, size_t width) {
     WrappedText wrapped{};
     constexpr int capacity = static_cast<int>(std::size(WrappedText{}.lines));
-    for (size_t end; (end = after_characters(text, width)) != std::string_view::npos &&
+    for (size_t end; (end = after_characters(message, width)) != std::string_view::npos &&
                      wrapped.count < capacity - 1;) {
         // The last space within the width, or the one right after it; else a cut at the width.
-        size_t space = text.substr(0, end + 1).rfind(' ');
+        size_t space = message.substr(0, end + 1).rfind(' ');
         size_t length = space != std::string_view::npos && space >= 1 ? space : end;
-        wrapped.lines[wrapped.count++] = text.substr(0, length);
-        text.remove_prefix(length);
-        if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        wrapped.lines[wrapped.count++] = message.substr(0, length);
+        message.remove_prefix(length);
+        if (!message.empty() && message.front() == ' ') message.remove_prefix(1);
     }
-    if (!text.empty()) wrapped.lines[wrapped.count++] = text;
+    if (!message.empty()) wrapped.lines[wrapped.count++] = message;
     return wrapped;
 }
 

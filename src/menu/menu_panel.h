@@ -5,15 +5,6 @@
 #include <cstddef>
 #include <string_view>
 
-// Word wrap of the message line: lines of at most `width` characters (of UTF-8 text, so that a
-// line of Cyrillic is as long as one of Latin letters), broken at the last space that fits,
-// never within a character. The lines point into `text`.
-struct WrappedText {
-    int count;
-    std::string_view lines[8];
-};
-WrappedText wrap_text(std::string_view text, size_t width);
-
 // Where the open menu's panel stands, and where the meters stand while it is open, in units.
 struct MenuPlacement {
     float panel_left;
@@ -28,3 +19,13 @@ MenuPlacement place_menu(float width, float meters_width);
 // Draws the panel where `placement` says; once per frame while the menu is open, after the
 // meters.
 void draw_menu(const MenuPlacement& placement);
+
+// For tests.
+// Word wrap of the message line: lines of at most `width` characters (of UTF-8 text, so that a
+// line of Cyrillic is as long as one of Latin letters), broken at the last space that fits,
+// never within a character. The lines point into `message`.
+struct WrappedText {
+    int count;
+    std::string_view lines[8];
+};
+WrappedText wrap_text(std::string_view message, size_t width);

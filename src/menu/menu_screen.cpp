@@ -122,11 +122,6 @@ Row menu_row(int number) {
     return row;
 }
 
-int score_of_row(int number) {
-    Row row = menu_row(number);
-    return shows_a_score(row.kind) ? row.target : -1;
-}
-
 bool row_disabled(int number) {
     Row row = menu_row(number);
     return row.refusal && row.refusal(row.target).has_value();

@@ -58,8 +58,6 @@ bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now);
 int menu_row_count();
 // Row `number` of the table, its score rows aimed at the profile the menu shows.
 Row menu_row(int number);
-// The score row `number` shows and changes (a ScoreId); -1 for rows without one.
-int score_of_row(int number);
 // A row that cannot be used now: no story is loaded, or the story holds the row's score.
 bool row_disabled(int number);
 

@@ -170,18 +170,19 @@ void draw_marker(const Bar& bar, float v, int32_t texture, float s, const MeterP
              layout.needle_width * s, layout.needle_height * s, paint.needle);
 }
 
-} // namespace
-
-float meter_scale_factor(int size) {
-    constexpr float factors[] = {0.8f, 1.0f, 1.25f, 1.6f};
-    return factors[std::clamp(size, 0, 3)];
-}
-
+// The icon for a score at `level`: warnings decide a profile's icon when it has any.
 int icon_for(int id, int level, const ScoreReading& reading) {
     if (id == score_relationship) return icon_relationship_0 + level;
     int warnings = reading.warnings[id];
     if (warnings >= 1 && warnings <= 3) return icon_profile_warning_1 + warnings - 1;
     return icon_profile_0 + level;
+}
+
+} // namespace
+
+float meter_scale_factor(int size) {
+    constexpr float factors[] = {0.8f, 1.0f, 1.25f, 1.6f};
+    return factors[std::clamp(size, 0, 3)];
 }
 
 void draw_meters(uint64_t now, MenuView menu) {

@@ -92,11 +92,9 @@ constexpr MeterColours meter_colours = {
 // The per-frame meter pass; nothing unless a story is loaded.
 void draw_meters(uint64_t now, MenuView menu);
 
-// One meter with its top left corner at (x, y), size factor s and `opacity` (0 to 1).
-void draw_meter(int id, float x, float y, float s, float opacity, uint64_t now);
-
-// The icon for a score at `level`: warnings decide a profile's icon when it has any.
-int icon_for(int id, int level, const ScoreReading& reading);
-
 // The size factor of a MeterSize.
 float meter_scale_factor(int size);
+
+// For tests.
+// One meter with its top left corner at (x, y), size factor s and `opacity` (0 to 1).
+void draw_meter(int id, float x, float y, float s, float opacity, uint64_t now);

@@ -156,6 +156,7 @@ bool parse_backup(const std::string& text);
 // or anything that is not a whole number.
 int32_t parse_keep_backups(const std::string& text);
 
-// For tests: the display settings from now on (at most display_setting_capacity); an empty
-// table puts the shipped one back.
+// For tests.
+// The display settings from now on (at most display_setting_capacity); an empty table puts
+// the shipped one back.
 void use_display_settings(std::span<const DisplaySettingInfo> table);
