@@ -6,10 +6,13 @@
 #include "backup/backup_record.h"
 #include "backup/restore.h"
 #include "fake_host.h"
+#include "host/data_layout.h"
+#include "host/time_text.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -99,6 +102,72 @@ Sizes sizes_of(const BackupRecord& record) {
         sizes[path] = file.size;
     }
     return sizes;
+}
+
+// When a backup's record says it was made, and its made: line as the plug-in wrote it.
+struct Made {
+    LocalTime time;
+    std::string line;
+};
+Made made_at(const fs::path& record_path) {
+    std::ifstream record(record_path);
+    Made made{};
+    LocalTime& t = made.time;
+    while (std::getline(record, made.line)) {
+        if (!made.line.empty() && made.line.back() == '\r') made.line.pop_back(); // CR LF
+        if (std::sscanf(made.line.c_str(), "made: %d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day,
+                        &t.hour, &t.minute, &t.second) == 6)
+            break;
+    }
+    return made;
+}
+
+// The data folder as 1.0.3 laid it out is spelled as today's code spells it: each backup's
+// folder is named for the time its record says it was made, and every name in the layouts
+// that the restores left is one that data_layout.h gives.
+TEST(Version1_0_3, TheDataFolderIsLaidOutAsItsNamesSay) {
+    int backups = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(golden())) {
+        fs::path parent = entry.path().parent_path();
+        bool backup = parent.filename() == backups_folder_name ||
+                      parent.parent_path().filename() == "records";
+        if (!backup) continue;
+        ++backups;
+        SCOPED_TRACE(entry.path().string());
+        ASSERT_TRUE(fs::is_regular_file(entry.path() / record_file_name));
+        Made made = made_at(entry.path() / record_file_name);
+        EXPECT_EQ(made.line, std::string("made: ") + time_text(made.time, TimeForm::readable).text);
+        EXPECT_EQ(backup_name(made.time), entry.path().filename().string());
+        EXPECT_TRUE(is_backup_name(entry.path().filename().wstring()));
+    }
+    EXPECT_GT(backups, 20);
+
+    const std::set<std::string> layout_names = {data_folder_name,  backups_folder_name,
+                                                journal_file_name, record_file_name,
+                                                partial_mark_name, backup_saves_folder_name};
+    int paths = 0;
+    for (const fs::directory_entry& state : fs::directory_iterator(golden())) {
+        std::ifstream layout(state.path() / "layout.txt");
+        for (std::string line; std::getline(layout, line);) {
+            // "folder PATH" or "file SIZE PATH", below the folder that holds the saves' folder.
+            if (line.rfind("folder ", 0) != 0 && line.rfind("file ", 0) != 0) continue;
+            std::string path = line.substr(line.find(' ') + 1);
+            if (line[1] == 'i') path = path.substr(path.find(' ') + 1);
+            std::vector<std::string> parts;
+            for (size_t at = 0, next = 0; next != std::string::npos; at = next + 1) {
+                next = path.find('\\', at);
+                parts.push_back(path.substr(at, next == std::string::npos ? next : next - at));
+            }
+            if (parts[0] != data_folder_name) continue;
+            ++paths;
+            SCOPED_TRACE(path);
+            // Varleck\backups\NAME\saves\...
+            EXPECT_TRUE(parts.size() < 2 || layout_names.count(parts[1]));
+            EXPECT_TRUE(parts.size() < 3 || is_backup_name(widened(parts[2].c_str())));
+            EXPECT_TRUE(parts.size() < 4 || layout_names.count(parts[3]));
+        }
+    }
+    EXPECT_GT(paths, 100);
 }
 
 TEST(Version1_0_3, ThePlugInsRecordsReadAsTheySay) {
