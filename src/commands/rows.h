@@ -56,7 +56,31 @@ constexpr bool shows_a_score(RowKind kind) {
 // How many rows `table` has: each display setting a row of its own.
 int row_count(std::span<const Row> table);
 
+// How many rows of `table` stand under a heading of their own.
+int heading_count(std::span<const Row> table);
+
 // Row `number` of `table`; a display setting's row has kind display_setting, its label and
 // tooltip, its number as its target and, for the first of them, the line's heading. A number
 // beyond the table gives a status row, which shows and does nothing.
-Row row_of(std::span<const Row> table, int number);
+inline Row row_of(std::span<const Row> table, int number) {
+    for (const Row& line : table) {
+        if (line.kind != RowKind::display_setting) {
+            if (number == 0) return line;
+            --number;
+            continue;
+        }
+        auto count = static_cast<int>(display_settings.size());
+        if (number >= count) {
+            number -= count;
+            continue;
+        }
+        const DisplaySettingInfo& setting = display_settings[static_cast<size_t>(number)];
+        Row row = line;
+        row.label = setting.label;
+        row.tooltip = setting.tooltip;
+        row.target = static_cast<int8_t>(number);
+        if (number != 0) row.heading.reset();
+        return row;
+    }
+    return {RowKind::status, TextId::page_description};
+}

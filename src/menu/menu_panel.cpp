@@ -75,8 +75,8 @@ constexpr uint32_t panel_colour = 0x14101EEB;
 constexpr uint32_t selection_colour = 0xFF3C9660;
 
 // The row's value with its first letter raised, as the menu draws it.
-RowText shown_row_value(int number) {
-    RowText value = row_value_text(number);
+RowText shown_row_value(const Row& row) {
+    RowText value = row_value_text(row);
     if (value.text[0] >= 'a' && value.text[0] <= 'z')
         value.text[0] = static_cast<char>(value.text[0] - 'a' + 'A');
     return value;
@@ -90,14 +90,13 @@ void draw_panel_frame(float x0, float left, float bottom) {
 }
 
 // One row at `y`: its label, its value and, when it is selected and can change, the arrows.
-void draw_row(int number, const Row& row, float x0, float left, float right, float y) {
-    bool selected = number == menu.selected_row;
-    bool disabled = row_disabled(number);
+void draw_row(const Row& row, bool selected, float x0, float left, float right, float y) {
+    bool disabled = row_disabled(row);
     if (selected) draw_box(x0, y, panel.width, panel.row_height, selection_colour);
     draw_label(text(row.label), row.indented ? left + panel.indent : left, y + panel.label_drop,
                panel.label_size, disabled ? dimmed : white, 0);
 
-    RowText value = shown_row_value(number);
+    RowText value = shown_row_value(row);
     bool between_arrows = row.align == ValueAlign::between_arrows && !value.status;
     if (selected && between_arrows && !disabled) {
         draw_label("\xE2\x80\xB9", right - panel.arrows_apart, y + panel.arrow_drop,
@@ -116,18 +115,12 @@ void draw_row(int number, const Row& row, float x0, float left, float right, flo
         draw_label(value.text, right, y + panel.value_drop, panel.value_size, colour, 2);
 }
 
-// How far below the one above a row's heading stands; 0 for a row without one.
-float heading_room(int number, const Row& row) {
-    if (!row.heading) return 0.0f;
-    return number == 0 ? panel.heading_height : panel.group_gap + panel.heading_height;
-}
-
-// Where the rows end, each group under its heading.
+// Where the rows end: each group under its heading, a gap between groups.
 float rows_end() {
-    float y = panel.rows_top;
-    for (int number = 0, count = menu_row_count(); number < count; ++number)
-        y += heading_room(number, menu_row(number)) + panel.row_height;
-    return y;
+    int headings = menu_heading_count();
+    return panel.rows_top + static_cast<float>(menu_row_count()) * panel.row_height +
+           static_cast<float>(headings) * panel.heading_height +
+           static_cast<float>(headings > 0 ? headings - 1 : 0) * panel.group_gap;
 }
 
 void draw_rows(float x0, float left, float right) {
@@ -135,12 +128,12 @@ void draw_rows(float x0, float left, float right) {
     for (int number = 0, count = menu_row_count(); number < count; ++number) {
         Row row = menu_row(number);
         if (row.heading) {
-            y += heading_room(number, row) - panel.heading_height;
+            if (number != 0) y += panel.group_gap;
             draw_label(text(*row.heading), left, y + panel.heading_drop, panel.heading_size, pink,
                        0);
             y += panel.heading_height;
         }
-        draw_row(number, row, x0, left, right, y);
+        draw_row(row, number == menu.selected_row, x0, left, right, y);
         y += panel.row_height;
     }
 }

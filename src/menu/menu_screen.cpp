@@ -122,8 +122,11 @@ Row menu_row(int number) {
     return row;
 }
 
-bool row_disabled(int number) {
-    Row row = menu_row(number);
+int menu_heading_count() {
+    return heading_count(menu_rows);
+}
+
+bool row_disabled(const Row& row) {
     return row.refusal && row.refusal(row.target).has_value();
 }
 
@@ -163,9 +166,8 @@ bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now) {
     }
 }
 
-RowText row_value_text(int number) {
+RowText row_value_text(const Row& row) {
     RowText value{};
-    Row row = menu_row(number);
     int id = row.target;
     bool score_row = shows_a_score(row.kind);
     if (score_row && !story.loaded) return value;

@@ -54,20 +54,28 @@ void close_menu();
 // auto-repeat. Answers whether a setting changed (the caller then saves the file).
 bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now);
 
-// How many rows the menu has: its table's, each display setting one.
+// How many rows the menu has: its table's, each display setting one; and how many of them
+// stand under a heading of their own.
 int menu_row_count();
+int menu_heading_count();
 // Row `number` of the table, its score rows aimed at the profile the menu shows.
 Row menu_row(int number);
 // A row that cannot be used now: no story is loaded, or the story holds the row's score.
-bool row_disabled(int number);
+bool row_disabled(const Row& row);
 
 // A row's value as the menu shows it, before its first letter is raised.
 struct RowText {
     char text[128]; // room for a value of 40 characters in any script
     bool status;    // says why the row has no value now, rather than a value
 };
-RowText row_value_text(int number);
+RowText row_value_text(const Row& row);
 
 // Closes the menu and puts its selection back on the first score; at script start and in
 // tests.
 void reset_menu();
+
+// For tests.
+// The value of row `number`.
+inline RowText row_value_text(int number) {
+    return row_value_text(menu_row(number));
+}
