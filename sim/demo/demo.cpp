@@ -3,6 +3,7 @@
 
 #include "harness/harness.h"
 #include "renderer/renderer.h"
+#include "text/language_file.h"
 
 #include <windows.h>
 
@@ -434,7 +435,8 @@ void gallery_languages(Gallery& gallery) {
     const std::filesystem::path& folder = gallery.folder;
     constexpr struct { int width, height; } screens[] = {{1920, 1080}, {1280, 1024}};
     const std::string on = "profile=on\r\nrelationship=on\r\ncharacters=both\r\n";
-    for (const char* language : {"de", "fr", "es", "it", "pt-br", "pl", "ru"}) {
+    for (size_t i = 0; i < shipped_language_count; ++i) {
+        const char* language = shipped_languages[i].code;
         gallery.group = std::string("Language ") + language;
         for (auto screen : screens) {
             std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);

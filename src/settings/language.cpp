@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "text/language_file.h"
+#include "text/language_table.h"
 #include "text/texts.h"
 
 #include <cstring>
@@ -15,18 +16,6 @@ namespace {
 
 // A player's file bigger than this is no translation.
 constexpr size_t largest_language_file = 1 << 20;
-
-// The Windows user interface languages that have a shipped translation, by primary language;
-// Portuguese only for Brazil.
-struct UiLanguage {
-    uint16_t id; // the primary language, or the whole identifier when `whole`
-    bool whole;
-    const char* code;
-};
-constexpr UiLanguage ui_languages[] = {
-    {0x07, false, "de"},     {0x0C, false, "fr"}, {0x0A, false, "es"}, {0x10, false, "it"},
-    {0x0416, true, "pt-br"}, {0x15, false, "pl"}, {0x19, false, "ru"},
-};
 
 // A code of letters, digits and "-": a file name in lang\, never a path.
 bool is_code(const std::string& code) {
@@ -70,18 +59,16 @@ bool read_players_file(const std::string& code, LanguageTexts& texts) {
 
 std::string chosen_language(const std::string& value) {
     std::string code = normalize_value(value);
-    if (code.empty()) return "en";
+    if (code.empty()) return english.code;
     if (code != "auto") return code;
-    uint16_t ui = platform_ui_language();
-    for (const UiLanguage& language : ui_languages)
-        if (language.whole ? ui == language.id : (ui & 0x3FF) == language.id) return language.code;
-    return "en";
+    const Language* windows = language_for_windows(platform_ui_language());
+    return (windows ? *windows : english).code;
 }
 
 void load_language(const std::string& value) {
     std::string code = chosen_language(value);
-    if (code == "en") {
-        use_language(nullptr, false);
+    if (code == english.code) {
+        use_language(nullptr, english.decimal_mark);
         return;
     }
     LanguageTexts texts;
@@ -93,10 +80,10 @@ void load_language(const std::string& value) {
     bool own = is_code(code) && read_players_file(code, texts);
     if (!shipped && !own) {
         log_message("language %s is not known: English is used", code.c_str());
-        use_language(nullptr, false);
+        use_language(nullptr, english.decimal_mark);
         return;
     }
-    // Every shipped language writes a decimal comma; a player's own language says nothing of
-    // it, and keeps the point.
-    use_language(&texts, shipped != nullptr);
+    // A player's own language has no line, and a file says nothing of the mark: English's.
+    const Language* line = language_of(code);
+    use_language(&texts, (line ? *line : english).decimal_mark);
 }

@@ -31,7 +31,9 @@ void read_language_file(std::string_view bytes, LanguageTexts& texts,
 // ones and hardly any in the others, as letters have them in UTF-16 without a mark.
 bool is_utf16(std::string_view bytes);
 
-// The translations compiled into the plug-in, as the files' bytes.
+// The translations compiled into the plug-in, as the files' bytes: the languages the package
+// ships besides English, each a line of the language table (language_table.h), in its order.
+// The list that tests and the demo go through.
 struct ShippedLanguage {
     const char* code; // "de", "pt-br"
     const char* file;

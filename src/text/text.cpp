@@ -143,9 +143,9 @@ ScoreText format_score(float value, bool is_change) {
     }
     ScoreText result;
     std::snprintf(result.text, sizeof result.text, "%s%s", sign, digits);
-    if (decimal_comma())
+    if (char mark = decimal_mark(); mark != '.')
         for (char& c : result.text)
-            if (c == '.') c = ',';
+            if (c == '.') c = mark;
     return result;
 }
 

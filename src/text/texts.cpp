@@ -1,5 +1,7 @@
 #include "text/texts.h"
 
+#include "text/language_table.h"
+
 #include <cstring>
 #include <string>
 
@@ -131,10 +133,10 @@ namespace {
 struct CurrentTexts {
     std::string owned[text_count];
     const char* shown[text_count];
-    bool decimal_comma;
+    char decimal_mark;
     bool english; // no text replaced
 };
-CurrentTexts s_texts = {{}, {}, false, true};
+CurrentTexts s_texts = {{}, {}, english.decimal_mark, true};
 
 } // namespace
 
@@ -144,18 +146,18 @@ const char* text(TextId id) {
     return shown ? shown : text_table[index].english;
 }
 
-void use_language(const LanguageTexts* texts, bool decimal_comma) {
+void use_language(const LanguageTexts* texts, char decimal_mark) {
     s_texts.english = true;
     for (size_t id = 0; id < text_count; ++id) {
         s_texts.owned[id] = texts ? texts->text[id] : std::string();
         s_texts.shown[id] = s_texts.owned[id].empty() ? nullptr : s_texts.owned[id].c_str();
         s_texts.english = s_texts.english && !s_texts.shown[id];
     }
-    s_texts.decimal_comma = decimal_comma;
+    s_texts.decimal_mark = decimal_mark;
 }
 
-bool decimal_comma() {
-    return s_texts.decimal_comma;
+char decimal_mark() {
+    return s_texts.decimal_mark;
 }
 
 bool english_in_use() {

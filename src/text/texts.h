@@ -126,14 +126,14 @@ extern const TextInfo text_table[text_count];
 const char* text(TextId id);
 
 // The texts on the screen from now on: `texts` where it gives one, English for the rest. Also
-// whether numbers on the screen take a decimal comma. Empty texts and no comma: English. At
-// script start, before the first frame.
+// the mark that numbers on the screen write before their decimals ('.' or ','). No texts and
+// English's mark (language_table.h): English. At script start, before the first frame.
 struct LanguageTexts {
     std::string text[text_count]; // by TextId; an empty one is not given
 };
-void use_language(const LanguageTexts* texts, bool decimal_comma);
-// Whether the screen's numbers take a comma for their decimal point.
-bool decimal_comma();
+void use_language(const LanguageTexts* texts, char decimal_mark);
+// The mark the screen's numbers write before their decimals.
+char decimal_mark();
 // Whether every text is English.
 bool english_in_use();
 

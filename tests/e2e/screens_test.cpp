@@ -7,12 +7,15 @@
 #include "harness/harness.h"
 #include "menu_reading.h"
 #include "renderer/renderer.h"
+#include "text/language_file.h"
+#include "text/language_table.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,7 +72,12 @@ struct Box {
     }
 };
 
-constexpr const char* languages[] = {"en", "de", "fr", "es", "it", "pt-br", "pl", "ru"};
+// English, the measure the layout was made for, and every shipped translation.
+std::vector<std::string> languages_on_screen() {
+    std::vector<std::string> codes{english.code};
+    for (size_t i = 0; i < shipped_language_count; ++i) codes.push_back(shipped_languages[i].code);
+    return codes;
+}
 
 // A text's box in units, `more` of its width wider on the side it grows to, and a unit smaller
 // at the top and bottom so that lines that touch do not count as overlapping.
@@ -151,9 +159,9 @@ std::string menu_over_a_meter(const std::vector<HostCall>& drawing, Screen scree
 }
 
 TEST(Screens, NothingDrawnLeavesTheScreenAndTheMenuCoversNoMeter) {
-    for (const char* language : languages)
+    for (const std::string& language : languages_on_screen())
         for (Screen screen : screens) {
-            std::string name = std::string(language) + ", " + std::to_string(screen.width) + "x" +
+            std::string name = language + ", " + std::to_string(screen.width) + "x" +
                                std::to_string(screen.height);
             SCOPED_TRACE(name);
             ScenarioOptions options;
@@ -163,7 +171,7 @@ TEST(Screens, NothingDrawnLeavesTheScreenAndTheMenuCoversNoMeter) {
             // Jason warned and Lucia locked, for the longest statuses.
             options.ini = "[Varleck]\r\nbackup=0\r\nprofile=on\r\nrelationship=on\r\nseconds=30\r\n"
                           "size=small\r\nposition=top left\r\nlock lucia=on\r\nlanguage=" +
-                          std::string(language) + "\r\n";
+                          language + "\r\n";
             options.game.jason.warnings = 2;
             Scenario game(options);
             game.start_story();
@@ -179,7 +187,7 @@ TEST(Screens, NothingDrawnLeavesTheScreenAndTheMenuCoversNoMeter) {
                                        << size << ", position " << position;
                 // English is the measure the layout was made for; a translation leaves a tenth of
                 // room for the game's font.
-                float more = std::string(language) == "en" ? 0.0f : 0.1f;
+                float more = language == english.code ? 0.0f : 0.1f;
                 EXPECT_EQ(texts_in_the_way(game.last_frame_drawing(), screen, more), "")
                     << state << ", characters " << characters << ", size " << size << ", position "
                     << position;
@@ -225,16 +233,16 @@ TEST(Screens, NothingDrawnLeavesTheScreenAndTheMenuCoversNoMeter) {
 // highest level and locked by the story, and the refusals they give in the menu.
 TEST(Screens, EveryStatusAndRefusalFitsInEveryLanguage) {
     constexpr Screen narrow[] = {{1024, 768}, {1280, 1024}, {1280, 720}};
-    for (const char* language : languages)
+    for (const std::string& language : languages_on_screen())
         for (Screen screen : narrow) {
-            SCOPED_TRACE(std::string(language) + ", " + std::to_string(screen.width) + "x" +
+            SCOPED_TRACE(language + ", " + std::to_string(screen.width) + "x" +
                          std::to_string(screen.height));
             ScenarioOptions options;
             options.window_width = screen.width;
             options.window_height = screen.height;
             options.ini = "[Varleck]\r\nbackup=0\r\nprofile=on\r\nrelationship=on\r\n"
                           "characters=both\r\nlock lucia=on\r\nlanguage=" +
-                          std::string(language) + "\r\n";
+                          language + "\r\n";
             options.game.jason = {-97.0f, 7, 3};
             options.game.lucia = {-5.0f, 7, 2};
             options.game.relationship = 90.0f;
@@ -242,7 +250,7 @@ TEST(Screens, EveryStatusAndRefusalFitsInEveryLanguage) {
             Scenario game(options);
             game.start_story();
             game.press_key(vk_f12);
-            float more = std::string(language) == "en" ? 0.0f : 0.1f;
+            float more = language == english.code ? 0.0f : 0.1f;
             auto check = [&](const std::string& state) {
                 auto outside = outside_the_screen(game.last_frame_drawing(), screen);
                 EXPECT_TRUE(outside.empty()) << state << ": " << outside.front();

@@ -1,7 +1,9 @@
 #include "fake_host.h"
 #include "settings/language.h"
+#include "settings/settings.h"
 #include "test_paths.h"
 #include "text/language_file.h"
+#include "text/language_table.h"
 #include "text/text.h"
 #include "text/texts.h"
 
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,8 +145,45 @@ TEST(LanguageFile, EveryShippedLanguageIsWhole) {
             EXPECT_LE(characters(texts.text[id]), text_table[id].room) << text_table[id].key;
         }
     }
+    // English has no file; every other line of the table has its own, in the table's order.
+    std::vector<std::string> lines;
+    for (const Language& language : languages)
+        if (&language != &english) lines.push_back(language.code);
+    EXPECT_EQ(codes, lines);
+}
+
+// Each line of the language table names a code that language= can give, once; no two lines are
+// chosen by one Windows language; English comes first and writes a point.
+TEST(LanguageTable, EachLineIsOneLanguage) {
+    EXPECT_STREQ(english.code, "en");
+    EXPECT_EQ(english.decimal_mark, '.');
+    std::vector<std::string> codes;
+    std::vector<uint16_t> windows;
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.code);
+        EXPECT_EQ(chosen_language(language.code), language.code); // lower case, nothing to trim
+        EXPECT_TRUE(language.decimal_mark == '.' || language.decimal_mark == ',');
+        codes.push_back(language.code);
+        for (uint16_t id : language.windows)
+            if (id != 0) windows.push_back(id);
+    }
     std::sort(codes.begin(), codes.end());
-    EXPECT_EQ(codes, (std::vector<std::string>{"de", "es", "fr", "it", "pl", "pt-br", "ru"}));
+    EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end());
+    std::sort(windows.begin(), windows.end());
+    EXPECT_EQ(std::adjacent_find(windows.begin(), windows.end()), windows.end());
+}
+
+// Varleck.ini's template tells the player every code of the table, in its order.
+TEST(LanguageTable, TheSettingsTemplateNamesEveryLanguage) {
+    const std::string template_text = ini_template;
+    const std::string start = "; the language of the texts on the screen: ";
+    size_t at = template_text.find(start);
+    ASSERT_NE(at, std::string::npos);
+    std::string listed = template_text.substr(at + start.size());
+    listed = listed.substr(0, listed.find("\r\n"));
+    std::string expected;
+    for (const Language& language : languages) expected += std::string(language.code) + ", ";
+    EXPECT_EQ(listed, expected + "or auto for that of Windows");
 }
 
 // A data folder with lang\ files, language= through load_language.
@@ -156,19 +196,20 @@ struct LanguageTest : ::testing::Test {
         fs::create_directories(lang);
         place_data_folder(to_path(data));
     }
-    void TearDown() override { use_language(nullptr, false); }
+    void TearDown() override { use_language(nullptr, english.decimal_mark); }
     void write(const std::string& name, const std::string& bytes) {
         std::ofstream(lang / name, std::ios::binary) << bytes;
     }
 };
 
 TEST_F(LanguageTest, AutoTakesTheLanguageOfWindowsWhenItIsShipped) {
+    // 0x0000 is neutral and 0x1400 a language pack's display language: none of the table's.
     struct Case {
         uint16_t ui;
         const char* code;
-    } cases[] = {{0x0407, "de"}, {0x0C07, "de"},    {0x040C, "fr"}, {0x0C0A, "es"},
-                 {0x0410, "it"}, {0x0416, "pt-br"}, {0x0816, "en"}, {0x0415, "pl"},
-                 {0x0419, "ru"}, {0x0409, "en"},    {0x0411, "en"}};
+    } cases[] = {{0x0407, "de"},    {0x0C07, "de"}, {0x040C, "fr"}, {0x0C0A, "es"}, {0x0410, "it"},
+                 {0x0416, "pt-br"}, {0x0816, "en"}, {0x0415, "pl"}, {0x0419, "ru"}, {0x0409, "en"},
+                 {0x0411, "en"},    {0x0000, "en"}, {0x1400, "en"}};
     for (const Case& c : cases) {
         test_platform.ui_language = c.ui;
         EXPECT_EQ(chosen_language(" Auto "), c.code) << std::hex << c.ui;
@@ -188,6 +229,19 @@ TEST_F(LanguageTest, EnglishAndAnUnknownCodeKeepEveryTextEnglish) {
     load_language("xx");
     EXPECT_STREQ(text(TextId::row_lock), "Lock");
     EXPECT_EQ(log_text(), "2026-12-20 21:05:09  language xx is not known: English is used\r\n");
+}
+
+// Each language writes its numbers with its own decimal mark.
+TEST_F(LanguageTest, EachLanguageWritesItsDecimalMark) {
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.code);
+        load_language(language.code);
+        ASSERT_EQ(english_in_use(), &language == &english);
+        std::string expected = std::string("\xE2\x88\x92") + "12" + language.decimal_mark + "5";
+        EXPECT_EQ(format_score(-12.5f, true).text, expected);
+        EXPECT_STREQ(format_score(7.0f, false).text, "7");
+    }
+    EXPECT_EQ(log_text(), "");
 }
 
 TEST_F(LanguageTest, APlayersFileReplacesTextsAndAddsALanguage) {

@@ -1,0 +1,57 @@
+#pragma once
+// What each language of the screen's texts is: the code that language= and lang\<code>.txt
+// name, the Windows user interface languages that choose it for language=auto, and the mark
+// its numbers write before their decimals. English, the text table's own (texts.h), is the
+// first line; every other line has its translation in src/text/languages/<code>.txt, which the
+// build compiles in (language_file.h) and refuses to build without.
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
+struct Language {
+    const char* code; // lower case, a file name in lang\: "de", "pt-br"
+    // Windows language identifiers (LANGID). One of a neutral sublanguage (0x0007: German)
+    // stands for its language in every country; any other (0x0416: Portuguese, Brazil) for
+    // itself alone. Unused places are 0.
+    uint16_t windows[2];
+    char decimal_mark; // '.' or ','
+};
+
+// In the order that every list of the languages follows, shipped_languages (language_file.h)
+// too.
+inline constexpr Language languages[] = {
+    {"en", {0x0009}, '.'},    // English
+    {"de", {0x0007}, ','},    // German
+    {"fr", {0x000C}, ','},    // French
+    {"es", {0x000A}, ','},    // Spanish
+    {"it", {0x0010}, ','},    // Italian
+    {"pt-br", {0x0416}, ','}, // Portuguese, of Brazil only
+    {"pl", {0x0015}, ','},    // Polish
+    {"ru", {0x0019}, ','},    // Russian
+};
+inline constexpr size_t language_count = std::size(languages);
+inline constexpr const Language& english = languages[0];
+static_assert(std::string_view(english.code) == "en");
+
+// The line of `code` (as the table writes it); null when none has it, as for a player's own
+// language.
+constexpr const Language* language_of(std::string_view code) {
+    for (const Language& language : languages)
+        if (code == language.code) return &language;
+    return nullptr;
+}
+
+// The line that the Windows user interface language `ui` (a LANGID) chooses: one that names
+// that identifier itself before one that names its language; null when none does.
+constexpr const Language* language_for_windows(uint16_t ui) {
+    constexpr uint16_t primary_bits = 0x3FF;
+    for (bool of_a_country : {true, false})
+        for (const Language& language : languages)
+            for (uint16_t id : language.windows) {
+                if (id == 0 || (id > primary_bits) != of_a_country) continue;
+                if (of_a_country ? ui == id : (ui & primary_bits) == id) return &language;
+            }
+    return nullptr;
+}
