@@ -1,7 +1,6 @@
 #pragma once
 // XXH3's 128-bit hash over bytes that come piece by piece, as a copy reads them. Only the
-// seam's implementations and their tests include this header (xxHash's inline build is
-// large); the core sees ContentHash alone.
+// seam's implementations and their tests use this header; the core sees ContentHash alone.
 
 #include "platform/platform.h"
 
@@ -20,40 +19,21 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#if VARLECK_HASH_AVX2
-// Apart, so that the AVX2 code is inlined into a function that may run it.
-static XXH_TARGET_AVX2 void content_hash_add_avx2(XXH3_state_t* state, const void* bytes,
-                                                  size_t size) {
-    XXH3_update(state, static_cast<const xxh_u8*>(bytes), size, XXH3_accumulate_512_avx2,
-                XXH3_scrambleAcc_avx2);
-}
-#endif
-
+// Out of line, in content_hasher.cpp, which is optimised for speed whatever the files that
+// copy are optimised for.
 class ContentHasher {
   public:
     // Without `avx2_where_present`, SSE2 alone: the seam's tests hash both ways.
-    explicit ContentHasher(bool avx2_where_present = true) {
-        XXH3_128bits_reset(&state_);
-#if VARLECK_HASH_AVX2
-        __builtin_cpu_init();
-        avx2_ = avx2_where_present && __builtin_cpu_supports("avx2");
-#else
-        (void)avx2_where_present;
-#endif
-    }
-    void add(const void* bytes, size_t size) {
-#if VARLECK_HASH_AVX2
-        if (avx2_) return content_hash_add_avx2(&state_, bytes, size);
-#endif
-        XXH3_128bits_update(&state_, bytes, size);
-    }
+    explicit ContentHasher(bool avx2_where_present = true);
+    void add(const void* bytes, size_t size);
     // The hash of every byte added so far.
-    ContentHash hash() const {
-        XXH128_hash_t digest = XXH3_128bits_digest(&state_);
-        return {digest.high64, digest.low64};
-    }
+    ContentHash hash() const;
 
   private:
     XXH3_state_t state_;
     bool avx2_ = false;
 };
+
+// Whether this processor runs AVX2 and the system keeps the AVX registers across thread
+// switches; false where the hasher has no AVX2 code.
+bool avx2_usable();

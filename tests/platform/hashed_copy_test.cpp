@@ -98,6 +98,15 @@ TEST_F(HashedCopy, BothWaysOfHashingGiveXxh3) {
     }
 }
 
+#if VARLECK_HASH_AVX2
+// The hasher's own question of the processor answers as the compiler's table of processor
+// models does.
+TEST(ContentHasherProcessor, Avx2AsTheCompilerSeesIt) {
+    __builtin_cpu_init();
+    EXPECT_EQ(avx2_usable(), __builtin_cpu_supports("avx2") != 0);
+}
+#endif
+
 // Around each of XXH3's own lengths (16, 128, 240 bytes, its 256-byte buffer, its 1 KB
 // stripes) and the copy's 64 KB pieces, and over many pieces.
 TEST_F(HashedCopy, TheCopyHasTheSameBytesAndTheirHash) {
