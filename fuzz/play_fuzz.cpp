@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4: // warnings and the story's locks
             game_host.game.jason.warnings = a % 4;
             game_host.game.lucia.warnings = b % 4;
-            game_host.game.story_lock_a = a & 0x40;
+            game_host.game.relationship_story_lock = a & 0x40;
             game_host.game.keeps_relationship = b & 0x40;
             break;
         case 5: // loading screens, the main menu, a character switch

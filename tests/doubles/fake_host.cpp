@@ -182,9 +182,9 @@ void load_story(const ScoreReading& reading) {
     results[native_story_present] = 1;
     results[native_not_ready] = 0;
     results[native_character_id] = reading.character == score_lucia ? lucia_id : jason_id;
-    results[native_profile_status] = 7;
+    results[native_profile_status] = profile_status_built;
     results[native_relationship_get] = bits(reading.score[score_relationship]);
-    results[native_story_lock_a] = reading.story_locked ? 1 : 0;
+    results[native_relationship_story_lock] = reading.story_locked ? 1 : 0;
     auto& by_argument = fake_host.native_results_by_argument;
     const uint32_t ids[2] = {jason_id, lucia_id};
     for (int who = 0; who < 2; ++who) {
