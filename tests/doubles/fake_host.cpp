@@ -69,8 +69,8 @@ void keyboardHandlerRegister(KeyboardHandler) {
 void keyboardHandlerUnregister(KeyboardHandler) {
     note("keyboardHandlerUnregister");
 }
-void showNotification(const char* text) {
-    note(std::string("showNotification ") + text);
+void showNotification(const char* notification) {
+    note(std::string("showNotification ") + notification);
 }
 void blockGameInput(int) {
     note("blockGameInput");
@@ -78,9 +78,9 @@ void blockGameInput(int) {
 void drawRect(float x, float y, float width, float height, uint32_t colour) {
     fake_host.draws.push_back({"rect", x, y, width, height, colour, {}, 0, 0, -1});
 }
-void drawText(const char* text, float x, float y, float size, uint32_t colour, int align) {
+void drawText(const char* utf8, float x, float y, float size, uint32_t colour, int align) {
     FakeDraw draw{"text", x, y, 0, 0, colour, {}, size, align, -1};
-    std::snprintf(draw.text, sizeof draw.text, "%s", text);
+    std::snprintf(draw.text, sizeof draw.text, "%s", utf8);
     fake_host.draws.push_back(draw);
 }
 int getPadState(void*) {
