@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void replace_all(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-        text.replace(at, from.size(), to);
+void replace_all(std::string& journal, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = journal.find(from, at)) != std::string::npos; at += to.size())
+        journal.replace(at, from.size(), to);
 }
 
 } // namespace

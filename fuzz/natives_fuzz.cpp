@@ -13,10 +13,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bind_fake_host();
     reset_story();
-    const uint64_t hashes[] = {
-        native_not_ready,    native_story_present,  native_character_id, native_character_token,
-        native_profile_get,  native_profile_status, native_warnings_get, native_relationship_get,
-        native_story_lock_a, native_story_lock_b,   native_setting_get};
+    const uint64_t hashes[] = {native_not_ready,
+                               native_story_present,
+                               native_character_id,
+                               native_character_token,
+                               native_profile_get,
+                               native_profile_status,
+                               native_warnings_get,
+                               native_relationship_get,
+                               native_relationship_story_lock,
+                               native_relationship_story_lock_fallback,
+                               native_setting_get};
     size_t at = 0;
     for (int round = 0; round < 4 && at + 8 <= size; ++round) {
         for (uint64_t hash : hashes) {

@@ -102,12 +102,12 @@ void install_vise_menu() {
     };
     api.set_int = [](void*, int32_t) { return vise_result(); };
     api.set_choice = [](void*, int32_t) { return vise_result(); };
-    api.add_text = [](const char*, const char*, const char* text, void** item) {
-        if (!text) std::abort();
+    api.add_text = [](const char*, const char*, const char* line, void** item) {
+        if (!line) std::abort();
         *item = vise_handle();
         return vise_result();
     };
-    api.set_text = [](void*, const char* text) { return text ? vise_result() : (std::abort(), 0); };
+    api.set_text = [](void*, const char* line) { return line ? vise_result() : (std::abort(), 0); };
     test_platform.modules[L"vise-menu.asi"] = {
         to_path(game_folder() / "vise-menu.asi"),
         {{"vise_menu_get_ext_v1", reinterpret_cast<void*>(vise_get)}}};
@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4: // warnings and the story's locks
             game_host.game.jason.warnings = a % 4;
             game_host.game.lucia.warnings = b % 4;
-            game_host.game.story_lock_a = a & 0x40;
+            game_host.game.relationship_story_lock = a & 0x40;
             game_host.game.keeps_relationship = b & 0x40;
             break;
         case 5: // loading screens, the main menu, a character switch

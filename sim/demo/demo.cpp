@@ -360,7 +360,7 @@ void gallery_states(Gallery& gallery) {
     one(on + "lock jason=on\r\nlock relationship=on\r\n", nothing, "state-locked",
         "1920x1080, medium, bottom right: Jason and the relationship locked");
     SimGame story_locked = sim_game_started();
-    story_locked.story_lock_a = true;
+    story_locked.relationship_story_lock = true;
     one(on, nothing, "state-locked-by-story",
         "1920x1080, medium, bottom right: the relationship locked by the story", story_locked);
     one(
@@ -471,7 +471,7 @@ void gallery_languages(Gallery& gallery) {
             high.jason = {-97.0f, 7, 3};
             high.lucia = {-50.0f, 7, 0};
             high.relationship = 90.0f;
-            high.story_lock_a = true;
+            high.relationship_story_lock = true;
             one(
                 "", high, [](Scenario&) {}, "3-levels-high",
                 "Jason Irredeemable, the highest relationship, locked by the story");

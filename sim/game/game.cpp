@@ -87,8 +87,8 @@ bool sim_game_has(const SimGame& game, uint64_t hash) {
     case warnings_get:
     case relationship_get:
     case relationship_level_get:
-    case story_lock_a:
-    case story_lock_b:
+    case relationship_story_lock:
+    case relationship_story_lock_fallback:
     case setting_get:
     case profile_set:
     case relationship_set:
@@ -148,10 +148,10 @@ uint64_t sim_game_call(SimGame& game, uint64_t hash, const uint64_t* arguments, 
         return float_result(game.relationship);
     case relationship_level_get:
         return int_result(game.relationship_level);
-    case story_lock_a:
-        return yes_no(game.story_lock_a);
-    case story_lock_b:
-        return yes_no(game.story_lock_b);
+    case relationship_story_lock:
+        return yes_no(game.relationship_story_lock);
+    case relationship_story_lock_fallback:
+        return yes_no(game.relationship_story_lock_fallback);
     case setting_get: {
         uint32_t key;
         if (!u32_argument(game, first, key)) return 0;

@@ -16,8 +16,8 @@ constexpr uint64_t profile_status = 0x6FD083FFCF8D1155;
 constexpr uint64_t warnings_get = 0x8E7E5529D775CC9F;
 constexpr uint64_t relationship_get = 0x90E741FD01D39097;
 constexpr uint64_t relationship_level_get = 0x079CC8ACD422F8FD;
-constexpr uint64_t story_lock_a = 0x7FDE211BF54D8DD8;
-constexpr uint64_t story_lock_b = 0xD91F18C8268DCF73;
+constexpr uint64_t relationship_story_lock = 0x7FDE211BF54D8DD8;
+constexpr uint64_t relationship_story_lock_fallback = 0xD91F18C8268DCF73;
 constexpr uint64_t setting_get = 0x3BD829C2732F126A;
 constexpr uint64_t profile_set = 0x4FA3A918D3A62600;
 constexpr uint64_t relationship_set = 0xE511D254B392363D;
@@ -55,7 +55,7 @@ struct SimGame {
     SimCharacter jason, lucia;
     float relationship;
     int32_t relationship_level;
-    bool story_lock_a, story_lock_b;
+    bool relationship_story_lock, relationship_story_lock_fallback;
     int32_t relationship_level_starts[3]; // native_setting_get's answers for levels 1, 2, 3
     bool keeps_relationship;              // the story ignores relationship writes
 

@@ -165,7 +165,7 @@ void script_frame() {
     if (settings_changed || input.settings_changed) save_settings(settings_path(), settings);
     apply_changes(now);
 
-    if (input.block_game) host_api.blockGameInput(3);
+    if (input.block_game) host_api.blockGameInput(all_game_input);
     read_screen_size();
     MenuPlacement placement{};
     if (menu.open)

@@ -12,6 +12,9 @@ using ScriptEntry = void (*)();
 using KeyboardHandler = void (*)(uint32_t key, uint32_t, uint32_t, uint32_t, uint32_t,
                                  uint32_t was_down_before, uint32_t is_up_now);
 
+// blockGameInput's argument that keeps all of the game's own input from it.
+constexpr int all_game_input = 3;
+
 struct HostApi {
     // Required: without any one of these the script is not registered.
     void (*scriptRegister)(ModuleHandle module, ScriptEntry entry);
@@ -24,6 +27,7 @@ struct HostApi {
     void (*keyboardHandlerRegister)(KeyboardHandler handler);
     void (*keyboardHandlerUnregister)(KeyboardHandler handler);
     void (*showNotification)(const char* text);
+    // Keeps the input that `what` names from the game in this frame; nothing unblocks.
     void (*blockGameInput)(int what);
     void (*drawRect)(float x, float y, float width, float height, uint32_t colour);
     // alignment 0: x is the left edge; 1: centred on x; 2: x is the right edge.

@@ -15,11 +15,16 @@ constexpr uint64_t native_character_token = 0x9410969FAAADA3CB;
 constexpr uint64_t native_not_ready = 0x6F9A64F38E2B40A7;
 constexpr uint64_t native_profile_get = 0xDBC5FD94E329B1B7;
 constexpr uint64_t native_profile_status = 0x6FD083FFCF8D1155;
+// What native_profile_status answers for a profile the game has built: only then is a profile
+// that reads 0 a real 0.
+constexpr int32_t profile_status_built = 7;
 constexpr uint64_t native_warnings_get = 0x8E7E5529D775CC9F;
 constexpr uint64_t native_relationship_get = 0x90E741FD01D39097;
 constexpr uint64_t native_relationship_level_get = 0x079CC8ACD422F8FD;
-constexpr uint64_t native_story_lock_a = 0x7FDE211BF54D8DD8;
-constexpr uint64_t native_story_lock_b = 0xD91F18C8268DCF73;
+// Yes while the story keeps the relationship where it is; the fallback is asked only when the
+// first says no.
+constexpr uint64_t native_relationship_story_lock = 0x7FDE211BF54D8DD8;
+constexpr uint64_t native_relationship_story_lock_fallback = 0xD91F18C8268DCF73;
 constexpr uint64_t native_setting_get = 0x3BD829C2732F126A;
 constexpr uint64_t native_profile_set = 0x4FA3A918D3A62600;
 constexpr uint64_t native_relationship_set = 0xE511D254B392363D;
@@ -36,10 +41,18 @@ constexpr uint32_t setting_relationship_level_3 = 0xF1ACEF1C;
 
 // Without any of these the plug-in does nothing; asked for at start in this order.
 constexpr uint64_t required_natives[] = {
-    native_story_present, native_character_id,     native_character_token,
-    native_not_ready,     native_profile_get,      native_profile_status,
-    native_warnings_get,  native_relationship_get, native_relationship_level_get,
-    native_story_lock_a,  native_story_lock_b,     native_setting_get,
+    native_story_present,
+    native_character_id,
+    native_character_token,
+    native_not_ready,
+    native_profile_get,
+    native_profile_status,
+    native_warnings_get,
+    native_relationship_get,
+    native_relationship_level_get,
+    native_relationship_story_lock,
+    native_relationship_story_lock_fallback,
+    native_setting_get,
 };
 
 // Calls a native with 64-bit arguments and answers its 64-bit result; 0 when the call

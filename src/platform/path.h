@@ -25,11 +25,11 @@ class Path {
     Path& operator=(const Path&) = default;
     Path& operator=(Path&&) = default;
     ~Path() = default;
-    Path(std::wstring text) : text_(std::move(text)) {}
-    Path(const wchar_t* text) : text_(text) {}
+    Path(std::wstring path) : text_(std::move(path)) {}
+    Path(const wchar_t* path) : text_(path) {}
     // ASCII text, such as the names the plug-in knows; any other byte stands for itself.
-    Path(const char* text) : text_(widened(text)) {}
-    Path(const std::string& text) : text_(widened(text.c_str())) {}
+    Path(const char* path) : text_(widened(path)) {}
+    Path(const std::string& path) : text_(widened(path.c_str())) {}
 
     // The text, as the system's wide functions take it.
     const std::wstring& native() const {

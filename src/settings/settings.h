@@ -140,21 +140,21 @@ std::string read_ini_value(const Path& path, const char* key);
 
 // Cut at the first ";", trimmed of leading blanks and trailing blanks and line ends, A-Z
 // lowered; inner characters stay.
-std::string normalize_value(const std::string& text);
+std::string normalize_value(const std::string& raw);
 // The index of the first name equal to the normalised text, else `fallback`.
-int parse_choice(const std::string& text, std::span<const char* const> names, int fallback);
+int parse_choice(const std::string& raw, std::span<const char* const> names, int fallback);
 // A named key, a letter or digit, F1..F24 or 0x01..0xFF; else `fallback`. "none" is 0.
-int32_t parse_key(const std::string& text, int32_t fallback);
+int32_t parse_key(const std::string& raw, int32_t fallback);
 // Button names joined by "+", or "none" (0); anything else gives `fallback`.
-int32_t parse_pad(const std::string& text, int32_t fallback);
+int32_t parse_pad(const std::string& raw, int32_t fallback);
 // A whole number clamped into 2..30; 6 for 0, less, or no number.
 int32_t parse_seconds(const std::string& raw);
 // False for "0", "off", "no" and "false", in any case; true for anything else, an empty value
 // included.
-bool parse_backup(const std::string& text);
+bool parse_backup(const std::string& raw);
 // A whole number of backups to keep, at most 100000; 0 (keep every one) for 0, an empty value
 // or anything that is not a whole number.
-int32_t parse_keep_backups(const std::string& text);
+int32_t parse_keep_backups(const std::string& raw);
 
 // For tests.
 // The display settings from now on (at most display_setting_capacity); an empty table puts

@@ -51,8 +51,8 @@ bool read_whole_number(const std::string& digits, int base, int32_t limit, int32
 
 } // namespace
 
-std::string normalize_value(const std::string& text) {
-    std::string value = text.substr(0, text.find(';'));
+std::string normalize_value(const std::string& raw) {
+    std::string value = raw.substr(0, raw.find(';'));
     size_t start = 0;
     while (start < value.size() && is_blank(value[start])) ++start;
     size_t end = value.size();
@@ -65,15 +65,15 @@ std::string normalize_value(const std::string& text) {
     return value;
 }
 
-int parse_choice(const std::string& text, std::span<const char* const> names, int fallback) {
-    std::string value = normalize_value(text);
+int parse_choice(const std::string& raw, std::span<const char* const> names, int fallback) {
+    std::string value = normalize_value(raw);
     for (size_t i = 0; i < names.size(); ++i)
         if (value == names[i]) return static_cast<int>(i);
     return fallback;
 }
 
-int32_t parse_key(const std::string& text, int32_t fallback) {
-    std::string value = normalize_value(text);
+int32_t parse_key(const std::string& raw, int32_t fallback) {
+    std::string value = normalize_value(raw);
     for (const KeyName& key : key_names)
         if (value == key.name) return static_cast<int32_t>(key.code);
     // A letter's or digit's virtual-key code is its upper-case character.
@@ -89,8 +89,8 @@ int32_t parse_key(const std::string& text, int32_t fallback) {
     return fallback;
 }
 
-int32_t parse_pad(const std::string& text, int32_t fallback) {
-    std::string value = normalize_value(text);
+int32_t parse_pad(const std::string& raw, int32_t fallback) {
+    std::string value = normalize_value(raw);
     if (value == "none") return 0;
     if (value.empty()) return fallback;
     // A single "+" at the end adds no piece.
@@ -122,14 +122,14 @@ int32_t parse_seconds(const std::string& raw) {
     return std::clamp(number, 2, 30);
 }
 
-int32_t parse_keep_backups(const std::string& text) {
+int32_t parse_keep_backups(const std::string& raw) {
     int32_t count = 0;
-    if (!read_whole_number(normalize_value(text), 10, 100000, count)) return 0;
+    if (!read_whole_number(normalize_value(raw), 10, 100000, count)) return 0;
     return count;
 }
 
-bool parse_backup(const std::string& text) {
+bool parse_backup(const std::string& raw) {
     // A player who writes "off" means off, as for every other on/off key of the file.
-    std::string value = normalize_value(text);
+    std::string value = normalize_value(raw);
     return value != "0" && value != "off" && value != "no" && value != "false";
 }

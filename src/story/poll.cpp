@@ -19,7 +19,8 @@ bool profile_is_valid(float profile, uint32_t character_id) {
     if (!std::isfinite(profile) || profile < -101.0f || profile > 101.0f) return false;
     // The game answers 0 for a profile it has not built yet; its status tells a real 0.
     if (profile == 0.0f)
-        return result_int(call_native(native_profile_status, u32_argument(character_id))) == 7;
+        return result_int(call_native(native_profile_status, u32_argument(character_id))) ==
+               profile_status_built;
     return true;
 }
 
@@ -67,8 +68,8 @@ bool read_scores_ignoring_faults(ScoreReading& reading) {
     if (!std::isfinite(relationship) || relationship < 0.0f || relationship > 100.0f) return false;
     reading.score[score_relationship] = relationship;
 
-    reading.story_locked = result_yes(call_native(native_story_lock_a)) ||
-                           result_yes(call_native(native_story_lock_b));
+    reading.story_locked = result_yes(call_native(native_relationship_story_lock)) ||
+                           result_yes(call_native(native_relationship_story_lock_fallback));
     return true;
 }
 

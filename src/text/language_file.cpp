@@ -8,10 +8,10 @@ namespace {
 
 constexpr size_t longest_line = 2000;
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
+std::string_view trimmed(std::string_view line) {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    return line;
 }
 
 // The id of a key of the table; text_count when there is none.
@@ -34,11 +34,13 @@ std::string missing_placeholder(size_t id, std::string_view translated) {
     return {};
 }
 
-// The text as it fits `room` characters: whole, or its first room - 1 characters and "…".
-std::string within_room(std::string_view text, size_t room) {
-    if (room == 0 || after_characters(text, room) == std::string_view::npos)
-        return std::string(text);
-    return std::string(text.substr(0, after_characters(text, room - 1))) + "\xE2\x80\xA6";
+// The translated text as it fits `room` characters: whole, or its first room - 1 characters and
+// "…".
+std::string within_room(std::string_view translated, size_t room) {
+    if (room == 0 || after_characters(translated, room) == std::string_view::npos)
+        return std::string(translated);
+    return std::string(translated.substr(0, after_characters(translated, room - 1))) +
+           "\xE2\x80\xA6";
 }
 
 } // namespace

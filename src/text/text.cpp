@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-std::wstring widened(std::string_view text) {
+std::wstring widened(std::string_view narrow) {
     std::wstring wide;
-    wide.reserve(text.size());
-    for (char c : text) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    wide.reserve(narrow.size());
+    for (char c : narrow) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
     return wide;
 }
 
@@ -46,8 +46,8 @@ std::string utf8_text(std::wstring_view wide) {
     return text;
 }
 
-bool decoded_utf8(std::string_view bytes, std::u16string& text) {
-    text.clear();
+bool decoded_utf8(std::string_view bytes, std::u16string& utf16) {
+    utf16.clear();
     for (size_t at = 0; at < bytes.size();) {
         auto byte = static_cast<unsigned char>(bytes[at]);
         int extra = byte < 0x80             ? 0
@@ -68,10 +68,10 @@ bool decoded_utf8(std::string_view bytes, std::u16string& text) {
             return false;
         if (code >= 0x10000) {
             code -= 0x10000;
-            text += static_cast<char16_t>(0xD800 + (code >> 10));
-            text += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+            utf16 += static_cast<char16_t>(0xD800 + (code >> 10));
+            utf16 += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
         } else {
-            text += static_cast<char16_t>(code);
+            utf16 += static_cast<char16_t>(code);
         }
         at += static_cast<size_t>(extra) + 1;
     }
@@ -149,7 +149,7 @@ ScoreText format_score(float value, bool is_change) {
     return result;
 }
 
-size_t ascii_fallback(const char* text, char* out, size_t capacity) {
+size_t ascii_fallback(const char* utf8, char* out, size_t capacity) {
     static constexpr struct {
         const char* from;
         const char* to;
@@ -159,17 +159,17 @@ size_t ascii_fallback(const char* text, char* out, size_t capacity) {
                         {"\xE2\x80\xA6", "..."}};
     if (capacity == 0) return 0;
     size_t length = 0;
-    while (*text && length + 1 < capacity) {
+    while (*utf8 && length + 1 < capacity) {
         const char* to = nullptr;
         for (const auto& replacement : replacements) {
-            if (std::strncmp(text, replacement.from, 3) == 0) {
+            if (std::strncmp(utf8, replacement.from, 3) == 0) {
                 to = replacement.to;
-                text += 3;
+                utf8 += 3;
                 break;
             }
         }
         if (!to) {
-            out[length++] = *text++;
+            out[length++] = *utf8++;
             continue;
         }
         for (; *to && length + 1 < capacity; ++to) out[length++] = *to;

@@ -13,15 +13,15 @@
 #include <string_view>
 
 // ASCII text as wide text, unit for unit; any other byte stands for itself.
-std::wstring widened(std::string_view text);
+std::wstring widened(std::string_view narrow);
 
 // Wide text (UTF-16 on Windows) as UTF-8, for the log and for the host's functions that take
 // UTF-8. An unpaired surrogate becomes U+FFFD.
 std::string utf8_text(std::wstring_view wide);
 
 // UTF-8 bytes as UTF-16; false when the bytes are not UTF-8 (overlong forms, surrogates and
-// values past Unicode are not), `text` then being meaningless.
-bool decoded_utf8(std::string_view bytes, std::u16string& text);
+// values past Unicode are not), `utf16` then being meaningless.
+bool decoded_utf8(std::string_view bytes, std::u16string& utf16);
 
 // No byte above 0x7F.
 bool is_ascii(std::string_view bytes);
@@ -53,7 +53,7 @@ struct ScoreText {
 };
 ScoreText format_score(float value, bool is_change);
 
-// Copies `text` into `out` (capacity bytes, always terminated) with the four characters a
+// Copies `utf8` into `out` (capacity bytes, always terminated) with the four characters a
 // VISE host cannot draw replaced: U+2212 by "-", U+2039 by "<", U+203A by ">", U+2026 by
 // "...". Answers the length written.
-size_t ascii_fallback(const char* text, char* out, size_t capacity);
+size_t ascii_fallback(const char* utf8, char* out, size_t capacity);

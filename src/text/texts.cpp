@@ -164,26 +164,26 @@ bool english_in_use() {
     return s_texts.english;
 }
 
-size_t after_characters(std::string_view text, size_t count) {
+size_t after_characters(std::string_view utf8, size_t count) {
     size_t characters = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+    for (size_t at = 0; at < utf8.size(); ++at) {
+        if ((static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) continue;
         if (characters++ == count) return at;
     }
     return std::string_view::npos;
 }
 
-size_t whole_characters(std::string_view text, size_t size) {
-    if (text.size() <= size) return text.size();
+size_t whole_characters(std::string_view utf8, size_t size) {
+    if (utf8.size() <= size) return utf8.size();
     // Back off to the start of the character that does not fit.
-    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+    while (size > 0 && (static_cast<unsigned char>(utf8[size]) & 0xC0) == 0x80) --size;
     return size;
 }
 
-void copy_text(char* out, size_t size, const char* text) {
+void copy_text(char* out, size_t size, const char* utf8) {
     if (size == 0) return;
-    size_t length = whole_characters(text, size - 1);
-    std::memcpy(out, text, length);
+    size_t length = whole_characters(utf8, size - 1);
+    std::memcpy(out, utf8, length);
     out[length] = '\0';
 }
 

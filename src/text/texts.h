@@ -148,17 +148,17 @@ struct Placeholder {
 };
 FilledText filled(TextId id, const Placeholder* placeholders, size_t count);
 
-// Where the character after the first `count` characters of UTF-8 `text` begins; npos when the
-// text has no more than `count`.
-size_t after_characters(std::string_view text, size_t count);
-// The length of the longest start of `text` within `size` bytes that ends between characters.
-size_t whole_characters(std::string_view text, size_t size);
+// Where the character after the first `count` characters of `utf8` begins; npos when it has no
+// more than `count`.
+size_t after_characters(std::string_view utf8, size_t count);
+// The length of the longest start of `utf8` within `size` bytes that ends between characters.
+size_t whole_characters(std::string_view utf8, size_t size);
 
-// Copies a text into `out` of `size` bytes, cut where it does not fit, never within a UTF-8
+// Copies `utf8` into `out` of `size` bytes, cut where it does not fit, never within a UTF-8
 // sequence; always terminated.
-void copy_text(char* out, size_t size, const char* text);
-template <size_t size> void copy_text(char (&out)[size], const char* text) {
-    copy_text(out, size, text);
+void copy_text(char* out, size_t size, const char* utf8);
+template <size_t size> void copy_text(char (&out)[size], const char* utf8) {
+    copy_text(out, size, utf8);
 }
 inline FilledText filled(TextId id, Placeholder placeholder) {
     return filled(id, &placeholder, 1);

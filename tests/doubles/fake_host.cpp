@@ -69,8 +69,8 @@ void keyboardHandlerRegister(KeyboardHandler) {
 void keyboardHandlerUnregister(KeyboardHandler) {
     note("keyboardHandlerUnregister");
 }
-void showNotification(const char* text) {
-    note(std::string("showNotification ") + text);
+void showNotification(const char* notification) {
+    note(std::string("showNotification ") + notification);
 }
 void blockGameInput(int) {
     note("blockGameInput");
@@ -78,9 +78,9 @@ void blockGameInput(int) {
 void drawRect(float x, float y, float width, float height, uint32_t colour) {
     fake_host.draws.push_back({"rect", x, y, width, height, colour, {}, 0, 0, -1});
 }
-void drawText(const char* text, float x, float y, float size, uint32_t colour, int align) {
+void drawText(const char* utf8, float x, float y, float size, uint32_t colour, int align) {
     FakeDraw draw{"text", x, y, 0, 0, colour, {}, size, align, -1};
-    std::snprintf(draw.text, sizeof draw.text, "%s", text);
+    std::snprintf(draw.text, sizeof draw.text, "%s", utf8);
     fake_host.draws.push_back(draw);
 }
 int getPadState(void*) {
@@ -182,9 +182,9 @@ void load_story(const ScoreReading& reading) {
     results[native_story_present] = 1;
     results[native_not_ready] = 0;
     results[native_character_id] = reading.character == score_lucia ? lucia_id : jason_id;
-    results[native_profile_status] = 7;
+    results[native_profile_status] = profile_status_built;
     results[native_relationship_get] = bits(reading.score[score_relationship]);
-    results[native_story_lock_a] = reading.story_locked ? 1 : 0;
+    results[native_relationship_story_lock] = reading.story_locked ? 1 : 0;
     auto& by_argument = fake_host.native_results_by_argument;
     const uint32_t ids[2] = {jason_id, lucia_id};
     for (int who = 0; who < 2; ++who) {

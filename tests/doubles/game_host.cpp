@@ -45,8 +45,8 @@ void blockGameInput(int) {}
 void drawRect(float, float, float, float, uint32_t) {
     ++game_host.draws;
 }
-void drawText(const char* text, float, float, float, uint32_t, int) {
-    if (!text) std::abort();
+void drawText(const char* utf8, float, float, float, uint32_t, int) {
+    if (!utf8) std::abort();
     ++game_host.draws;
 }
 int getPadState(void* state) {

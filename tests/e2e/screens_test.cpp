@@ -246,7 +246,7 @@ TEST(Screens, EveryStatusAndRefusalFitsInEveryLanguage) {
             options.game.jason = {-97.0f, 7, 3};
             options.game.lucia = {-5.0f, 7, 2};
             options.game.relationship = 90.0f;
-            options.game.story_lock_a = true;
+            options.game.relationship_story_lock = true;
             Scenario game(options);
             game.start_story();
             game.press_key(vk_f12);

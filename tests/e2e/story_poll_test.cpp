@@ -43,7 +43,7 @@ TEST(StoryConfirmation, ReadingThatChangesRestartsIt) {
         void (*apply)(SimGame&);
     } changes[] = {
         {"a warning count", [](SimGame& g) { g.lucia.warnings = 1; }},
-        {"the story's lock", [](SimGame& g) { g.story_lock_b = true; }},
+        {"the story's lock", [](SimGame& g) { g.relationship_story_lock_fallback = true; }},
         {"a score by a hundredth", [](SimGame& g) { g.jason.profile += 0.01f; }},
     };
     for (const Change& change : changes) {
@@ -122,7 +122,7 @@ TEST_F(StoryPoll, ScoreChangesByTheGameAreLoggedOncePerReading) {
     SimGame& state = game.game();
     state.jason.profile = -12.25f;
     state.jason.warnings = 2;
-    state.story_lock_a = true;
+    state.relationship_story_lock = true;
     next_poll();
     next_poll();
     EXPECT_EQ(log_after_start().back(),
@@ -239,11 +239,11 @@ TEST(NativeGuard, AFaultedStoryLockIsNoLiftedStoryLock) {
     game.start_story();
     // The story takes the relationship to 70 and holds it there: the lock leaves it.
     game.game().relationship = 70.0f;
-    game.game().story_lock_a = true;
+    game.game().relationship_story_lock = true;
     game.run_for(2000);
     EXPECT_EQ(game.game().writes, 0u);
     // Its lock cannot be read for a while: that is not a lifted lock.
-    game.game().faults[0] = {sim_native::story_lock_a, SimFault::null_dereference};
+    game.game().faults[0] = {sim_native::relationship_story_lock, SimFault::null_dereference};
     game.game().fault_count = 1;
     game.run_for(3000);
     EXPECT_EQ(game.game().writes, 0u);

@@ -203,7 +203,7 @@ TEST_F(VisePageTest, StatusTexts) {
     game->run_for(260);
     EXPECT_EQ(status(*game), "Nothing to undo: the scores are as they were at load.");
     game->press_key(vk_f12);
-    game->game().story_lock_a = true;
+    game->game().relationship_story_lock = true;
     game->run_for(1300);
     EXPECT_EQ(status(*game), "The story locked the relationship");
 }

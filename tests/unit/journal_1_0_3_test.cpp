@@ -51,8 +51,8 @@ const Sizes player_sizes = {{"empty.sav", 0},
                             {"slot 2/deep/photo.jpg", 3000},
                             {"slot 3/game.sav", 2500}};
 
-fs::path from_utf8(const std::string& text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
+fs::path from_utf8(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 std::string utf8_of(const fs::path& path) {

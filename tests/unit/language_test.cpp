@@ -82,9 +82,9 @@ TEST(LanguageFile, APlayersTextTooLongForItsPlaceIsCut) {
 
 // Text as Notepad saves it in "Unicode" (little-endian) or "Unicode big endian", with the byte
 // order mark or without it as other editors may.
-std::string utf16_bytes(const std::u16string& text, bool big_endian, bool mark) {
+std::string utf16_bytes(const std::u16string& utf16, bool big_endian, bool mark) {
     std::string bytes;
-    for (char16_t unit : (mark ? u"\uFEFF" : u"") + text) {
+    for (char16_t unit : (mark ? u"\uFEFF" : u"") + utf16) {
         char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
         bytes += big_endian ? high : low;
         bytes += big_endian ? low : high;
@@ -118,9 +118,9 @@ TEST(LanguageFile, UTF16IsToldFromUTF8AndFromBinary) {
     for (const Case& c : cases) EXPECT_EQ(is_utf16(c.bytes), c.utf16) << c.what;
 }
 
-size_t characters(const std::string& text) {
+size_t characters(const std::string& utf8) {
     size_t count = 0;
-    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+    for (unsigned char c : utf8) count += (c & 0xC0) != 0x80;
     return count;
 }
 

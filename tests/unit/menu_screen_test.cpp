@@ -178,9 +178,9 @@ TEST_F(MenuScreenTest, ValueTexts) {
 }
 
 TEST_F(MenuScreenTest, WrapText) {
-    auto lines = [](std::string_view text) {
+    auto lines = [](std::string_view paragraph) {
         std::vector<std::string> found;
-        WrappedText wrapped = wrap_text(text, 66);
+        WrappedText wrapped = wrap_text(paragraph, 66);
         for (int i = 0; i < wrapped.count; ++i) found.emplace_back(wrapped.lines[i]);
         return found;
     };

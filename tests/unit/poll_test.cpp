@@ -24,7 +24,7 @@ struct PollTest : ::testing::Test {
         results[native_story_present] = 1;
         results[native_character_id] = jason_id;
         results[native_character_token] = 1;
-        results[native_profile_status] = 7;
+        results[native_profile_status] = profile_status_built;
         results[native_relationship_get] = float_bits(40.0f);
         auto& by_argument = fake_host.native_results_by_argument;
         by_argument[{native_profile_get, jason_id}] = float_bits(-30.0f);
@@ -139,24 +139,25 @@ TEST_F(PollTest, ReadingRules) {
     }
 }
 
-TEST_F(PollTest, ProfileOfZeroNeedsStatusSeven) {
+TEST_F(PollTest, ProfileOfZeroNeedsTheStatusOfABuiltProfile) {
     fake_host.native_results_by_argument[{native_profile_get, lucia_id}] = 0;
     fake_host.native_results[native_profile_status] = 6;
     ScoreReading reading{};
     EXPECT_FALSE(read_scores(reading));
-    fake_host.native_results[native_profile_status] = 0x5A5A5A5A00000007;
+    // Junk above the int32 that the status is.
+    fake_host.native_results[native_profile_status] = 0x5A5A5A5A00000000 | profile_status_built;
     EXPECT_TRUE(read_scores(reading));
     EXPECT_EQ(reading.score[score_lucia], 0.0f);
 }
 
 TEST_F(PollTest, SecondLockIsAskedOnlyWhenTheFirstSaysNo) {
-    fake_host.native_results[native_story_lock_a] = 1;
+    fake_host.native_results[native_relationship_story_lock] = 1;
     ScoreReading reading{};
     ASSERT_TRUE(read_scores(reading));
     EXPECT_TRUE(reading.story_locked);
-    EXPECT_EQ(fake_host.native_calls[native_story_lock_b], 0);
-    fake_host.native_results[native_story_lock_a] = 0;
-    fake_host.native_results[native_story_lock_b] = 1;
+    EXPECT_EQ(fake_host.native_calls[native_relationship_story_lock_fallback], 0);
+    fake_host.native_results[native_relationship_story_lock] = 0;
+    fake_host.native_results[native_relationship_story_lock_fallback] = 1;
     ASSERT_TRUE(read_scores(reading));
     EXPECT_TRUE(reading.story_locked);
 }

@@ -184,9 +184,9 @@ struct RestoreTest : ::testing::Test {
         test_platform.local_time = {2025, 3, 8, 10, 0, 0};
         test_platform.executable = to_path(data / "restore.exe");
     }
-    static void write(const fs::path& file, const std::string& text) {
+    static void write(const fs::path& file, const std::string& contents) {
         fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
+        std::ofstream(file, std::ios::binary) << contents;
     }
     std::map<std::string, std::string> files_of(const fs::path& folder) const {
         std::map<std::string, std::string> files;
