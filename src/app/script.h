@@ -7,9 +7,10 @@
 // returns. Nothing thrown inside leaves it.
 void script_main();
 
+// For tests, the harness and the benchmark, which run the script's parts one at a time.
 // Puts everything the script keeps back as at a fresh start: the frame loop's record, the story,
-// its changes, the meters' animation and the room shift, the menu and its input, the VISE Menu
-// page. Settings and icons stay. At script start, and in tests.
+// its changes, the message line, the meters' animation and the room shift, the menu and its
+// input, the VISE Menu page. Settings and icons stay. At script start, and in tests.
 void reset_script_state();
 
 // The start: settings, keyboard handler, start line, icons, the game's natives and the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -48,6 +49,25 @@ bool files_under(const Path& folder, const Path& relative, std::map<std::wstring
 // Longest pause between two tries, and the wait in all, in milliseconds.
 constexpr unsigned longest_pause_ms = 4000;
 constexpr uint64_t patience_ms = 30000;
+
+// Runs `step` again while Windows answers that another program holds the folder for now (an
+// Explorer window, a cloud client, the indexer or a virus scanner), with growing pauses, for up
+// to 30 s in all, saying once what it waits for. False with the last error.
+bool patiently(const Path& folder, const std::function<bool(std::error_code&)>& step,
+               std::error_code& error) {
+    unsigned pause = 100;
+    bool said = false;
+    for (uint64_t waited = 0;; waited += pause, pause = std::min(pause * 2, longest_pause_ms)) {
+        if (step(error)) return true;
+        if (!platform_is_held(error) || waited >= patience_ms) return false;
+        if (!said) {
+            tell("waiting for another program to let go of " + text_of(folder) +
+                 " (an Explorer window, a cloud client or a virus scanner)");
+            said = true;
+        }
+        platform_sleep_ms(pause);
+    }
+}
 
 // Gives `file` the text whole (written beside, flushed, renamed over), patiently; throws
 // TreeError with `what` when it cannot.
@@ -180,22 +200,6 @@ bool holds_a_file(const Path& folder) {
         if (entry.is_file || (entry.is_folder && (entry.is_link || holds_a_file(entry.path))))
             return true;
     return false;
-}
-
-bool patiently(const Path& folder, const std::function<bool(std::error_code&)>& step,
-               std::error_code& error) {
-    unsigned pause = 100;
-    bool said = false;
-    for (uint64_t waited = 0;; waited += pause, pause = std::min(pause * 2, longest_pause_ms)) {
-        if (step(error)) return true;
-        if (!platform_is_held(error) || waited >= patience_ms) return false;
-        if (!said) {
-            tell("waiting for another program to let go of " + text_of(folder) +
-                 " (an Explorer window, a cloud client or a virus scanner)");
-            said = true;
-        }
-        platform_sleep_ms(pause);
-    }
 }
 
 void rename_patiently(const Path& from, const Path& to) {

@@ -7,7 +7,6 @@
 #include "backup/backup_record.h"
 #include "platform/path.h"
 
-#include <functional>
 #include <string>
 #include <system_error>
 
@@ -31,11 +30,6 @@ bool holds_the_record(const Path& folder, const BackupRecord& record, OtherFiles
 // Whether any file lies under `folder`, in it or in a folder below.
 bool holds_a_file(const Path& folder);
 
-// Runs `step` again while Windows answers that another program holds the folder for now (an
-// Explorer window, a cloud client, the indexer or a virus scanner), with growing pauses, for up
-// to 30 s in all, saying once what it waits for. False with the last error.
-bool patiently(const Path& folder, const std::function<bool(std::error_code&)>& step,
-               std::error_code& error);
 // A rename of a folder, patiently; throws TreeError when it cannot be made.
 void rename_patiently(const Path& from, const Path& to);
 // Removes a folder of the restore's own copies, patiently; false, logged, when it stays.

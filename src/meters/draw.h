@@ -17,8 +17,6 @@ extern const float& screen_height;
 // Reads the foreground window's client size once per frame; the last good size stays when
 // the read fails or gives an empty window.
 void read_screen_size();
-// Takes a size in pixels; both above 0. For the demo's screens and the tests.
-void set_screen_size(float width, float height);
 
 // 1080 * screen_width / screen_height.
 float virtual_width();
@@ -34,3 +32,7 @@ void draw_label(const char* text, float x, float y, float size, uint32_t colour,
 // The colour with its alpha scaled by `opacity` (0 to 1), for what fades in and out; an
 // opacity of 1 leaves it as it is. Fade a colour once for all that is drawn with it.
 uint32_t faded(uint32_t colour, float opacity);
+
+// For tests.
+// Takes a size in pixels; both above 0. For the demo's screens and the tests.
+void set_screen_size(float width, float height);

@@ -34,6 +34,7 @@ class ContentHasher {
     bool avx2_ = false;
 };
 
+// For tests.
 // Whether this processor runs AVX2 and the system keeps the AVX registers across thread
 // switches; false where the hasher has no AVX2 code.
 bool avx2_usable();

@@ -6,13 +6,14 @@
 
 #include <string>
 
-// The language code that language= names, lowered and trimmed: "en" for English (also for an
-// empty or missing value), "auto" turned into the Windows user interface's language when it is
-// a shipped one (else "en"). Any other code is returned as it is, for its lang file to supply.
-std::string chosen_language(const std::string& value);
-
 // Puts the language of `value` in place: the shipped texts of its code, then the player's
 // lang\<code>.txt in the data folder over them, then English for the rest. Logs a code that
 // neither knows ("language xx is not known: English is used"), each bad line of the player's
 // file, and a file that is left out (over 1 MB, UTF-16, binary or not readable). Script start.
 void load_language(const std::string& value);
+
+// For tests.
+// The language code that language= names, lowered and trimmed: "en" for English (also for an
+// empty or missing value), "auto" turned into the Windows user interface's language when it is
+// a shipped one (else "en"). Any other code is returned as it is, for its lang file to supply.
+std::string chosen_language(const std::string& value);

@@ -173,12 +173,15 @@ size_t after_characters(std::string_view utf8, size_t count) {
     return std::string_view::npos;
 }
 
+namespace {
+// The length of the longest start of `utf8` within `size` bytes that ends between characters.
 size_t whole_characters(std::string_view utf8, size_t size) {
     if (utf8.size() <= size) return utf8.size();
     // Back off to the start of the character that does not fit.
     while (size > 0 && (static_cast<unsigned char>(utf8[size]) & 0xC0) == 0x80) --size;
     return size;
 }
+} // namespace
 
 void copy_text(char* out, size_t size, const char* utf8) {
     if (size == 0) return;

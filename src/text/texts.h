@@ -151,8 +151,6 @@ FilledText filled(TextId id, const Placeholder* placeholders, size_t count);
 // Where the character after the first `count` characters of `utf8` begins; npos when it has no
 // more than `count`.
 size_t after_characters(std::string_view utf8, size_t count);
-// The length of the longest start of `utf8` within `size` bytes that ends between characters.
-size_t whole_characters(std::string_view utf8, size_t size);
 
 // Copies `utf8` into `out` of `size` bytes, cut where it does not fit, never within a UTF-8
 // sequence; always terminated.
