@@ -44,7 +44,7 @@ extern const Settings& settings;
 
 // Replaces every setting; at script start with what load_settings read, and in tests.
 void use_settings(const Settings& values);
-// The display settings, by DisplaySetting; a value outside the setting's options is
+// The display setting of number `which` in display_settings; a value outside its options is
 // ignored.
 void set_display_setting(int which, int32_t value);
 // The lock of score `id` (a ScoreId) on or off, in memory; saving is the caller's.
@@ -78,17 +78,9 @@ constexpr const char* off_on_names[] = {"off", "on"};
 constexpr size_t display_setting_capacity = 12;
 constexpr size_t display_option_capacity = 8;
 
-// The settings of the meters on the screen, which both menus show and the file keeps, in
-// the order of the menu's rows and the page's items.
-enum DisplaySetting : int {
-    setting_profile = 0,
-    setting_relationship = 1,
-    setting_characters = 2,
-    setting_position = 3,
-    setting_size = 4,
-    setting_flash = 5,
-};
-
+// A setting of the meters on the screen, which both menus show and the file keeps. A setting's
+// number is its place in display_settings, which is the order of the menu's rows and the
+// page's items.
 struct DisplaySettingInfo {
     const char* key;                    // in Varleck.ini
     TextId label;                       // the menu's row and the page's item
@@ -121,7 +113,7 @@ constexpr TextId size[] = {TextId::option_small, TextId::option_medium, TextId::
 constexpr TextId off_on[] = {TextId::option_off, TextId::option_on};
 } // namespace display_setting_options
 
-// By DisplaySetting, owned by settings_file.cpp: the shipped table, or a test's.
+// Owned by settings_file.cpp: the shipped table, or a test's.
 extern const std::span<const DisplaySettingInfo>& display_settings;
 
 // saves= in Varleck.ini, read afresh at each call: a value edited while the game runs counts at

@@ -111,8 +111,6 @@ constexpr DisplaySettingInfo shipped_display_settings[] = {
     display_setting("flash", TextId::setting_flash, TextId::tooltip_flash, off_on_names,
                     options::off_on, get_field<&Settings::flash>, set_field<&Settings::flash>),
 };
-static_assert(std::size(shipped_display_settings) == setting_flash + 1,
-              "a line for each DisplaySetting, in their order");
 static_assert(std::size(shipped_display_settings) <= display_setting_capacity);
 
 std::span<const DisplaySettingInfo> s_display_settings = shipped_display_settings;
