@@ -13,7 +13,7 @@ TEST(LogFile, LinesCarryTheLocalTimeTwoSpacesAndCrLf) {
     game.advance_clock(3 * 3600 * 1000 + 59 * 60 * 1000 + 59 * 1000); // 00:04:59 next day
     game.start();
     game.run_frames(1);
-    EXPECT_EQ(game.log(), "2026-12-21 01:04:59  loaded, version 1.1.0, in ViceHook\r\n"
+    EXPECT_EQ(game.log(), "2026-12-21 01:04:59  loaded, version 1.2.0, in ViceHook\r\n"
                           "2026-12-21 01:04:59  11 of 11 icons\r\n");
 }
 
@@ -25,7 +25,7 @@ TEST(LogFile, AppendsToWhatIsThere) {
     game.run_frames(1);
     EXPECT_EQ(game.log_lines(),
               (std::vector<std::string>{"malformed: earlier line",
-                                        "loaded, version 1.1.0, in ViceHook", "11 of 11 icons"}));
+                                        "loaded, version 1.2.0, in ViceHook", "11 of 11 icons"}));
 }
 
 TEST(LogFile, IsNotHeldOpenSoItCanBeDeletedWhileTheGameRuns) {
@@ -36,7 +36,7 @@ TEST(LogFile, IsNotHeldOpenSoItCanBeDeletedWhileTheGameRuns) {
     game.reload();
     game.run_frames(2);
     EXPECT_EQ(game.log_lines(),
-              (std::vector<std::string>{"loaded, version 1.1.0, in ViceHook", "11 of 11 icons"}));
+              (std::vector<std::string>{"loaded, version 1.2.0, in ViceHook", "11 of 11 icons"}));
 }
 
 TEST(LogFile, DeletedWhileTheStoryRunsTheNextLineMakesItAgain) {
