@@ -164,7 +164,8 @@ uint64_t sim_game_call(SimGame& game, uint64_t hash, const uint64_t* arguments, 
         uint32_t bits;
         if (!who || count < 2 || !u32_argument(game, arguments[1], bits)) return 0;
         float value = float_from_bits(bits);
-        if (std::isfinite(value)) {
+        ++game.profile_sets;
+        if (std::isfinite(value) && !game.ignores_profile_writes) {
             who->profile = value;
             ++game.writes;
         }

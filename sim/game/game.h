@@ -58,6 +58,8 @@ struct SimGame {
     bool relationship_story_lock, relationship_story_lock_fallback;
     int32_t relationship_level_starts[3]; // native_setting_get's answers for levels 1, 2, 3
     bool keeps_relationship;              // the story ignores relationship writes
+    // An update moved what the profile's set does: the call is taken and nothing changes.
+    bool ignores_profile_writes;
 
     // The screen.
     bool meters_hidden;
@@ -77,6 +79,7 @@ struct SimGame {
 
     // What the plug-in did to the game.
     uint32_t writes;        // natives that changed a score
+    uint32_t profile_sets;  // calls of the profile's set, whatever they did
     uint32_t bad_arguments; // calls whose arguments broke the conventions (e.g. dirty high bits)
 };
 

@@ -1,6 +1,7 @@
 #include "changes/score_changes.h"
 
 #include "backup/backup.h"
+#include "host/host_api.h"
 #include "host/log.h"
 #include "host/natives.h"
 #include "settings/settings.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -25,6 +27,8 @@ constexpr const char* score_names[] = {"Jason", "Lucia", "relationship"};
 // relationship's rounding to a whole number can move it.
 constexpr float kept_by_the_story_beyond = 0.6f;
 constexpr uint64_t change_delay_ms = 400;
+// Writes in a row that the game did not keep before nothing more is written.
+constexpr int unkept_writes_for_stop = 3;
 
 // Writes one score to the game; answers the value the game holds afterwards, or `value` when
 // the read-back faulted. Only the requests and the locks call it, behind the backup's gate.
@@ -49,6 +53,28 @@ float write_score(int id, float value) {
     if (!faulted && level != game_level)
         call_native(native_relationship_level_set, u32_argument(static_cast<uint32_t>(level)));
     return held;
+}
+
+// Whether the game kept a profile's write of `asked`, now reading `kept`: it did within
+// same_score's 0.05. A write not kept is logged and counted, and the third in a row stops the
+// writes of the story; one kept starts the count anew. The relationship is never counted: the
+// story holds it on purpose, and says so.
+bool game_kept(int id, float asked, float kept) {
+    if (id == score_relationship) return true;
+    if (same_score(kept, asked)) {
+        s_change_state.unkept_in_a_row = 0;
+        return true;
+    }
+    log_message("write: %s asked for %s, the game kept %s", score_names[id],
+                decimal_text(asked, 1).text, decimal_text(kept, 1).text);
+    s_change_state.unkept_score = id;
+    if (++s_change_state.unkept_in_a_row >= unkept_writes_for_stop &&
+        !s_change_state.writes_stopped) {
+        s_change_state.writes_stopped = true;
+        log_message("writes stopped: the game kept none of the last three");
+        host_api.showNotification(text(TextId::notification_writes_stopped));
+    }
+    return false;
 }
 
 bool can_write(int id, ScoreWriters writers) {
@@ -124,10 +150,17 @@ bool same_story_reads_again(ScoreReading& reading) {
            read_scores(reading);
 }
 
+// What the requests wrote: by score, the value written, as write_score answered it.
+struct Written {
+    bool wrote[score_count];
+    float value[score_count];
+};
+
 // Writes each due request that the story and the game let us write, clamped to its scale.
 // Leaves the note for the message line in `note`, empty when there is none.
-void write_due_requests(const DueRequests& due, const ScoreReading& reading, ScoreWriters writers,
-                        char (&note)[256]) {
+Written write_due_requests(const DueRequests& due, const ScoreReading& reading,
+                           ScoreWriters writers, char (&note)[256]) {
+    Written written{};
     for (int id = 0; id < score_count; ++id) {
         if (!due.requested[id] || score_is_frozen(reading, id)) continue;
         const ScoreScale& scale = scale_of(id);
@@ -136,15 +169,20 @@ void write_due_requests(const DueRequests& due, const ScoreReading& reading, Sco
             copy_text(note, text(TextId::message_no_function));
             continue;
         }
-        float written = write_score(id, value);
-        s_change_state.held[id] = written;
-        if (std::fabs(written - value) > kept_by_the_story_beyond)
+        float w = write_score(id, value);
+        s_change_state.held[id] = w;
+        // This write decides what the game keeps now, not the lock's of the last poll.
+        s_change_state.lock_to_check[id] = false;
+        written.wrote[id] = true;
+        written.value[id] = w;
+        if (std::fabs(w - value) > kept_by_the_story_beyond)
             copy_text(note, filled(TextId::message_story_keeps_relationship,
-                                   {"value", format_score(written, false).text})
+                                   {"value", format_score(w, false).text})
                                 .text);
         log_message("menu: %s was %s, asked for %s", score_names[id],
                     decimal_text(reading.score[id], 1).text, decimal_text(value, 1).text);
     }
+    return written;
 }
 
 } // namespace
@@ -155,6 +193,19 @@ float shown_score(int id) {
 
 bool score_is_frozen(const ScoreReading& reading, int id) {
     return id == score_relationship ? reading.story_locked : is_irredeemable(reading, id);
+}
+
+FilledText unkept_change_text(int id, float kept) {
+    auto value = format_score(kept, false);
+    Placeholder values[] = {
+        {"name", text(id == score_jason ? TextId::name_jason_profile : TextId::name_lucia_profile)},
+        {"value", value.text}};
+    return filled(TextId::message_change_not_kept, values, std::size(values));
+}
+
+FilledText writes_stopped_text() {
+    int id = s_change_state.unkept_score;
+    return unkept_change_text(id, story.current.score[id]);
 }
 
 void request_target(int id, float value, uint64_t now) {
@@ -211,6 +262,11 @@ ChangeOutcome apply_due_changes(uint64_t now, ScoreWriters writers) {
         copy_text(outcome.message, text(TextId::message_game_loading));
         return outcome;
     }
+    // Requests made before the third write that the game did not keep.
+    if (s_change_state.writes_stopped) {
+        copy_text(outcome.message, writes_stopped_text().text);
+        return outcome;
+    }
     BackupGate backup = backup_before_first_write();
     if (!backup.may_write) {
         copy_text(outcome.message, text(TextId::message_backup_failed));
@@ -218,19 +274,33 @@ ChangeOutcome apply_due_changes(uint64_t now, ScoreWriters writers) {
     }
 
     char note[256] = "";
-    write_due_requests(due, reading, writers, note);
+    Written written = write_due_requests(due, reading, writers, note);
+    outcome.has_reading = read_scores(outcome.reading);
+    // What the game holds now says whether it kept each profile's change; the first it did not
+    // keep is the message, over any other.
+    bool unkept = false;
+    for (int id = 0; id < score_count && outcome.has_reading; ++id) {
+        if (!written.wrote[id] || game_kept(id, written.value[id], outcome.reading.score[id]))
+            continue;
+        if (!unkept) copy_text(note, unkept_change_text(id, outcome.reading.score[id]).text);
+        unkept = true;
+    }
     if (note[0])
         copy_text(outcome.message, note);
     else if (backup.made)
         copy_text(outcome.message,
                   filled(TextId::message_changed_after_backup, {"name", backup.name.c_str()}).text);
-    outcome.has_reading = read_scores(outcome.reading);
     return outcome;
 }
 
 const char* enforce_locks(ScoreReading& reading, ScoreWriters writers) {
-    const char* message = nullptr;
     for (int id = 0; id < score_count; ++id) {
+        if (!s_change_state.lock_to_check[id]) continue;
+        s_change_state.lock_to_check[id] = false;
+        game_kept(id, s_change_state.lock_written[id], reading.score[id]);
+    }
+    const char* message = nullptr;
+    for (int id = 0; id < score_count && !s_change_state.writes_stopped; ++id) {
         if (!settings.lock[id] || s_change_state.pending[id] || !can_write(id, writers)) continue;
         if (score_is_frozen(reading, id) || same_score(reading.score[id], s_change_state.held[id]))
             continue;
@@ -244,6 +314,8 @@ const char* enforce_locks(ScoreReading& reading, ScoreWriters writers) {
         log_message("lock: %s was %s, set to %s", score_names[id],
                     decimal_text(reading.score[id], 1).text, decimal_text(written, 1).text);
         s_change_state.held[id] = written;
+        s_change_state.lock_to_check[id] = id != score_relationship;
+        s_change_state.lock_written[id] = written;
         reading.score[id] = written;
     }
     return message;

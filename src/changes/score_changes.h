@@ -1,9 +1,12 @@
 #pragma once
 // The only code that writes scores to the game: the player's requests, applied once no new
 // one has come for 400 ms, and the locks, which put a score back when the game moved it.
-// The saves are copied before the first write of a loaded story. Script thread only.
+// The saves are copied before the first write of a loaded story. A profile's write is read
+// back (a change's at once, a lock's at the next poll): when the game kept none of three in a
+// row, nothing is written again in that story. Script thread only.
 
 #include "story/score_model.h"
+#include "text/texts.h"
 
 #include <cstdint>
 
@@ -14,6 +17,13 @@ struct ChangeState {
     float pending_value[score_count];
     uint64_t pending_since; // tick of the latest change request
     bool backup_done;       // the saves were copied for this story
+    // A lock wrote a profile at the last poll, this value: the next poll's reading tells
+    // whether the game kept it.
+    bool lock_to_check[score_count];
+    float lock_written[score_count];
+    int unkept_in_a_row; // profile writes the game did not keep, since the last it kept
+    int unkept_score;    // the ScoreId of the latest of them
+    bool writes_stopped; // three in a row: no score is written again in this story
 };
 extern const ChangeState& change_state;
 
@@ -40,6 +50,11 @@ bool request_undo(uint64_t now);
 float shown_score(int id);
 // A profile of 3 or more warnings, or the relationship while the story locks it.
 bool score_is_frozen(const ScoreReading& reading, int id);
+// What the menus say of a profile's write that the game did not keep: "The game did not keep
+// the change: Jason's profile stays at 3.", with what the game holds.
+FilledText unkept_change_text(int id, float kept);
+// Once writes stopped, why: the text above for the latest profile not kept, at its score now.
+FilledText writes_stopped_text();
 
 // A load was confirmed with these scores: every lock holds them from now on.
 void hold_scores_of_load(const ScoreReading& reading);
@@ -56,9 +71,10 @@ struct ChangeOutcome {
 // of them are used up, whatever happens).
 ChangeOutcome apply_due_changes(uint64_t now, ScoreWriters writers);
 
-// Puts locked scores back where their lock holds them and writes into `reading` what it set.
-// Called by the frame with each good reading while a story is loaded. Answers the message
-// line's new text, or null to leave it.
+// First reads what the game kept of the locks' writes of the last poll; then puts locked
+// scores back where their lock holds them and writes into `reading` what it set. Called by
+// the frame with each good reading while a story is loaded. Answers the message line's new
+// text, or null to leave it.
 const char* enforce_locks(ScoreReading& reading, ScoreWriters writers);
 
 // Forgets the requests and the backup of the story; with the story's reset, at script start

@@ -12,6 +12,7 @@ const MessageLine& message_line = s_message_line;
 
 std::optional<TextId> score_refusal(int id) {
     if (!story.loaded) return TextId::message_load_first;
+    if (change_state.writes_stopped) return TextId::message_change_not_kept;
     if (id < 0 || !score_is_frozen(story.current, id)) return std::nullopt;
     return id == score_relationship ? TextId::message_relationship_locked
                                     : TextId::message_profile_irredeemable;
@@ -20,7 +21,8 @@ std::optional<TextId> score_refusal(int id) {
 bool run_score_command(const ScoreCommand& command, uint64_t now) {
     int id = command.request == ScoreRequest::undo ? -1 : command.id;
     if (std::optional<TextId> refusal = score_refusal(id)) {
-        set_message_line(text(*refusal));
+        set_message_line(*refusal == TextId::message_change_not_kept ? writes_stopped_text().text
+                                                                     : text(*refusal));
         return false;
     }
     switch (command.request) {

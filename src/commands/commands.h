@@ -29,7 +29,8 @@ struct ScoreCommand {
 // then saves the settings file.
 bool run_score_command(const ScoreCommand& command, uint64_t now);
 
-// Why score `id` cannot be changed now, or with -1 why no score can be: no story is loaded,
+// Why score `id` cannot be changed now, or with -1 why no score can be: no story is loaded, the
+// game kept none of the last writes (message_change_not_kept, which writes_stopped_text fills),
 // or the story holds the score. Nothing when it can.
 std::optional<TextId> score_refusal(int id);
 

@@ -151,9 +151,9 @@ int32_t item_value(const Row& row) {
 const char* page_status() {
     static char status[120];
     if (!story.loaded) return text(TextId::page_status_load_first);
-    if (message_line.text[0]) {
+    if (message_line.text[0] || change_state.writes_stopped) {
         // VISE Menu's text line takes 119 bytes; never half a character.
-        copy_text(status, message_line.text);
+        copy_text(status, message_line.text[0] ? message_line.text : writes_stopped_text().text);
         return status;
     }
     if (story.current.story_locked) return text(TextId::page_status_relationship_locked);

@@ -141,9 +141,15 @@ void draw_rows(float x0, float left, float right) {
 // The message line, wrapped, from `y`; the default hint while there is no message.
 void draw_message(float left, float y) {
     bool has_message = message_line.text[0] != '\0';
-    const char* message = has_message    ? message_line.text
-                          : story.loaded ? text(TextId::message_change_is_for_the_game)
-                                         : text(TextId::message_load_first_then);
+    FilledText stopped;
+    const char* message = has_message ? message_line.text : text(TextId::message_load_first_then);
+    if (!has_message && story.loaded && change_state.writes_stopped) {
+        // The game kept none of the last writes: a change is no longer for the game.
+        stopped = writes_stopped_text();
+        message = stopped.text;
+    } else if (!has_message && story.loaded) {
+        message = text(TextId::message_change_is_for_the_game);
+    }
     // A translation leaves a tenth of room for the game's font, whose letters are not those
     // the layout was measured with.
     size_t width = english_in_use() ? panel.message_width : panel.message_width * 9 / 10;

@@ -75,11 +75,15 @@ enum class TextId : uint16_t {
     message_backup_failed,
     message_changed_after_backup, // {name}
     message_lock_off_backup_failed,
+    message_change_not_kept, // {name} of name_jason_profile and its kind, {value}
+    name_jason_profile,      // a score's name within a message
+    name_lucia_profile,
 
     // Notifications.
     notification_on,
     notification_not_supported,
     notification_two_copies,
+    notification_writes_stopped,
 
     // The VISE Menu page.
     page_description,
