@@ -103,7 +103,13 @@ SceneResult run_scene(const std::string& name, int frames) {
     game.start();
     count_plugin_heap(game);
     game.run_for(2500); // loaded (when there is a story), icons and all
-    if (name == "menu_open") game.press_key(0x7B);
+    if (name == "menu_open" || name == "settings_open") game.press_key(0x7B);
+    if (name == "settings_open") {
+        // From the profile's row Up twice wraps round to the last row, Settings.
+        game.press_key(0x26);
+        game.press_key(0x26);
+        game.press_key(0x0D);
+    }
     game.host().set_recording(false);
     game.run_for(3000); // steady state
     game.clear_calls();
@@ -263,7 +269,8 @@ int main(int argc, char** argv) {
         }
         int frames = quick ? 50 : 20'000;
         std::vector<SceneResult> scenes;
-        for (const char* name : {"no_story", "meters_rest", "meters_animating", "menu_open"})
+        for (const char* name :
+             {"no_story", "meters_rest", "meters_animating", "menu_open", "settings_open"})
             scenes.push_back(run_scene(name, frames));
         auto [per_poll, per_second] =
             quick ? std::pair<double, double>{0, 0} : natives_per_poll_and_second();

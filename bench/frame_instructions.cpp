@@ -1,8 +1,8 @@
 // The core's frame natively, for callgrind: `frame_instructions FRAMES SCENE [LANGUAGE]` runs
 // the start and a few seconds of play, then FRAMES frames of SCENE (no_story, meters_rest,
-// meters_animating, menu_open), in LANGUAGE (language= of Varleck.ini; English when none). Run it
-// under callgrind with --toggle-collect=script_frame* at two frame counts: the difference over the
-// frames between them is the steady cost.
+// meters_animating, menu_open, settings_open), in LANGUAGE (language= of Varleck.ini; English when
+// none). Run it under callgrind with --toggle-collect=script_frame* at two frame counts: the
+// difference over the frames between them is the steady cost.
 
 #include "app/plugin.h"
 #include "app/script.h"
@@ -44,9 +44,19 @@ int main(int argc, char** argv) {
     }
     if (!script_start()) return 1;
     for (int i = 0; i < 200; ++i) frame(); // the story loads
-    if (scene == "menu_open") {
+    if (scene == "menu_open" || scene == "settings_open") {
         on_keyboard_event(key_f12, 1, 0, 0, 0, 0, 0);
         frame();
+    }
+    if (scene == "settings_open") {
+        // From the profile's row Up twice wraps round to the last row, Settings; Enter opens
+        // its page.
+        for (uint32_t key : {key_up, key_up, key_enter}) {
+            on_keyboard_event(key, 1, 0, 0, 0, 0, 0);
+            frame();
+            on_keyboard_event(key, 1, 0, 0, 0, 1, 1);
+            frame();
+        }
     }
     for (int i = 0; i < frames; ++i) {
         if (scene == "meters_animating" && i % 60 == 0) {

@@ -427,6 +427,46 @@ void gallery_states(Gallery& gallery) {
         },
         "state-closing-press",
         "1920x1080: B closed the menu and is still held: the game does not see it");
+
+    // The settings page, in English and in two translations, at two screens.
+    auto open_settings = [](Scenario& game) {
+        game.press_key(0x7B);
+        game.press_key(0x26); // from the profile's row, Up twice wraps round to Settings
+        game.press_key(0x26);
+        game.press_key(0x0D);
+    };
+    for (const char* language : {"en", "de", "ru"})
+        for (auto [width, height] : {std::pair{1920, 1080}, std::pair{1280, 1024}}) {
+            std::string screen = std::to_string(width) + "x" + std::to_string(height);
+            Scenario game(
+                gallery_options(folder, width, height, on + "language=" + language + "\r\n"));
+            game.start_story();
+            open_settings(game);
+            gallery.take(game, "state-settings-" + std::string(language) + "-" + screen,
+                         screen + ", " + language + ": the settings page");
+        }
+    one(
+        on,
+        [&](Scenario& game) {
+            open_settings(game);
+            game.press_key(0x28);
+            game.press_key(0x28); // the menu key
+            game.press_key(0x0D);
+        },
+        "state-settings-capture", "1920x1080: the menu key waits for a key");
+    one(
+        on + "colours=colour-blind\r\ncharacters=both\r\n",
+        [](Scenario& game) {
+            game.game().jason.profile += 20.0f;
+            game.game().lucia.profile -= 20.0f;
+            game.run_for(1000);
+            game.run_for(
+                300); // mid-glide: the flash and the zone, blue for a rise, orange for a fall
+        },
+        "state-colour-blind-glide",
+        "1920x1080, colour-blind: a rise and a fall mid-glide, each with its triangle");
+    one(on + "opacity=40\r\nposition=top left\r\nsize=huge\r\n", nothing, "state-opacity-40",
+        "1920x1080: the meters at 40% opacity over the bright sky");
 }
 
 // Every shipped translation at two screens: the menu open over the meters, the meters at

@@ -2,6 +2,7 @@
 
 #include "changes/score_changes.h"
 #include "commands/commands.h"
+#include "commands/player_settings.h"
 #include "extmenu/ext_page.h"
 #include "host/host_api.h"
 #include "host/log.h"
@@ -135,6 +136,8 @@ bool script_start() {
     load_icons();
     // Before the first text is shown; like every key the menus do not write, read at start only.
     load_language(settings.language);
+    find_player_languages();
+    refresh_language_choices();
 
     bool natives_ok = game_is_supported();
     s_loop.writers.profile = native_exists(native_profile_set);

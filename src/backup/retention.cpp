@@ -92,7 +92,26 @@ void remove(const FoundBackup& backup) {
                                      " was not removed: " + platform_error_text(error));
 }
 
+// A folder of another name is the player's, as is one they put something into, and the
+// journal's are the restore's.
+bool may_be_ours(const FoundBackup& backup, const std::set<std::string>& journal) {
+    const std::string& name = backup.folder_name;
+    return is_backup_name(widened(name)) && !journal.count(name) &&
+           holds_only_a_backup(backup.folder);
+}
+
 } // namespace
+
+int old_backups_the_next_removes(const Path& backups, int keep) {
+    if (keep <= 0) return 0;
+    std::vector<FoundBackup> found = found_backups(backups);
+    std::set<std::string> journal = named_by_the_journal(backups);
+    const FoundBackup* first = first_backup(found);
+    int countable = 0;
+    for (const FoundBackup& backup : found)
+        if (may_be_ours(backup, journal) && is_countable(backup) && &backup != first) ++countable;
+    return std::max(0, countable + 1 - keep);
+}
 
 void prune_backups(const Path& backups, int keep, const std::string& just_made) {
     std::vector<FoundBackup> found = found_backups(backups);
@@ -103,10 +122,7 @@ void prune_backups(const Path& backups, int keep, const std::string& just_made) 
     std::vector<const FoundBackup*> countable;
     for (const FoundBackup& backup : found) {
         const std::string& name = backup.folder_name;
-        // A folder of another name is the player's, as is one they put something into.
-        if (!is_backup_name(widened(name)) || journal.count(name) ||
-            !holds_only_a_backup(backup.folder))
-            continue;
+        if (!may_be_ours(backup, journal)) continue;
         bool failed = backup.partial || (backup.readable && !backup.record.complete);
         if (failed && !(backup.readable && (backup.record.first || backup.record.locked))) {
             remove(backup);

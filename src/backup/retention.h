@@ -19,3 +19,7 @@
 // with its size; a removal that is refused is logged once and tried again at the next prune.
 // Script thread only.
 void prune_backups(const Path& backups, int keep, const std::string& just_made);
+
+// How many complete backups the next backup's prune would remove with `keep` (0 below 1): the
+// countable ones above, as they are now, with the next among them. Reads the folder.
+int old_backups_the_next_removes(const Path& backups, int keep);

@@ -2,6 +2,7 @@
 
 #include "changes/score_changes.h"
 #include "commands/commands.h"
+#include "commands/player_settings.h"
 #include "commands/rows.h"
 #include "host/log.h"
 #include "platform/locked_queue.h"
@@ -10,12 +11,16 @@
 #include "story/score_model.h"
 #include "text/texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
 namespace {
+
+// The targets of the page's settings items.
+enum PageSetting : int8_t { page_language, page_keep_backups, page_colours, page_opacity };
 
 // The page's items, in the order VISE Menu shows them.
 constexpr Row page_rows[] = {
@@ -66,16 +71,36 @@ constexpr Row page_rows[] = {
     {.kind = RowKind::display_setting,
      .label = TextId::page_heading_meters,
      .heading = TextId::page_heading_meters},
+    // The player's settings that need no key captured; a language waits for the next start.
+    {.kind = RowKind::choice,
+     .label = TextId::row_language,
+     .tooltip = TextId::tooltip_language,
+     .heading = TextId::row_settings,
+     .target = page_language},
+    {.kind = RowKind::number,
+     .label = TextId::row_keep_backups,
+     .tooltip = TextId::tooltip_keep_backups,
+     .target = page_keep_backups},
+    {.kind = RowKind::choice,
+     .label = TextId::row_colours,
+     .tooltip = TextId::tooltip_colours,
+     .target = page_colours},
+    {.kind = RowKind::choice,
+     .label = TextId::row_opacity,
+     .tooltip = TextId::tooltip_opacity,
+     .target = page_opacity},
 };
 static_assert(page_rows[item_status].kind == RowKind::status);
 static_assert(page_rows[item_lucia_lock].kind == RowKind::lock &&
               page_rows[item_lucia_lock].target == score_lucia);
 static_assert(page_rows[item_undo].kind == RowKind::undo);
-static_assert(page_rows[item_profile_meter].kind == RowKind::display_setting &&
-                  std::size(page_rows) == item_profile_meter + 1,
-              "the display settings' items come last, from item_profile_meter");
+static_assert(page_rows[item_profile_meter].kind == RowKind::display_setting,
+              "the display settings' items from item_profile_meter");
 constexpr int page_item_capacity =
     static_cast<int>(std::size(page_rows)) - 1 + static_cast<int>(display_setting_capacity);
+// A choice's options at most: the language list's.
+constexpr size_t page_option_capacity = std::size(LanguageChoices{}.choices);
+static_assert(page_option_capacity >= display_option_capacity);
 
 constexpr int change_capacity = 256;
 constexpr uint64_t look_interval_ms = 250;
@@ -102,7 +127,8 @@ struct PageState {
     int32_t sent[page_item_capacity]; // each item's value as last handed over
     char status[128];                 // the status as last handed over
     // The choices' option texts, which VISE Menu keeps pointers to, by item.
-    const char* options[page_item_capacity][display_option_capacity];
+    const char* options[page_item_capacity][page_option_capacity];
+    char opacities[std::size(opacity_values)][8]; // "100%", ...
     uint64_t next_check;
     uint64_t next_add;
     int misses; // looks in a row that found no VISE Menu while the page was there
@@ -142,8 +168,40 @@ int32_t item_value(const Row& row) {
         return settings.lock[id] != 0 ? 1 : 0;
     case RowKind::display_setting:
         return display_settings[static_cast<size_t>(id)].get(settings);
+    case RowKind::number: // keep backups
+        return settings.keep_backups;
+    case RowKind::choice:
+        return id == page_language  ? language_choices.current
+               : id == page_colours ? (settings.colours == colours_colour_blind ? 1 : 0)
+                                    : std::max(0, opacity_choice_of(settings.opacity));
     default:
         return 0;
+    }
+}
+
+// A settings item changed on the page; answers whether a setting changed.
+bool apply_setting(const Row& row, int32_t value) {
+    if (row.kind == RowKind::number) {
+        if (value < 0 || value > most_backups_offered || value == settings.keep_backups)
+            return false;
+        set_keep_backups(value);
+        return true;
+    }
+    switch (row.target) {
+    case page_language:
+        if (value < 0 || value >= language_choices.count) return false;
+        choose_language(value, false); // the page's texts stay as they are until the next start
+        return true;
+    case page_colours:
+        if (value < 0 || value > 1) return false;
+        set_colours_setting(value == 1 ? colours_colour_blind : colours_standard);
+        return true;
+    case page_opacity:
+        if (value < 0 || value >= static_cast<int32_t>(std::size(opacity_values))) return false;
+        set_number_setting(&Settings::opacity, opacity_values[value]);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -180,6 +238,9 @@ bool apply_change(const ExtChange& change, uint64_t now) {
         return run_score_command({ScoreRequest::lock, row.target, change.value}, now);
     case RowKind::undo:
         return run_score_command({ScoreRequest::undo, every_score, 0}, now);
+    case RowKind::choice:
+    case RowKind::number:
+        return apply_setting(row, change.value);
     default:
         return false;
     }
@@ -188,6 +249,25 @@ bool apply_change(const ExtChange& change, uint64_t now) {
 // The option texts of a choice, kept for VISE Menu; answers how many.
 int32_t choice_options(int item, const Row& row) {
     const char** options = s_state.options[item];
+    if (row.kind == RowKind::choice) {
+        switch (row.target) {
+        case page_language:
+            for (int i = 0; i < language_choices.count; ++i)
+                options[i] = language_choices.choices[i].name;
+            return language_choices.count;
+        case page_colours:
+            options[0] = text(TextId::option_standard);
+            options[1] = text(TextId::option_colour_blind);
+            return 2;
+        default:
+            for (size_t i = 0; i < std::size(opacity_values); ++i) {
+                std::snprintf(s_state.opacities[i], sizeof s_state.opacities[i], "%d%%",
+                              opacity_values[i]);
+                options[i] = s_state.opacities[i];
+            }
+            return static_cast<int32_t>(std::size(opacity_values));
+        }
+    }
     if (row.kind == RowKind::level) {
         const ScoreScale& scale = scale_of(row.target);
         for (int level = 0; level < level_count; ++level)
@@ -222,6 +302,9 @@ bool add_item(const ExtMenuApi* api, int item, const Row& row) {
                                handle) == 0;
     case RowKind::undo:
         return api->add_button(page_id, label, tooltip, ext_on_press, user_of(item), handle) == 0;
+    case RowKind::number: // keep backups: 0 is All
+        return api->add_int(page_id, label, tooltip, value, 0, most_backups_offered, 1,
+                            ext_on_change, user_of(item), handle) == 0;
     default: {
         int32_t count = choice_options(item, row);
         return api->add_choice(page_id, label, tooltip, s_state.options[item], count, value,
@@ -259,7 +342,8 @@ bool bring_page_up_to_date() {
         int32_t value = item_value(row);
         if (value == s_state.sent[item]) continue;
         void* handle = s_state.items[item];
-        int32_t result = row.kind == RowKind::score  ? api->set_int(handle, value)
+        bool number = row.kind == RowKind::score || row.kind == RowKind::number;
+        int32_t result = number                      ? api->set_int(handle, value)
                          : row.kind == RowKind::lock ? api->set_toggle(handle, value)
                                                      : api->set_choice(handle, value);
         s_state.sent[item] = value;

@@ -34,9 +34,9 @@ constexpr char record_beside_name[] = "backup.new";
 constexpr char partial_mark_name[] = "backup.partial";
 
 // The backups folder of a data folder, and one backup's folder in it by its folder name.
-inline Path backups_folder(const Path& data_folder) {
-    return data_folder / backups_folder_name;
+inline Path backups_folder(const Path& data) {
+    return data / backups_folder_name;
 }
-inline Path backup_folder(const Path& data_folder, const std::string& name) {
-    return backups_folder(data_folder) / widened(name.c_str());
+inline Path backup_folder(const Path& data, const std::string& name) {
+    return backups_folder(data) / widened(name.c_str());
 }

@@ -3,6 +3,8 @@
 #include "commands/commands.h"
 #include "host/host_api.h"
 #include "host/input_codes.h"
+#include "menu/settings_page.h"
+#include "meters/meter_animation.h"
 #include "platform/locked_queue.h"
 #include "settings/settings.h"
 
@@ -15,9 +17,9 @@ constexpr uint64_t first_repeat_ms = 350;
 constexpr uint64_t slow_repeat_ms = 90;
 constexpr uint64_t fast_repeat_ms = 35;
 constexpr uint64_t fast_repeat_after_ms = 1200;
-// The press that closed the menu is kept from the game at most this long: a release that
-// never comes must not leave the game deaf.
-constexpr uint64_t closing_hold_ms = 1000;
+// A held press is kept from the game at most this long: a release that never comes must not
+// leave the game deaf.
+constexpr uint64_t held_press_ms = 1000;
 
 constexpr uint16_t pad_shoulders = pad_lb | pad_rb;
 
@@ -64,12 +66,12 @@ struct RepeatState {
     uint64_t pressed_at;
     uint64_t next_at;
 };
-// The key or buttons that closed the menu, while they are still down: the game must not see
-// them either.
-struct ClosingHold {
+// A press the game must not see while it is down: the key or buttons that closed the menu, or
+// the show-meters key.
+struct HeldPress {
     bool active;
     PressSource source;
-    uint64_t closed_at;
+    uint64_t since;
     bool released; // seen up in this frame: the frame is still kept, the next one not
 };
 
@@ -78,7 +80,8 @@ struct InputState {
     RepeatState repeat;
     uint16_t previous_buttons;
     uint64_t pad_right_since;
-    ClosingHold closing;
+    HeldPress held;
+    bool key_captured; // a key row took a key in this frame: the settings file is saved
 };
 InputState s_input;
 
@@ -110,16 +113,29 @@ void queue_command(MenuCommand command, uint64_t now, PressSource source) {
 void read_keys(uint64_t now) {
     KeyEvent events[key_queue_capacity];
     int count = s_key_queue.take_all(events);
-    ClosingHold& closing = s_input.closing;
+    HeldPress& held = s_input.held;
     for (int i = 0; i < count; ++i) {
         uint32_t key = events[i].key_code;
+        if (key_capture.row >= 0) {
+            // A key row waits: the first key down once Enter went up is the key, not a command.
+            if (events[i].released && key == key_enter) arm_key_capture();
+            if (!events[i].released && key_capture.armed) s_input.key_captured |= capture_key(key);
+            continue;
+        }
         MenuCommand command = command_for_key(key);
+        bool show_key = settings.show_key != 0 && key == static_cast<uint32_t>(settings.show_key);
+        if (!events[i].released && show_key && !menu.open) {
+            // The meters for a while, and the game never sees the key while it is down.
+            show_meters_for_a_while(now);
+            held = {true, {key, 0, false}, now, false};
+            continue;
+        }
         if (!events[i].released) {
             queue_command(command, now, {key, 0, false});
             continue;
         }
         if (command == s_input.repeat.held_command) s_input.repeat.held_command = command_none;
-        if (closing.active && closing.source.key == key) closing.released = true;
+        if (held.active && held.source.key == key) held.released = true;
         // A key that goes up in the batch it went down in was tapped.
         for (int a = s_action_count - 1; a >= 0; --a) {
             if (s_actions[a].source.key != key) continue;
@@ -135,12 +151,17 @@ void read_controller(uint64_t now) {
     if (!host_api.getPadState(state)) return;
     uint16_t buttons;
     std::memcpy(&buttons, state, sizeof buttons);
-    ClosingHold& closing = s_input.closing;
-    if (closing.active && closing.source.buttons && !(buttons & closing.source.buttons))
-        closing.released = true;
+    HeldPress& held = s_input.held;
+    if (held.active && held.source.buttons && !(buttons & held.source.buttons))
+        held.released = true;
     auto pressed = static_cast<uint16_t>(buttons & ~s_input.previous_buttons);
     auto lifted = static_cast<uint16_t>(s_input.previous_buttons & ~buttons);
     s_input.previous_buttons = buttons;
+    // Any button gives up a key's capture, and does nothing else.
+    if (key_capture.row >= 0 && pressed) {
+        cancel_key_capture();
+        return;
+    }
 
     if (!(buttons & pad_right))
         s_input.pad_right_since = 0;
@@ -175,7 +196,7 @@ void repeat_held_direction(uint64_t now) {
 // Starts keeping the press that closed the menu from the game, unless it was a tap.
 void hold_closing_press(const PressSource& source, uint64_t now) {
     if (source.released || (source.key == 0 && source.buttons == 0)) return;
-    s_input.closing = {true, source, now, false};
+    s_input.held = {true, source, now, false};
 }
 
 // Answers whether a command changed a setting; sets `closed` when one closed the menu.
@@ -192,17 +213,21 @@ bool handle_actions(uint64_t now, int current_character, bool& closed) {
         if (action.command == command_toggle) {
             toggle_menu(current_character);
         } else if (action.command == command_back) {
-            close_menu();
+            go_back();
         } else if (menu.open) {
             set_message_line("");
             settings_changed |= handle_menu_command(action.command, action.repeat, now);
+            // A capture started by A, or by an Enter already up again, takes the next key.
+            if (key_capture.row >= 0 && !key_capture.armed &&
+                (action.source.key == 0 || action.source.released))
+                arm_key_capture();
         }
         // Anything else was queued before a toggle closed the menu in this batch.
         if (was_open && !menu.open) {
             closed = true;
             hold_closing_press(action.source, now);
         } else if (menu.open) {
-            s_input.closing = {};
+            s_input.held = {};
         }
     }
     return settings_changed;
@@ -224,20 +249,23 @@ uint64_t pad_right_since() {
 }
 
 InputOutcome process_menu_input(uint64_t now, int current_character) {
-    ClosingHold& closing = s_input.closing;
-    if (closing.active && now >= closing.closed_at + closing_hold_ms) closing = {};
-    bool holding = closing.active;
+    HeldPress& held = s_input.held;
+    if (held.active && now >= held.since + held_press_ms) held = {};
+    bool holding = held.active;
 
     read_keys(now);
     read_controller(now);
     repeat_held_direction(now);
     // The frame that sees the release is still kept from the game; the next one is not.
-    if (holding && closing.released) closing = {};
+    if (holding && held.released) held = {};
 
     InputOutcome outcome{};
     bool closed = false;
     outcome.settings_changed = handle_actions(now, current_character, closed);
-    outcome.block_game = menu.open || closed || holding;
+    outcome.settings_changed |= s_input.key_captured;
+    s_input.key_captured = false;
+    // A press held from now on is kept from the game from its first frame.
+    outcome.block_game = menu.open || closed || holding || held.active;
     return outcome;
 }
 

@@ -24,7 +24,8 @@ uint64_t pad_right_since();
 struct InputOutcome {
     bool settings_changed; // a command changed a setting: the caller saves the file
     // The game must not see the keys in this frame: the menu is open, or this frame closed it,
-    // or the key or buttons that closed it are still down (for at most a second).
+    // or the key or buttons that closed it, or the show-meters key, are still down (for at
+    // most a second).
     bool block_game;
 };
 

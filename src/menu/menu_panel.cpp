@@ -86,7 +86,8 @@ RowText shown_row_value(const Row& row) {
 void draw_panel_frame(float x0, float left, float bottom) {
     draw_box(x0, panel.top, panel.width, bottom - panel.top, panel_colour);
     draw_box(x0, panel.top, panel.width, panel.accent_height, pink);
-    draw_label(text(TextId::menu_title), left, panel.title_top, panel.title_size, white, 0);
+    draw_label(text(menu.settings_page ? TextId::settings_title : TextId::menu_title), left,
+               panel.title_top, panel.title_size, white, 0);
 }
 
 // One row at `y`: its label, its value and, when it is selected and can change, the arrows.
@@ -213,5 +214,6 @@ void draw_menu(const MenuPlacement& placement) {
     draw_panel_frame(x0, left, hint_top + panel.bottom_below_hint);
     draw_rows(x0, left, right);
     draw_message(left, rows_bottom + panel.message_gap);
-    draw_label(text(TextId::menu_hint), left, hint_top, panel.hint_size, grey, 0);
+    draw_label(text(menu.settings_page ? TextId::settings_hint : TextId::menu_hint), left, hint_top,
+               panel.hint_size, grey, 0);
 }

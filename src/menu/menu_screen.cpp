@@ -2,6 +2,7 @@
 
 #include "changes/score_changes.h"
 #include "commands/commands.h"
+#include "menu/settings_page.h"
 #include "settings/settings.h"
 #include "story/score_model.h"
 #include "text/text.h"
@@ -11,7 +12,7 @@
 #include <iterator>
 
 namespace {
-constexpr MenuState closed_menu = {false, row_profile, score_jason};
+constexpr MenuState closed_menu = {false, row_profile, score_jason, false};
 MenuState s_menu = closed_menu;
 } // namespace
 const MenuState& menu = s_menu;
@@ -60,14 +61,23 @@ constexpr Row menu_rows[] = {
     {.kind = RowKind::display_setting,
      .label = TextId::menu_heading_meters,
      .heading = TextId::menu_heading_meters},
+    {.kind = RowKind::page, .label = TextId::row_settings, .align = ValueAlign::right},
 };
 static_assert(menu_rows[row_character].kind == RowKind::character);
 static_assert(menu_rows[row_profile_lock].kind == RowKind::lock);
 static_assert(menu_rows[row_relationship].target == score_relationship);
 static_assert(menu_rows[row_undo].kind == RowKind::undo);
 static_assert(menu_rows[row_profile_meter].kind == RowKind::display_setting &&
-                  std::size(menu_rows) == row_profile_meter + 1,
-              "the display settings' rows come last, from row_profile_meter");
+                  std::size(menu_rows) == row_profile_meter + 2,
+              "the display settings' rows, from row_profile_meter, then the settings page");
+
+// Back to the scores' page, on the row that leads to the settings.
+void leave_settings_page() {
+    if (!s_menu.settings_page) return;
+    cancel_key_capture();
+    s_menu.settings_page = false;
+    s_menu.selected_row = row_settings;
+}
 
 // The row's setting moves one place, wrapping round its list.
 bool change_setting(const Row& row, int step) {
@@ -113,17 +123,18 @@ ScoreCommand score_command(const Row& row, MenuCommand command, int step, bool r
 } // namespace
 
 int menu_row_count() {
-    return row_count(menu_rows);
+    return s_menu.settings_page ? settings_row_count() : row_count(menu_rows);
 }
 
 Row menu_row(int number) {
+    if (s_menu.settings_page) return settings_row(number);
     Row row = row_of(menu_rows, number);
     if (row.target == shown_profile) row.target = static_cast<int8_t>(menu.shown_character);
     return row;
 }
 
 int menu_heading_count() {
-    return heading_count(menu_rows);
+    return s_menu.settings_page ? 0 : heading_count(menu_rows);
 }
 
 bool row_disabled(const Row& row) {
@@ -133,16 +144,30 @@ bool row_disabled(const Row& row) {
 void toggle_menu(int current_character) {
     s_menu.open = !s_menu.open;
     if (s_menu.open) s_menu.shown_character = current_character;
+    leave_settings_page();
     set_message_line("");
 }
 
 void close_menu() {
     s_menu.open = false;
+    leave_settings_page();
     set_message_line("");
+}
+
+void go_back() {
+    if (key_capture.row >= 0) {
+        cancel_key_capture();
+    } else if (s_menu.settings_page) {
+        leave_settings_page();
+        set_message_line("");
+    } else {
+        close_menu();
+    }
 }
 
 void reset_menu() {
     s_menu = closed_menu;
+    reset_settings_page();
 }
 
 bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now) {
@@ -155,7 +180,15 @@ bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now) {
                                                                        : 0;
     if (step == 0) return false;
     Row row = menu_row(s_menu.selected_row);
+    if (s_menu.settings_page) return run_settings_command(row, command, repeat, now);
     switch (row.kind) {
+    case RowKind::page:
+        if (command != command_left && !repeat) {
+            s_menu.settings_page = true;
+            s_menu.selected_row = 0;
+            open_settings_page();
+        }
+        return false;
     case RowKind::character:
         if (!repeat) s_menu.shown_character = 1 - s_menu.shown_character;
         return false;
@@ -191,6 +224,10 @@ RowText row_value_text(const Row& row) {
     case RowKind::lock:
         copy_text(value.text, text(settings.lock[id] ? TextId::option_on : TextId::option_off));
         break;
+    case RowKind::choice:
+    case RowKind::number:
+    case RowKind::key:
+        return settings_value_text(row);
     case RowKind::display_setting: {
         const DisplaySettingInfo& setting = display_settings[static_cast<size_t>(id)];
         int32_t option = std::clamp(setting.get(settings), 0, setting.option_count() - 1);

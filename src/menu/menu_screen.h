@@ -4,19 +4,9 @@
 // only.
 
 #include "commands/rows.h"
+#include "menu/menu_command.h"
 
 #include <cstdint>
-
-enum MenuCommand : int32_t {
-    command_none = 0,
-    command_toggle = 1, // open the menu if closed, close it if open
-    command_up = 2,
-    command_down = 3,
-    command_left = 4,  // change the selected row's value one step back
-    command_right = 5, // and one step forward
-    command_accept = 6,
-    command_back = 7, // close the menu
-};
 
 // The rows by their number in the shipped table, for the code and tests that name one.
 enum MenuRow : int {
@@ -34,12 +24,14 @@ enum MenuRow : int {
     row_position = 11,
     row_size = 12,
     row_flash = 13,
+    row_settings = 14, // the link to the settings page
 };
 
 struct MenuState {
     bool open;               // the menu is shown and takes the navigation keys
-    int32_t selected_row;    // a row's number
+    int32_t selected_row;    // a row's number on the page shown
     int32_t shown_character; // ScoreId 0 or 1: whose profile the menu shows and changes
+    bool settings_page;      // the settings page (settings_page.h) is shown, not the scores'
 };
 
 // Owned by menu_screen.cpp. Script thread only.
@@ -49,25 +41,24 @@ extern const MenuState& menu;
 // clears the message line.
 void toggle_menu(int current_character);
 void close_menu();
+// B or Backspace: gives up a key's capture, or leaves the settings page for its row, or closes
+// the menu.
+void go_back();
 
 // Runs a command other than open and close while the menu is open; `repeat` marks
 // auto-repeat. Answers whether a setting changed (the caller then saves the file).
 bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now);
 
-// How many rows the menu has: its table's, each display setting one; and how many of them
-// stand under a heading of their own.
+// How many rows the page shown has: its table's, each display setting one; and how many of
+// them stand under a heading of their own.
 int menu_row_count();
 int menu_heading_count();
-// Row `number` of the table, its score rows aimed at the profile the menu shows.
+// Row `number` of the page shown, the score rows aimed at the profile the menu shows.
 Row menu_row(int number);
 // A row that cannot be used now: no story is loaded, or the story holds the row's score.
 bool row_disabled(const Row& row);
 
 // A row's value as the menu shows it, before its first letter is raised.
-struct RowText {
-    char text[128]; // room for a value of 40 characters in any script
-    bool status;    // says why the row has no value now, rather than a value
-};
 RowText row_value_text(const Row& row);
 
 // Closes the menu and puts its selection back on the first score; at script start and in

@@ -19,8 +19,14 @@ constexpr float fade_in_head_start_ms = 16.0f; // the first frame already shows 
 constexpr float fade_out_ms = 500.0f;
 constexpr uint64_t flash_ms = 1800;
 constexpr double flash_pulse_ms = 600.0;
-constexpr uint32_t flash_rise = 0x1FD65FFF;
-constexpr uint32_t flash_fall = 0xF0202EFF;
+// What the bar pulses towards after a rise and after a fall, by ColourSet.
+constexpr struct {
+    uint32_t rise, fall;
+} flash_colours[] = {{0x1FD65FFF, 0xF0202EFF}, {0x3C8CE6FF, 0xF08C28FF}};
+
+DisplayMode display_mode_of(int id) {
+    return id == score_relationship ? settings.relationship : settings.profile;
+}
 
 } // namespace
 
@@ -46,6 +52,20 @@ void update_meters(const ScoreReading& reading, uint64_t now) {
     }
 }
 
+void show_meters_for_a_while(uint64_t now) {
+    uint64_t until = now + static_cast<uint64_t>(settings.seconds) * 1000;
+    for (int id = 0; id < score_count; ++id) {
+        MeterAnim& anim = s_meter_anim[id];
+        if (!anim.has_value || display_mode_of(id) != display_dynamic) continue;
+        if (now >= anim.visible_until) {
+            anim.shown_since = now;
+            // A change of an earlier showing is not this one's to tell.
+            anim.delta = 0.0f;
+        }
+        anim.visible_until = std::max(anim.visible_until, until);
+    }
+}
+
 void reset_meter_animation() {
     for (MeterAnim& anim : s_meter_anim) anim = {};
 }
@@ -68,7 +88,8 @@ uint32_t bar_colour(const MeterAnim& anim, uint32_t level_colour, uint64_t now) 
                                 flash_pulse_ms);
         k = pulse * pulse;
     }
-    uint32_t flash = anim.latest > anim.from_value ? flash_rise : flash_fall;
+    const auto& flash_colour = flash_colours[std::clamp<int>(settings.colours, 0, 1)];
+    uint32_t flash = anim.latest > anim.from_value ? flash_colour.rise : flash_colour.fall;
     uint32_t colour = 0;
     for (int shift = 24; shift >= 0; shift -= 8) {
         double c = (level_colour >> shift) & 0xFF;
@@ -83,7 +104,7 @@ VisibleMeters visible_meters(uint64_t now, MenuView menu) {
     VisibleMeters visible{};
     int on_show = menu.open ? menu.shown_character : story.current.character;
     for (int id = 0; id < score_count; ++id) {
-        DisplayMode mode = id == score_relationship ? settings.relationship : settings.profile;
+        DisplayMode mode = display_mode_of(id);
         if (id != score_relationship && settings.characters == characters_current && id != on_show)
             continue;
         const MeterAnim& anim = meter_anim[id];

@@ -25,6 +25,12 @@ extern const MeterAnim (&meter_anim)[score_count];
 // after a change was written.
 void update_meters(const ScoreReading& reading, uint64_t now);
 
+// Shows every meter on the dynamic setting from `now` for settings.seconds, as a change would
+// (fading in unless it is on screen, then out), with no change on show of its own; a showing
+// that lasts longer stays as it is, and a meter on or off is left alone. Called by the input
+// when the player presses the show-meters key.
+void show_meters_for_a_while(uint64_t now);
+
 // Forgets the meters' animation; with the story's reset, and in tests.
 void reset_meter_animation();
 
@@ -32,7 +38,8 @@ void reset_meter_animation();
 float shown_value(const MeterAnim& anim, uint64_t now);
 // Whether the change text and the change zone are drawn.
 bool delta_shown(const MeterAnim& anim, uint64_t now);
-// The bar's fill: the level colour, pulsing three times towards green or red after a change.
+// The bar's fill: the level colour, pulsing three times after a change towards the colour
+// set's colour for a rise or a fall (green or red, blue or orange).
 uint32_t bar_colour(const MeterAnim& anim, uint32_t level_colour, uint64_t now);
 
 struct VisibleMeter {

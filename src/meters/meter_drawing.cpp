@@ -77,20 +77,37 @@ struct MeterPaint {
     float opacity; // for the icon, which the host fades itself
 };
 
-MeterPaint meter_paint(const MeterAnim& anim, uint32_t level_colour, float opacity, uint64_t now) {
+MeterPaint meter_paint(const MeterAnim& anim, const ChangeLook& look, uint32_t level_colour,
+                       float opacity, uint64_t now) {
     bool rise = anim.delta > 0.0f;
     return {faded(colours.box, opacity),
             faded(level_colour, opacity),
             faded(colours.caption, opacity),
             faded(colours.text, opacity),
-            faded(rise ? colours.rise : colours.fall, opacity),
+            faded(rise ? look.rise : look.fall, opacity),
             faded(colours.track, opacity),
             faded(bar_colour(anim, level_colour, now), opacity),
-            faded(rise ? colours.gain_zone : colours.loss_zone, opacity),
+            faded(rise ? look.gain_zone : look.loss_zone, opacity),
             faded(colours.tick, opacity),
             faded(colours.needle_outline, opacity),
             faded(colours.needle, opacity),
             opacity};
+}
+
+// The change on show, ending at `right`, after the look's mark for its direction.
+void draw_change(float delta, const ChangeLook& look, float right, float top, float size,
+                 uint32_t colour) {
+    ScoreText number = format_score(delta, true);
+    const ChangeMark& mark = delta > 0.0f ? look.rise_mark : look.fall_mark;
+    // draw_label's conversion for VISE knows no triangles.
+    const char* sign = host_is_vise ? mark.ascii : mark.utf8;
+    if (*sign == '\0') {
+        draw_label(number.text, right, top, size, colour, 2);
+        return;
+    }
+    char marked[sizeof number.text + 8];
+    std::snprintf(marked, sizeof marked, "%s %s", sign, number.text);
+    draw_label(marked, right, top, size, colour, 2);
 }
 
 // A meter's bar on the screen: where it stands, and where a score of its scale falls on it.
@@ -191,10 +208,11 @@ void draw_meters(uint64_t now, MenuView menu) {
     if (visible.count == 0) return;
 
     float s = meter_scale_factor(settings.size);
+    float opacity = static_cast<float>(std::clamp(settings.opacity, 0, 100)) / 100.0f;
     float x, y;
     stack_origin(visible.count, s, now, menu, x, y);
     for (int i = 0; i < visible.count; ++i) {
-        draw_meter(visible.meters[i].id, x, y, s, visible.meters[i].opacity, now);
+        draw_meter(visible.meters[i].id, x, y, s, visible.meters[i].opacity * opacity, now);
         y += layout.pitch * s;
     }
 }
@@ -209,7 +227,8 @@ void draw_meter(int id, float x, float y, float s, float opacity, uint64_t now) 
     uint32_t level_colour = scale.level_colour[level];
     FilledText status = status_text(id, reading);
 
-    MeterPaint paint = meter_paint(anim, level_colour, opacity, now);
+    const ChangeLook& look = change_looks[std::clamp<int>(settings.colours, 0, 1)];
+    MeterPaint paint = meter_paint(anim, look, level_colour, opacity, now);
 
     float text_left = x + layout.text_left * s, text_right = x + layout.text_right * s;
     draw_box(x, y, layout.width * s, layout.height * s, paint.box);
@@ -223,8 +242,8 @@ void draw_meter(int id, float x, float y, float s, float opacity, uint64_t now) 
     draw_label(format_score(v, false).text, text_right, y + layout.value_top * s,
                layout.value_size * s, paint.text, 2);
     if (show_change)
-        draw_label(format_score(anim.delta, true).text, x + layout.change_right * s,
-                   y + layout.change_top * s, layout.change_size * s, paint.change, 2);
+        draw_change(anim.delta, look, x + layout.change_right * s, y + layout.change_top * s,
+                    layout.change_size * s, paint.change);
 
     Bar bar{scale,
             text_left,

@@ -66,12 +66,11 @@ constexpr MeterLayout meter_layout = {
 };
 static_assert(meter_layout.text_left + meter_layout.bar_width == meter_layout.text_right);
 
-// The meters' colours, 0xRRGGBBAA; the levels' own come from their scales.
+// The meters' colours, 0xRRGGBBAA; the levels' own come from their scales, the change's from
+// change_looks.
 struct MeterColours {
     uint32_t box, caption, text;
-    uint32_t rise, fall;           // the change on show
-    uint32_t track;                // a segment's unfilled part
-    uint32_t gain_zone, loss_zone; // the part of the bar that the change on show covers
+    uint32_t track; // a segment's unfilled part
     uint32_t tick;
     uint32_t needle_outline, needle;
 };
@@ -79,22 +78,46 @@ constexpr MeterColours meter_colours = {
     .box = 0x14101ECC,
     .caption = 0xC8C8D2FF,
     .text = 0xFFFFFFFF,
-    .rise = 0x6FE8A4FF,
-    .fall = 0xFF7272FF,
     .track = 0xFFFFFF38,
-    .gain_zone = 0xFFFFFFA0,
-    .loss_zone = 0xFF7272D9,
     .tick = 0x14101EBF,
     .needle_outline = 0x14101EFF,
     .needle = 0xFFFFFFFF,
 };
 
-// The per-frame meter pass; nothing unless a story is loaded.
+// How the change on show is told in each ColourSet, by its number; the bar's flash is
+// bar_colour's. The colour-blind set adds a mark, so that no change is told by colour alone.
+struct ChangeMark {
+    const char* utf8;  // drawn before the change's number, a space between; empty: none
+    const char* ascii; // the same where the host is VISE
+};
+struct ChangeLook {
+    uint32_t rise, fall;           // the change's number
+    uint32_t gain_zone, loss_zone; // the part of the bar that the change covers
+    ChangeMark rise_mark, fall_mark;
+};
+constexpr ChangeLook change_looks[] = {
+    {.rise = 0x6FE8A4FF,
+     .fall = 0xFF7272FF,
+     .gain_zone = 0xFFFFFFA0,
+     .loss_zone = 0xFF7272D9,
+     .rise_mark = {"", ""},
+     .fall_mark = {"", ""}},
+    {.rise = 0x3C8CE6FF,
+     .fall = 0xF08C28FF,
+     .gain_zone = 0x3C8CE6A0,
+     .loss_zone = 0xF08C28D9,
+     .rise_mark = {"\xE2\x96\xB2", "^"},  // U+25B2, a triangle up
+     .fall_mark = {"\xE2\x96\xBC", "v"}}, // U+25BC, a triangle down
+};
+
+// The per-frame meter pass; nothing unless a story is loaded. Every meter is drawn at the
+// settings' opacity, times its fade's where it fades.
 void draw_meters(uint64_t now, MenuView menu);
 
 // The size factor of a MeterSize.
 float meter_scale_factor(int size);
 
 // For tests.
-// One meter with its top left corner at (x, y), size factor s and `opacity` (0 to 1).
+// One meter with its top left corner at (x, y), size factor s and `opacity` (0 to 1), the
+// settings' opacity left out.
 void draw_meter(int id, float x, float y, float s, float opacity, uint64_t now);

@@ -9,8 +9,15 @@
 #include "text/language_table.h"
 #include "text/texts.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
+
+namespace {
+PlayerLanguages s_player_languages;
+} // namespace
+const PlayerLanguages& player_languages = s_player_languages;
 
 namespace {
 
@@ -86,4 +93,26 @@ void load_language(const std::string& value) {
     // A player's own language has no line, and a file says nothing of the mark: English's.
     const Language* line = language_of(code);
     use_language(&texts, (line ? *line : english).decimal_mark);
+}
+
+void find_player_languages() {
+    s_player_languages = {};
+    if (data_folder.empty()) return;
+    std::vector<FolderEntry> entries;
+    std::error_code error;
+    if (!platform_list_folder(data_folder / languages_folder_name, entries, error)) return;
+    std::vector<std::string> codes;
+    for (const FolderEntry& entry : entries) {
+        std::string name = utf8_text(entry.path.filename().native());
+        if (!entry.is_file || name.size() <= 4 || name.compare(name.size() - 4, 4, ".txt") != 0)
+            continue;
+        std::string code = normalize_value(name.substr(0, name.size() - 4));
+        if (is_code(code) && !language_of(code) && code != "template") codes.push_back(code);
+    }
+    std::sort(codes.begin(), codes.end());
+    for (const std::string& code : codes) {
+        if (s_player_languages.count == static_cast<int>(std::size(s_player_languages.codes)))
+            break;
+        copy_text(s_player_languages.codes[s_player_languages.count++], code.c_str());
+    }
 }

@@ -12,6 +12,15 @@
 // file, and a file that is left out (over 1 MB, UTF-16, binary or not readable). Script start.
 void load_language(const std::string& value);
 
+// The codes of the player's own lang\<code>.txt files that no shipped language has, as found
+// by find_player_languages at start, in the order of their names.
+struct PlayerLanguages {
+    char codes[16][17];
+    int count;
+};
+extern const PlayerLanguages& player_languages;
+void find_player_languages();
+
 // For tests.
 // The language code that language= names, lowered and trimmed: "en" for English (also for an
 // empty or missing value), "auto" turned into the Windows user interface's language when it is

@@ -21,6 +21,8 @@ enum MeterPosition : int32_t {
     position_bottom_right = 4,
 };
 enum MeterSize : int32_t { size_small = 0, size_medium = 1, size_large = 2, size_huge = 3 };
+// How a change is told: green and red, or blue and orange with a triangle, for colour-blind eyes.
+enum ColourSet : int32_t { colours_standard = 0, colours_colour_blind = 1 };
 
 struct Settings {
     DisplayMode profile = display_dynamic;
@@ -36,17 +38,26 @@ struct Settings {
     bool backup = true;             // copy the saves before the first change of a story
     int32_t keep_backups = 0;       // how many complete backups to keep; 0: every one
     std::string language;           // language= as written (language.h reads it); empty: English
+    int32_t show_key = 0;           // virtual-key code that shows the meters for a while; 0: none
+    ColourSet colours = colours_standard;
+    int32_t opacity = 100; // percent of the meters' opacity: 100, 80, 60 or 40
 };
 
 // The one instance, owned by settings_file.cpp: taken over at start by the script, then
 // changed by the menus through the functions below. Script thread only.
 extern const Settings& settings;
 
-// Replaces every setting; at script start with what load_settings read, and in tests.
+// Replaces every setting, taking `values` as what the file holds: save_settings writes what
+// differs from them. At script start with what load_settings read, and in tests.
 void use_settings(const Settings& values);
 // The display setting of number `which` in display_settings; a value outside its options is
 // ignored.
 void set_display_setting(int which, int32_t value);
+// A whole-number setting of the settings page (key, pad, show_key, keep_backups, opacity),
+// its colours and its language code, in memory; saving is the caller's.
+void set_number_setting(int32_t Settings::*field, int32_t value);
+void set_colours_setting(ColourSet colours);
+void set_language_setting(const std::string& code);
 // The lock of score `id` (a ScoreId) on or off, in memory; saving is the caller's.
 void set_lock_setting(int id, bool on);
 
@@ -59,8 +70,12 @@ Path settings_path();
 // empty path gives the defaults and touches no file.
 Settings load_settings(const Path& path);
 
-// Writes the settings the menus change (display and locks), in their order, leaving
-// every other line of the file as it is. Failures are ignored; an empty path writes nothing.
+// Writes each setting that the menus change (the display settings, the locks, key, pad, show
+// key, language, keep backups, colours, opacity) whose value differs from what the file held
+// (as use_settings took it, or this wrote it last), in their order, leaving every other line
+// of the file as it is: a value written by hand that the menus cannot show stays until its own
+// row changes it. seconds, backup and saves are never written. Failures are ignored; an empty
+// path writes nothing.
 void save_settings(const Path& path, const Settings& values);
 
 // The text written when the file is missing; lines end in CR LF.
@@ -73,6 +88,9 @@ constexpr const char* meter_position_names[] = {"top left", "top center", "top r
                                                 "bottom left", "bottom right"};
 constexpr const char* meter_size_names[] = {"small", "medium", "large", "huge"};
 constexpr const char* off_on_names[] = {"off", "on"};
+constexpr const char* colour_set_names[] = {"standard", "colour-blind"};
+// The meters' opacities the menus offer, in percent, in their order.
+constexpr int32_t opacity_values[] = {100, 80, 60, 40};
 // At most this many display settings, each of at most this many options: what the menus keep
 // room for.
 constexpr size_t display_setting_capacity = 12;
@@ -147,6 +165,25 @@ bool parse_backup(const std::string& raw);
 // A whole number of backups to keep, at most 100000; 0 (keep every one) for 0, an empty value
 // or anything that is not a whole number.
 int32_t parse_keep_backups(const std::string& raw);
+// One of opacity_values, with or without "%"; 100 for anything else.
+int32_t parse_opacity(const std::string& raw);
+
+// A key as parse_key reads it back: F1 to F24, a capital letter or digit, a name of its own
+// ("home", "none"), else 0xNN.
+struct KeyText {
+    char text[12];
+};
+KeyText key_text(int32_t code);
+
+// The controller chords the menus offer, in their order, as the file spells them.
+struct PadChoice {
+    int32_t buttons;
+    const char* name;
+};
+constexpr PadChoice pad_choices[] = {
+    {pad_rb | pad_ls, "RB+LS"},         {pad_lb | pad_rb, "LB+RB"}, {pad_ls | pad_rs, "LS+RS"},
+    {pad_view | pad_menu, "VIEW+MENU"}, {pad_lb | pad_ls, "LB+LS"}, {0, "none"},
+};
 
 // For tests.
 // The display settings from now on (at most display_setting_capacity); an empty table puts

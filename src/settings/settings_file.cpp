@@ -12,12 +12,22 @@
 
 namespace {
 Settings s_settings;
+// What the file holds of the settings the menus write, as far as we know: as read at start,
+// or as last written; the display settings by their number.
+Settings s_in_file;
+int32_t s_display_in_file[display_setting_capacity];
+
+void take_as_in_file(const Settings& values) {
+    s_in_file = values;
+    for (size_t which = 0; which < display_settings.size(); ++which)
+        s_display_in_file[which] = display_settings[which].get(values);
+}
 } // namespace
 const Settings& settings = s_settings;
 
 const char ini_template[] =
-    "; Varleck. The menu of the mod writes these settings, except seconds, key, pad, backup and "
-    "saves.\r\n"
+    "; Varleck. The menu of the mod writes these settings, except seconds, backup, saves and "
+    "backups.\r\n"
     "[Varleck]\r\n"
     "; on: always on the screen. dynamic: only for a few seconds when the score changes. off: "
     "never.\r\n"
@@ -52,7 +62,13 @@ const char ini_template[] =
     "keep backups=0\r\n"
     "; the language of the texts on the screen: en, de, fr, es, it, pt-br, pl, ru, or auto for "
     "that of Windows\r\n"
-    "language=en\r\n";
+    "language=en\r\n"
+    "; the key that shows the meters for a few seconds: as key. none: no key\r\n"
+    "show key=none\r\n"
+    "; standard: green and red. colour-blind: blue and orange, with a triangle\r\n"
+    "colours=standard\r\n"
+    "; how opaque the meters are: 100, 80, 60 or 40\r\n"
+    "opacity=100\r\n";
 
 namespace {
 
@@ -124,6 +140,19 @@ void use_display_settings(std::span<const DisplaySettingInfo> table) {
 
 void use_settings(const Settings& values) {
     s_settings = values;
+    take_as_in_file(values);
+}
+
+void set_number_setting(int32_t Settings::*field, int32_t value) {
+    s_settings.*field = value;
+}
+
+void set_colours_setting(ColourSet colours) {
+    s_settings.colours = colours;
+}
+
+void set_language_setting(const std::string& code) {
+    s_settings.language = code;
 }
 
 void set_display_setting(int which, int32_t value) {
@@ -195,15 +224,41 @@ Settings load_settings(const Path& path) {
     loaded.backup = parse_backup(read_ini_value(path, "backup"));
     loaded.keep_backups = parse_keep_backups(read_ini_value(path, "keep backups"));
     loaded.language = read_ini_value(path, "language");
+    loaded.show_key = parse_key(read_ini_value(path, "show key"), 0);
+    loaded.colours = static_cast<ColourSet>(
+        parse_choice(read_ini_value(path, "colours"), colour_set_names, colours_standard));
+    loaded.opacity = parse_opacity(read_ini_value(path, "opacity"));
     return loaded;
 }
 
 void save_settings(const Path& path, const Settings& values) {
     if (path.empty()) return;
-    for (const DisplaySettingInfo& setting : display_settings) {
+    const Settings& was = s_in_file;
+    auto write = [&](const char* key, const std::string& value) {
+        platform_write_profile(path, section, key, value.c_str());
+    };
+    for (size_t which = 0; which < display_settings.size(); ++which) {
+        const DisplaySettingInfo& setting = display_settings[which];
         int32_t value = std::clamp(setting.get(values), 0, setting.option_count() - 1);
-        platform_write_profile(path, section, setting.key, setting.names[value]);
+        if (value != s_display_in_file[which]) write(setting.key, setting.names[value]);
     }
     for (int id = 0; id < score_count; ++id)
-        platform_write_profile(path, section, lock_keys[id], off_on_names[values.lock[id] != 0]);
+        if ((values.lock[id] != 0) != (was.lock[id] != 0))
+            write(lock_keys[id], off_on_names[values.lock[id] != 0]);
+    if (values.key != was.key) write("key", key_text(values.key).text);
+    if (values.pad != was.pad) {
+        auto chosen =
+            std::find_if(std::begin(pad_choices), std::end(pad_choices),
+                         [&](const PadChoice& each) { return each.buttons == values.pad; });
+        // Only a chord the menus offer is theirs to write.
+        if (chosen != std::end(pad_choices)) write("pad", chosen->name);
+    }
+    if (values.show_key != was.show_key) write("show key", key_text(values.show_key).text);
+    if (values.language != was.language) write("language", values.language);
+    if (values.keep_backups != was.keep_backups)
+        write("keep backups", std::to_string(values.keep_backups));
+    if (values.colours != was.colours)
+        write("colours", colour_set_names[values.colours == colours_colour_blind]);
+    if (values.opacity != was.opacity) write("opacity", std::to_string(values.opacity));
+    take_as_in_file(values);
 }

@@ -3,6 +3,7 @@
 #include "host/input_codes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -120,6 +121,33 @@ int32_t parse_seconds(const std::string& raw) {
         number = std::min(number * 10 + (raw[at] - '0'), 1000);
     if (negative || number <= 0) return 6;
     return std::clamp(number, 2, 30);
+}
+
+int32_t parse_opacity(const std::string& raw) {
+    std::string value = normalize_value(raw);
+    if (!value.empty() && value.back() == '%') value.pop_back();
+    int32_t number = 0;
+    if (!read_whole_number(value, 10, 100, number)) return 100;
+    for (int32_t each : opacity_values)
+        if (number == each) return number;
+    return 100;
+}
+
+KeyText key_text(int32_t code) {
+    KeyText out{};
+    for (const KeyName& key : key_names)
+        if (static_cast<int32_t>(key.code) == code) {
+            std::snprintf(out.text, sizeof out.text, "%s", key.name);
+            return out;
+        }
+    auto f1 = static_cast<int32_t>(key_f1);
+    if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z'))
+        out.text[0] = static_cast<char>(code);
+    else if (code >= f1 && code < f1 + 24)
+        std::snprintf(out.text, sizeof out.text, "F%d", code - f1 + 1);
+    else
+        std::snprintf(out.text, sizeof out.text, "0x%02X", static_cast<unsigned>(code & 0xFF));
+    return out;
 }
 
 int32_t parse_keep_backups(const std::string& raw) {

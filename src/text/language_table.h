@@ -17,19 +17,20 @@ struct Language {
     // itself alone. Unused places are 0.
     uint16_t windows[2];
     char decimal_mark; // '.' or ','
+    const char* name;  // in its own language, as the settings page lists it
 };
 
 // In the order that every list of the languages follows, shipped_languages (language_file.h)
 // too.
 inline constexpr Language languages[] = {
-    {"en", {0x0009}, '.'},    // English
-    {"de", {0x0007}, ','},    // German
-    {"fr", {0x000C}, ','},    // French
-    {"es", {0x000A}, ','},    // Spanish
-    {"it", {0x0010}, ','},    // Italian
-    {"pt-br", {0x0416}, ','}, // Portuguese, of Brazil only
-    {"pl", {0x0015}, ','},    // Polish
-    {"ru", {0x0019}, ','},    // Russian
+    {"en", {0x0009}, '.', "English"},
+    {"de", {0x0007}, ',', "Deutsch"},
+    {"fr", {0x000C}, ',', "Fran\u00E7ais"},
+    {"es", {0x000A}, ',', "Espa\u00F1ol"},
+    {"it", {0x0010}, ',', "Italiano"},
+    {"pt-br", {0x0416}, ',', "Portugu\u00EAs (Brasil)"}, // of Brazil only
+    {"pl", {0x0015}, ',', "Polski"},
+    {"ru", {0x0019}, ',', "\u0420\u0443\u0441\u0441\u043A\u0438\u0439"}, // Russian
 };
 inline constexpr size_t language_count = std::size(languages);
 inline constexpr const Language& english = languages[0];

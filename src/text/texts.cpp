@@ -3,7 +3,9 @@
 #include "text/language_table.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 // In the order of TextId; tests check that every key is unique and every text there.
 const TextInfo text_table[text_count] = {
@@ -44,6 +46,7 @@ const TextInfo text_table[text_count] = {
     {"setting.position", "Position", "a menu row and a VISE page item", 24},
     {"setting.size", "Size", "a menu row and a VISE page item", 24},
     {"setting.flash", "Flash on a change", "a menu row and a VISE page item", 24},
+    {"row.settings", "Settings", "the in-game menu's last row, which opens the settings page", 30},
     {"option.off", "Off", "a value in the menu and on the VISE page", 18},
     {"option.on", "On", "a value", 18},
     {"option.dynamic", "Dynamic", "a value", 18},
@@ -61,6 +64,31 @@ const TextInfo text_table[text_count] = {
     {"menu.hint",
      "Up / Down: select    Left / Right: change    A / Enter: OK    B / Backspace: close",
      "the menu's bottom line, small", 90},
+    {"settings.title", "VARLECK SETTINGS", "the settings page's title, in capitals", 24},
+    {"settings.hint",
+     "Up / Down: select    Left / Right: change    A / Enter: set a key    B / Backspace: back",
+     "the settings page's bottom line, small", 90},
+    {"row.language", "Language", "a row of the settings page", 30},
+    {"row.keep_backups", "Keep backups", "a row of the settings page", 30},
+    {"row.menu_key", "Menu key", "a row of the settings page", 30},
+    {"row.controller", "Controller", "a row of the settings page", 30},
+    {"row.show_key", "Show meters key", "a row of the settings page", 30},
+    {"row.colours", "Colours", "a row of the settings page", 30},
+    {"row.opacity", "Meter opacity", "a row of the settings page", 30},
+    {"option.windows_auto", "Windows (auto)", "a value: the language of Windows", 24},
+    {"option.all", "All", "a value of Keep backups", 24},
+    {"option.none", "None", "a value: no key, no buttons", 24},
+    {"option.standard", "Standard", "a value of Colours: green and red", 24},
+    {"option.colour_blind", "Colour-blind", "a value of Colours: blue and orange", 24},
+    {"value.press_a_key", "Press a key...", "a key row's value while it waits for a key", 24},
+    {"message.next_backup_removes", "The next backup removes {count} old backups.",
+     "the message line; two lines of 66; {count} is a number", 120},
+    {"message.key_moves_the_menu", "The menu needs this key. Choose another.",
+     "the message line; two lines of 66", 120},
+    {"message.key_opens_the_menu", "This key opens the menu. Choose another.",
+     "the message line; two lines of 66", 120},
+    {"message.key_shows_the_meters", "This key shows the meters. Choose another.",
+     "the message line; two lines of 66", 120},
     {"message.change_is_for_the_game", "A change is for the loaded game. Your next save keeps it.",
      "the menu's message line when there is no other; wrapped at 66 characters, two lines", 120},
     {"message.load_first_then", "Load your story first. Then the menu shows the scores.",
@@ -126,6 +154,13 @@ const TextInfo text_table[text_count] = {
     {"tooltip.position", "The place of the meters.", "a VISE page tooltip", 100},
     {"tooltip.size", "The size of the meters.", "a VISE page tooltip", 100},
     {"tooltip.flash", "The bar flashes green or red after a change.", "a VISE page tooltip", 100},
+    {"tooltip.language", "The language of the texts. The page takes it at the next start.",
+     "a VISE page tooltip", 100},
+    {"tooltip.keep_backups", "How many backups stay; older ones are removed. All: every one.",
+     "a VISE page tooltip", 100},
+    {"tooltip.colours", "Colour-blind: a change in blue and orange, with a triangle.",
+     "a VISE page tooltip", 100},
+    {"tooltip.opacity", "How opaque the meters are on the screen.", "a VISE page tooltip", 100},
     {"page.status_load_first", "Load your story first", "the VISE page's status line; 119 bytes",
      100},
     {"page.status_relationship_locked", "The story locked the relationship",
@@ -138,7 +173,9 @@ namespace {
 
 // The texts of the language in use; each null one is English.
 struct CurrentTexts {
-    std::string owned[text_count];
+    // Each language put in place, never freed (text() hands out pointers into them); the last
+    // is the one in use.
+    std::vector<std::unique_ptr<std::string[]>> owned;
     const char* shown[text_count];
     char decimal_mark;
     bool english; // no text replaced
@@ -155,9 +192,14 @@ const char* text(TextId id) {
 
 void use_language(const LanguageTexts* texts, char decimal_mark) {
     s_texts.english = true;
+    std::string* owned = nullptr;
+    if (texts) {
+        s_texts.owned.push_back(std::make_unique<std::string[]>(text_count));
+        owned = s_texts.owned.back().get();
+    }
     for (size_t id = 0; id < text_count; ++id) {
-        s_texts.owned[id] = texts ? texts->text[id] : std::string();
-        s_texts.shown[id] = s_texts.owned[id].empty() ? nullptr : s_texts.owned[id].c_str();
+        if (owned) owned[id] = texts->text[id];
+        s_texts.shown[id] = owned && !owned[id].empty() ? owned[id].c_str() : nullptr;
         s_texts.english = s_texts.english && !s_texts.shown[id];
     }
     s_texts.decimal_mark = decimal_mark;

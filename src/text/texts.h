@@ -46,6 +46,7 @@ enum class TextId : uint16_t {
     setting_position,
     setting_size,
     setting_flash,
+    row_settings, // the last row: the link to the settings page
     option_off, // the display settings' values, the locks' too
     option_on,
     option_dynamic,
@@ -61,6 +62,27 @@ enum class TextId : uint16_t {
     option_large,
     option_huge,
     menu_hint,
+
+    // The settings page.
+    settings_title,
+    settings_hint,
+    row_language,
+    row_keep_backups,
+    row_menu_key,
+    row_controller,
+    row_show_key,
+    row_colours,
+    row_opacity,
+    option_windows_auto,
+    option_all,
+    option_none,
+    option_standard,
+    option_colour_blind,
+    value_press_a_key,
+    message_next_backup_removes, // {count}
+    message_key_moves_the_menu,
+    message_key_opens_the_menu,
+    message_key_shows_the_meters,
 
     // The menu's message line.
     message_change_is_for_the_game, // while no other message is shown, with a story
@@ -109,6 +131,10 @@ enum class TextId : uint16_t {
     tooltip_position,
     tooltip_size,
     tooltip_flash,
+    tooltip_language,
+    tooltip_keep_backups,
+    tooltip_colours,
+    tooltip_opacity,
     page_status_load_first,
     page_status_relationship_locked,
     page_status_default,
@@ -131,7 +157,9 @@ const char* text(TextId id);
 
 // The texts on the screen from now on: `texts` where it gives one, English for the rest. Also
 // the mark that numbers on the screen write before their decimals ('.' or ','). No texts and
-// English's mark (language_table.h): English. At script start, before the first frame.
+// English's mark (language_table.h): English. At script start, before the first frame, and
+// when the player picks another language. Every text that text() ever handed out stays valid
+// as long as the library, an earlier language's too: VISE Menu keeps the page's texts.
 struct LanguageTexts {
     std::string text[text_count]; // by TextId; an empty one is not given
 };

@@ -106,7 +106,7 @@ TEST(Menu, SixtyFifthEventOfAFrameIsDropped) {
     game.press_key(vk_f12);
     for (int i = 0; i < 65; ++i) game.send_key(vk_down, false);
     game.run_frames(1);
-    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), (1 + 64) % 14);
+    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), (1 + 64) % 15);
 }
 
 TEST(Menu, KeysFromTheHostsOwnThread) {
@@ -161,7 +161,7 @@ TEST(Menu, SettingsRowsSaveTheFileOncePerPress) {
     EXPECT_EQ(row_value(game.last_frame_drawing(), 12), "Huge");
     std::string ini = read_file_bytes(game.data_folder() / "Varleck.ini");
     EXPECT_NE(ini.find("size=huge"), std::string::npos);
-    EXPECT_NE(ini.find("position=bottom right"), std::string::npos); // all nine keys written
+    EXPECT_EQ(ini.find("position="), std::string::npos); // only what the row changed
     EXPECT_EQ(ini.find("seconds="), std::string::npos);
 }
 

@@ -274,6 +274,44 @@ TEST(Screens, EveryStatusAndRefusalFitsInEveryLanguage) {
         }
 }
 
+// The settings page in every language on every screen: at rest, while a key row waits for a
+// key, and with a refusal of two lines in the message line.
+TEST(Screens, TheSettingsPageFitsInEveryLanguage) {
+    for (const std::string& language : languages_on_screen())
+        for (Screen screen : screens)
+            for (const char* position : {"bottom right", "top center"}) {
+                SCOPED_TRACE(language + ", " + std::to_string(screen.width) + "x" +
+                             std::to_string(screen.height) + ", " + position);
+                ScenarioOptions options;
+                options.window_width = screen.width;
+                options.window_height = screen.height;
+                options.ini = "[Varleck]\r\nbackup=0\r\nprofile=on\r\nrelationship=on\r\n"
+                              "characters=both\r\nsize=huge\r\nposition=" +
+                              std::string(position) + "\r\nlanguage=" + language + "\r\n";
+                Scenario game(options);
+                game.start_story();
+                game.press_key(vk_f12);
+                select_row(game, row_settings);
+                game.press_key(vk_enter);
+                float more = language == english.code ? 0.0f : 0.1f;
+                auto check = [&](const char* state) {
+                    const std::vector<HostCall>& drawing = game.last_frame_drawing();
+                    auto outside = outside_the_screen(drawing, screen);
+                    EXPECT_TRUE(outside.empty()) << state << ": " << outside.front();
+                    EXPECT_EQ(menu_over_a_meter(drawing, screen), "") << state;
+                    EXPECT_EQ(texts_in_the_way(drawing, screen, more), "") << state;
+                };
+                check("the page");
+                game.press_key(vk_down);
+                game.press_key(vk_down); // the menu key
+                game.press_key(vk_enter);
+                check("waiting for a key");
+                game.press_key(vk_enter); // a key the menu needs: refused
+                check("a refusal");
+                if (HasFailure()) return;
+            }
+}
+
 // Windows that the twelve screens do not cover: a portrait monitor, a small old window, a sliver.
 // Whatever fits or not, every frame is drawn with finite coordinates and no negative size, and
 // the plug-in goes on.

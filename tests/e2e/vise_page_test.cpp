@@ -118,23 +118,24 @@ TEST_F(VisePageTest, AModuleListThatMissesVISEMenuOnceKeepsThePage) {
     EXPECT_EQ(page_lines(*game), (Names{"page added to VISE Menu", "page added to VISE Menu"}));
 }
 
-TEST_F(VisePageTest, TheTwentyOneAddCallsInOrder) {
+TEST_F(VisePageTest, TheTwentySixAddCallsInOrder) {
     start();
     Names calls = vise_calls(*game);
     Names expected = {"add_page",    "add_text",    "add_section", "add_int",    "add_choice",
                       "add_toggle",  "add_section", "add_int",     "add_choice", "add_toggle",
                       "add_section", "add_int",     "add_choice",  "add_toggle", "add_button",
                       "add_section", "add_choice",  "add_choice",  "add_choice", "add_choice",
+                      "add_choice",  "add_choice",  "add_section", "add_choice", "add_int",
                       "add_choice",  "add_choice"};
     ASSERT_GE(calls.size(), expected.size());
-    EXPECT_EQ(Names(calls.begin(), calls.begin() + 22), expected);
+    EXPECT_EQ(Names(calls.begin(), calls.begin() + 27), expected);
 
     const VisePage& page = *game->vise_menu().page();
     EXPECT_STREQ(page.id, "varleck");
     EXPECT_STREQ(page.title, "Varleck");
     EXPECT_STREQ(page.description,
                  "The criminal profiles and the relationship: meters, scores and locks.");
-    ASSERT_EQ(page.item_count, 21);
+    ASSERT_EQ(page.item_count, 26);
     struct Expected {
         int index;
         ViseItemKind kind;
@@ -164,6 +165,14 @@ TEST_F(VisePageTest, TheTwentyOneAddCallsInOrder) {
         {19, ViseItemKind::choice, "Size", "The size of the meters.", 15},
         {20, ViseItemKind::choice, "Flash on a change",
          "The bar flashes green or red after a change.", 16},
+        {21, ViseItemKind::section, "Settings", "", 0},
+        {22, ViseItemKind::choice, "Language",
+         "The language of the texts. The page takes it at the next start.", 17},
+        {23, ViseItemKind::integer, "Keep backups",
+         "How many backups stay; older ones are removed. All: every one.", 18},
+        {24, ViseItemKind::choice, "Colours",
+         "Colour-blind: a change in blue and orange, with a triangle.", 19},
+        {25, ViseItemKind::choice, "Meter opacity", "How opaque the meters are on the screen.", 20},
     };
     for (const Expected& e : items) {
         const ViseItem& got = page.items[e.index];
@@ -189,6 +198,11 @@ TEST_F(VisePageTest, TheTwentyOneAddCallsInOrder) {
     EXPECT_STREQ(page.items[18].options[4], "Bottom right");
     EXPECT_EQ(page.items[18].value, 4);
     EXPECT_EQ(page.items[19].value, 1);
+    EXPECT_EQ(page.items[22].option_count, 9); // the shipped languages and Windows' own
+    EXPECT_STREQ(page.items[22].options[1], "Deutsch");
+    EXPECT_EQ(page.items[23].min, 0);
+    EXPECT_EQ(page.items[23].max, 20);
+    EXPECT_STREQ(page.items[25].options[3], "40%");
 }
 
 TEST_F(VisePageTest, StatusTexts) {
@@ -402,7 +416,7 @@ TEST_F(VisePageTest, HostileUserValuesAndChoicesAreDropped) {
     game->run_frames(1);
     std::string ini = read_file_bytes(game->data_folder() / "Varleck.ini");
     EXPECT_NE(ini.find("lock jason=on"), std::string::npos);
-    EXPECT_NE(ini.find("size=medium"), std::string::npos);
+    EXPECT_EQ(ini.find("size="), std::string::npos); // never changed, so never written
 }
 
 TEST_F(VisePageTest, BurstsKeepTheFirst256InOrder) {

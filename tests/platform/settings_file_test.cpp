@@ -94,52 +94,53 @@ TEST_F(SettingsFile, HandEditedFileIsReadByTheRules) {
     EXPECT_EQ(read_bytes(ini), hand_edited); // reading changes nothing
 }
 
+// A save writes only what a menu changed: every other line stays as the player wrote it, in
+// its spelling, with its comments, a value the menus could not show included.
 TEST_F(SettingsFile, SaveKeepsCommentsAndUntouchedKeys) {
     write(hand_edited);
     Settings values = load_settings(ini);
+    use_settings(values); // as the script takes them at start
     values.position = position_top_left;
+    values.lock[score_lucia] = 1;
     save_settings(ini, values);
     std::string saved = read_bytes(ini);
 
-    for (const char* kept : {"; my settings", "; flash line deleted", "seconds=45", "key=0X7A",
-                             "pad=LB + RB", "backup=00", "saves=D:\\My Saves ; here", "[Other]"})
+    EXPECT_EQ(read_ini_value(ini, "profile"), "On ; always");
+    for (const char* kept :
+         {"; my settings", "relationship=OFF", "Characters=Both", "size=Huge",
+          "; flash line deleted", "lock jason=ON", "lock relationship=off", "seconds=45",
+          "key=0X7A", "pad=LB + RB", "backup=00", "saves=D:\\My Saves ; here", "[Other]"})
         EXPECT_NE(saved.find(kept), std::string::npos) << kept;
-    // The writer keeps a key's spelling from the file; the values are ours, in lower case.
-    std::string keys_lowered = saved;
-    for (char& c : keys_lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* written :
-         {"\nprofile=on\r", "\nrelationship=off\r", "\ncharacters=both\r", "\nposition=top left\r",
-          "\nsize=huge\r", "\nflash=on\r", "\nlock jason=on\r", "\nlock lucia=off\r",
-          "\nlock relationship=off\r"})
-        EXPECT_NE(keys_lowered.find(written), std::string::npos) << written;
-    for (const char* replaced : {"=On", "=OFF", "=Both", "=Huge", "=ON", "=dynamic"})
-        EXPECT_EQ(saved.find(replaced), std::string::npos) << replaced;
+    // The changed ones are ours, in lower case, where the player had them.
+    for (const char* written : {"\r\nposition=top left\r\n", "\r\nlock lucia=on\r\n"})
+        EXPECT_NE(saved.find(written), std::string::npos) << written;
     EXPECT_EQ(saved.find("; my choice"), std::string::npos);
-    EXPECT_EQ(saved.find("; always"), std::string::npos);
+    EXPECT_EQ(saved.find("flash="), std::string::npos);
 
-    // The deleted key is back, in our section, and the other section is untouched.
     Settings again = load_settings(ini);
     EXPECT_EQ(again.position, position_top_left);
-    EXPECT_EQ(again.flash, 1);
-    EXPECT_LT(saved.find("flash=on"), saved.find("[Other]"));
+    EXPECT_EQ(again.lock[score_lucia], 1);
     EXPECT_NE(saved.find("[Other]\r\nprofile=off"), std::string::npos);
 }
 
 TEST_F(SettingsFile, SaveNeverWritesTheFileOnlySettings) {
-    write("[Varleck]\r\nseconds=abc\r\nkey=F99\r\npad=RB+XX\r\nbackup=maybe\r\nsaves=\r\n");
+    write("[Varleck]\r\nseconds=abc\r\nkey=F99\r\npad=RB+XX\r\nbackup=maybe\r\nsaves=\r\n"
+          "keep backups=50\r\nlanguage=nl\r\n");
     Settings values = load_settings(ini);
-    values.key = 0x70;
+    use_settings(values);
     values.seconds = 12;
     values.backup = false;
+    values.size = size_small; // another row
     save_settings(ini, values);
     std::string saved = read_bytes(ini);
-    for (const char* kept : {"seconds=abc", "key=F99", "pad=RB+XX", "backup=maybe", "saves="})
+    for (const char* kept : {"seconds=abc", "key=F99", "pad=RB+XX", "backup=maybe",
+                             "saves=", "keep backups=50", "language=nl", "size=small"})
         EXPECT_NE(saved.find(kept), std::string::npos) << kept;
 }
 
 TEST_F(SettingsFile, SaveIntoTheTemplateKeepsItsShape) {
-    load_settings(ini);
-    Settings values;
+    Settings values = load_settings(ini);
+    use_settings(values);
     values.size = size_large;
     save_settings(ini, values);
     std::string expected = ini_template;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -93,9 +94,9 @@ struct MenuRowsTest : ::testing::Test {
     void SetUp() override {
         bind_fake_host();
         set_screen_size(1920.0f, 1080.0f);
-        use_settings({});
         use_display_settings(table);
         s_extra = 0;
+        use_settings({}); // the file as the new table reads it
         s_choices.clear();
     }
     void TearDown() override { use_display_settings({}); }
@@ -121,7 +122,7 @@ void draw_open_menu() {
 
 TEST_F(MenuRowsTest, AnExtraDisplaySettingIsARowOfTheInGameMenu) {
     toggle_menu(score_jason);
-    ASSERT_EQ(menu_row_count(), row_flash + 2);
+    ASSERT_EQ(menu_row_count(), row_flash + 3); // the new one, then Settings
     draw_open_menu();
     EXPECT_EQ(drawn_value_of("Irredeemable"), "Off");
 
@@ -139,12 +140,12 @@ TEST_F(MenuRowsTest, AnExtraDisplaySettingIsARowOfTheInGameMenu) {
         if (std::string(draw.text) == std::string(text(TextId::menu_hint)).substr(0, 63))
             hint_top = draw.y * 1080.0f;
     }
-    EXPECT_NEAR(hint_top - row_top, 36.0f - 3.0f + 70.0f, 0.5f);
+    EXPECT_NEAR(hint_top - row_top, 2 * 36.0f - 3.0f + 70.0f, 0.5f); // and the Settings row
     const FakeDraw& box = fake_host.draws.front();
     EXPECT_NEAR((box.y + box.height) * 1080.0f, hint_top + 32.0f, 0.5f);
 
-    handle_menu_command(command_down, false, 1000); // and the selection wraps after it
-    EXPECT_EQ(menu.selected_row, row_character);
+    handle_menu_command(command_down, false, 1000); // Settings stays the last row
+    EXPECT_EQ(menu_row(menu.selected_row).kind, RowKind::page);
 }
 
 TEST_F(MenuRowsTest, AnExtraDisplaySettingIsAnItemOfTheVisePage) {
@@ -152,10 +153,14 @@ TEST_F(MenuRowsTest, AnExtraDisplaySettingIsAnItemOfTheVisePage) {
         fake_host_folder() / L"vise-menu.asi",
         {{"vise_menu_get_ext_v1", reinterpret_cast<void*>(test_vise_menu)}}};
     ext_page_tick(1000);
-    ASSERT_EQ(page_item_count(), item_flash + 2);
-    ASSERT_FALSE(s_choices.empty());
-    const AddedChoice& extra = s_choices.back();
-    EXPECT_EQ(extra.label, "Irredeemable");
+    ASSERT_EQ(page_item_count(), item_flash + 2 + 4); // the new one, then the four settings
+    auto found = std::find_if(s_choices.begin(), s_choices.end(),
+                              [](const AddedChoice& c) { return c.label == "Irredeemable"; });
+    ASSERT_NE(found, s_choices.end());
+    const AddedChoice& extra = *found;
+    // Right after the last shipped display setting.
+    ASSERT_NE(found, s_choices.begin());
+    EXPECT_EQ((found - 1)->label, "Flash on a change");
     EXPECT_EQ(extra.options, (std::vector<std::string>{"Off", "On"}));
     EXPECT_EQ(extra.index, 0);
 

@@ -54,15 +54,15 @@ void draw_menu() {
 }
 
 TEST_F(MenuScreenTest, SelectionWrapsOnlyOnAFreshPress) {
-    select_row(row_flash);
+    select_row(row_settings);
     command(command_down, true);
-    EXPECT_EQ(menu.selected_row, row_flash);
+    EXPECT_EQ(menu.selected_row, row_settings);
     command(command_down);
     EXPECT_EQ(menu.selected_row, row_character);
     command(command_up, true);
     EXPECT_EQ(menu.selected_row, row_character);
     command(command_up);
-    EXPECT_EQ(menu.selected_row, row_flash);
+    EXPECT_EQ(menu.selected_row, row_settings);
 }
 
 TEST_F(MenuScreenTest, CharacterRowFlipsOncePerPress) {

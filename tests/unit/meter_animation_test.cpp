@@ -124,6 +124,81 @@ TEST_F(MeterAnimationTest, FlashPulsesTowardsGreenOrRed) {
     EXPECT_EQ(bar_colour(anim, level, 105'300), level);
 }
 
+TEST_F(MeterAnimationTest, FlashPulsesTowardsBlueOrOrangeForColourBlindEyes) {
+    change_settings([](Settings& s) { s.colours = colours_colour_blind; });
+    relationship(50.0f, 0);
+    const MeterAnim& anim = meter_anim[score_relationship];
+    uint32_t level = 0xB58CF0FF;
+    EXPECT_EQ(bar_colour(anim, level, 100'000), level);
+    EXPECT_EQ(bar_colour(anim, level, 100'300), 0x3C8CE6FFu);
+    EXPECT_EQ(bar_colour(anim, level, 101'800), level);
+    relationship(30.0f, 5000);
+    EXPECT_EQ(bar_colour(anim, level, 105'300), 0xF08C28FFu);
+}
+
+// The show-meters key: each dynamic meter appears as after a change, for the settings'
+// seconds, and fades out; nothing changed, so no change is on show.
+TEST_F(MeterAnimationTest, ShowMetersForAWhileShowsTheDynamicMetersAndFades) {
+    change_settings([](Settings& s) { s.seconds = 10; });
+    at(1000);
+    ASSERT_EQ(visible_meters(now()).count, 0);
+    show_meters_for_a_while(now());
+    VisibleMeters visible = visible_meters(now());
+    ASSERT_EQ(visible.count, 2);
+    EXPECT_EQ(visible.meters[0].id, score_jason);
+    EXPECT_FLOAT_EQ(visible.meters[0].opacity, 16.0f / 180.0f);
+    EXPECT_FLOAT_EQ(opacity(1000), 16.0f / 180.0f);
+    EXPECT_FLOAT_EQ(opacity(1164), 1.0f);
+    EXPECT_FLOAT_EQ(opacity(10'500), 1.0f);
+    EXPECT_FLOAT_EQ(opacity(10'750), 0.5f);
+    EXPECT_EQ(visible_meters(100'000 + 11'000).count, 0);
+    for (const MeterAnim& anim : meter_anim) EXPECT_FALSE(delta_shown(anim, 100'000 + 2000));
+    // A change during the showing counts from nothing and keeps the longer showing.
+    relationship(43.0f, 2000);
+    EXPECT_FLOAT_EQ(meter_anim[score_relationship].delta, 3.0f);
+    EXPECT_EQ(meter_anim[score_relationship].visible_until, 100'000u + 12'000);
+    change_settings([](Settings& s) { s.seconds = 2; }); // a press now would end sooner
+    show_meters_for_a_while(100'000 + 2500);
+    EXPECT_EQ(meter_anim[score_relationship].visible_until, 100'000u + 12'000);
+    EXPECT_EQ(meter_anim[score_jason].visible_until, 100'000u + 11'000);
+    EXPECT_TRUE(delta_shown(meter_anim[score_relationship], 100'000 + 11'999));
+}
+
+TEST_F(MeterAnimationTest, ShowMetersForAWhileLeavesOnAndOffAsTheyAre) {
+    change_settings([](Settings& s) {
+        s.profile = display_on;
+        s.relationship = display_off;
+    });
+    show_meters_for_a_while(now());
+    for (uint64_t ms : {0, 3000, 6000, 20'000}) {
+        SCOPED_TRACE(ms);
+        VisibleMeters visible = visible_meters(100'000 + ms);
+        ASSERT_EQ(visible.count, 1);
+        EXPECT_EQ(visible.meters[0].id, score_jason);
+        EXPECT_EQ(visible.meters[0].opacity, 1.0f);
+    }
+    // Switched to dynamic later, neither was shown.
+    change_settings([](Settings& s) { s.profile = s.relationship = display_dynamic; });
+    EXPECT_EQ(visible_meters(now() + 1000).count, 0);
+}
+
+// Pressed while a change is on show, as a second change would: no second fade-in, the change
+// stays on show. Pressed after it, the change is not shown again.
+TEST_F(MeterAnimationTest, ShowMetersForAWhileAfterAChange) {
+    relationship(45.0f, 0);
+    ASSERT_LT(opacity(5700), 1.0f);
+    at(5700);
+    show_meters_for_a_while(now());
+    EXPECT_FLOAT_EQ(opacity(5700), 1.0f);
+    EXPECT_EQ(meter_anim[score_relationship].visible_until, 100'000u + 5700 + 6000);
+    EXPECT_TRUE(delta_shown(meter_anim[score_relationship], 100'000 + 11'000));
+
+    at(20'000);
+    show_meters_for_a_while(now());
+    EXPECT_FLOAT_EQ(opacity(20'000), 16.0f / 180.0f);
+    EXPECT_FALSE(delta_shown(meter_anim[score_relationship], now()));
+}
+
 TEST_F(MeterAnimationTest, OpenMenuShowsEveryMeterThatIsNotOff) {
     menu.open = true;
     VisibleMeters visible = visible_meters(now());

@@ -222,6 +222,102 @@ TEST_F(MeterDrawingTest, AFadingMeterFadesEveryColourAndItsIcon) {
     EXPECT_EQ(images, 1);
 }
 
+// A rise and a fall of Jason's, 300 ms on (the flash at its first peak), in each colour set and
+// host: the bar's flash, the change's number and its zone, and the mark before the number that
+// tells the direction without colour.
+TEST_F(MeterDrawingTest, AChangeIsToldInTheColourSetsColoursAndMark) {
+    change_settings([&](Settings& s) { s.relationship = display_off; });
+    const std::string minus = "\xE2\x88\x92", up = "\xE2\x96\xB2", down = "\xE2\x96\xBC";
+    struct Case {
+        ColourSet colours;
+        bool vise;
+        float change;
+        uint32_t flash, number, zone;
+        std::string text;
+    } cases[] = {
+        {colours_standard, false, 10.0f, 0x1FD65FFF, 0x6FE8A4FF, 0xFFFFFFA0, "+10"},
+        {colours_standard, false, -10.0f, 0xF0202EFF, 0xFF7272FF, 0xFF7272D9, minus + "10"},
+        {colours_standard, true, -10.0f, 0xF0202EFF, 0xFF7272FF, 0xFF7272D9, "-10"},
+        {colours_colour_blind, false, 10.0f, 0x3C8CE6FF, 0x3C8CE6FF, 0x3C8CE6A0, up + " +10"},
+        {colours_colour_blind, false, -10.0f, 0xF08C28FF, 0xF08C28FF, 0xF08C28D9,
+         down + " " + minus + "10"},
+        {colours_colour_blind, true, 10.0f, 0x3C8CE6FF, 0x3C8CE6FF, 0x3C8CE6A0, "^ +10"},
+        {colours_colour_blind, true, -10.0f, 0xF08C28FF, 0xF08C28FF, 0xF08C28D9, "v -10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.colours << " " << c.vise << " " << c.change);
+        test_platform.modules[L"ViceHook.dll"].exports = fake_host_exports(c.vise);
+        bind_host(find_host_module());
+        ASSERT_EQ(host_is_vise, c.vise);
+        change_settings([&](Settings& s) { s.colours = c.colours; });
+        take({{-30.0f, -50.0f, 40.0f}, {0, 0}, 0, false});
+        update_meters({{-30.0f + c.change, -50.0f, 40.0f}, {0, 0}, 0, false},
+                      test_platform.tick_ms);
+        test_platform.tick_ms += 300;
+        ASSERT_TRUE(delta_shown(meter_anim[score_jason], test_platform.tick_ms));
+
+        int flashes = 0, zones = 0;
+        std::vector<std::string> numbers;
+        for (const FakeDraw& draw : frame()) {
+            if (draw.kind == "rect") {
+                flashes += draw.colour == c.flash;
+                zones += draw.colour == c.zone;
+            } else if (draw.kind == "text" && draw.colour == c.number) {
+                numbers.push_back(draw.text);
+            }
+        }
+        EXPECT_GT(flashes, 0);
+        EXPECT_GT(zones, 0);
+        EXPECT_EQ(numbers, std::vector<std::string>{c.text});
+    }
+}
+
+// The settings' opacity scales the alpha of everything a meter draws, as the fade does, and
+// the two multiply: the box, the texts, the bar with its zone and ticks, and the icon.
+TEST_F(MeterDrawingTest, TheSettingsOpacityScalesTheWholeMeter) {
+    change_settings([&](Settings& s) { s.relationship = display_off; });
+    load_icon_textures(0);
+    update_meters({{-10.0f, -50.0f, 40.0f}, {0, 0}, 0, false}, test_platform.tick_ms);
+    test_platform.tick_ms += 300; // gliding, flashing, its change and zone on show
+    std::vector<FakeDraw> full = frame();
+    int texts_in_full = 0, images_in_full = 0;
+    for (const FakeDraw& draw : full) {
+        texts_in_full += draw.kind == "text";
+        images_in_full += draw.kind == "image";
+    }
+    ASSERT_EQ(texts_in_full, 5); // the title, the status, the level, the score and the change
+    ASSERT_EQ(images_in_full, 1);
+    ASSERT_EQ(full.back().size, 1.0f);
+
+    for (int percent : {80, 60, 40}) {
+        SCOPED_TRACE(percent);
+        change_settings([&](Settings& s) { s.opacity = percent; });
+        std::vector<FakeDraw> scaled = frame();
+        ASSERT_EQ(scaled.size(), full.size());
+        for (size_t i = 0; i < full.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(scaled[i].kind, full[i].kind);
+            if (full[i].kind == "image") {
+                EXPECT_FLOAT_EQ(scaled[i].size, static_cast<float>(percent) / 100.0f);
+                continue;
+            }
+            double alpha = full[i].colour & 0xFF;
+            EXPECT_EQ(scaled[i].colour >> 8, full[i].colour >> 8);
+            EXPECT_EQ(scaled[i].colour & 0xFF,
+                      static_cast<uint32_t>(std::lround(alpha * percent / 100.0)));
+        }
+    }
+
+    // A dynamic meter half faded out, at 40%: a fifth.
+    change_settings([&](Settings& s) { s.profile = display_dynamic; });
+    test_platform.tick_ms = meter_anim[score_jason].visible_until - 250;
+    std::vector<FakeDraw> fading = frame();
+    ASSERT_FALSE(fading.empty());
+    EXPECT_EQ(fading.back().kind, "image");
+    EXPECT_FLOAT_EQ(fading.back().size, 0.2f);
+    EXPECT_EQ(fading.front().colour, faded(meter_colours.box, 0.2f));
+}
+
 TEST_F(MeterDrawingTest, AbsurdWindowsDrawWithinReason) {
     change_settings([&](Settings& s) { s.characters = characters_both; });
     for (auto [width, height] : {std::pair{1.0f, 1.0f}, {20000.0f, 100.0f}, {100.0f, 20000.0f}}) {
@@ -236,14 +332,24 @@ TEST_F(MeterDrawingTest, AbsurdWindowsDrawWithinReason) {
     }
 }
 
-// In English and in a translation, with a lock and a warning in the status line.
+// In English and in a translation, with a lock and a warning in the status line; in the
+// colour-blind set, whose change has a mark, at 40%.
 TEST_F(MeterDrawingTest, AFrameAllocatesNothing) {
-    for (const char* language : {"en", "ru"}) {
-        SCOPED_TRACE(language);
-        load_language(language);
+    struct Case {
+        const char* language;
+        ColourSet colours;
+        int32_t opacity;
+    } cases[] = {{"en", colours_standard, 100},
+                 {"ru", colours_standard, 100},
+                 {"en", colours_colour_blind, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.language << " " << c.colours);
+        load_language(c.language);
         change_settings([&](Settings& s) {
             s.characters = characters_both;
             s.lock[score_jason] = 1;
+            s.colours = c.colours;
+            s.opacity = c.opacity;
         });
         load_icon_textures(0);
         take({{-30.0f, -50.0f, 40.0f}, {1, 2}, 0, false});

@@ -141,8 +141,11 @@ TEST(SettingsParse, IniValuesAreCutAndMadeEightBit) {
     EXPECT_EQ(read_ini_value("C:/Game/Varleck/Varleck.ini", "flash"), "");
 }
 
-TEST(SettingsFile, SaveWritesTheNineKeysInOrder) {
+// Each key the menus change is written when it differs from what the file held, in the file's
+// order; the keys that only the file sets never are.
+TEST(SettingsFile, SaveWritesWhatChangedInOrder) {
     install_fake_host({});
+    use_settings({});
     Settings values;
     values.profile = display_off;
     values.relationship = display_on;
@@ -151,12 +154,45 @@ TEST(SettingsFile, SaveWritesTheNineKeysInOrder) {
     values.size = size_huge;
     values.flash = 0;
     values.lock[2] = 1;
+    values.key = 'K';
+    values.pad = pad_lb | pad_rb;
+    values.show_key = key_f1 + 4;
+    values.language = "de";
+    values.keep_backups = 12;
+    values.colours = colours_colour_blind;
+    values.opacity = 40;
+    values.seconds = 20;
+    values.backup = false;
     save_settings("C:/Game/Varleck/Varleck.ini", values);
-    EXPECT_EQ(
-        test_platform.profile_writes,
-        (std::vector<std::string>{"profile=off", "relationship=on", "characters=both",
-                                  "position=top center", "size=huge", "flash=off", "lock jason=off",
-                                  "lock lucia=off", "lock relationship=on"}));
+    EXPECT_EQ(test_platform.profile_writes,
+              (std::vector<std::string>{"profile=off", "relationship=on", "characters=both",
+                                        "position=top center", "size=huge", "flash=off",
+                                        "lock relationship=on", "key=K", "pad=LB+RB", "show key=F5",
+                                        "language=de", "keep backups=12", "colours=colour-blind",
+                                        "opacity=40"}));
+
+    // Saved again after one more change, only that one is written.
+    test_platform.profile_writes.clear();
+    values.opacity = 60;
+    save_settings("C:/Game/Varleck/Varleck.ini", values);
+    EXPECT_EQ(test_platform.profile_writes, std::vector<std::string>{"opacity=60"});
+}
+
+TEST(SettingsParse, KeysAndOpacitiesReadBackAsWritten) {
+    for (int32_t code : std::initializer_list<int32_t>{0, 'A', 'Z', '0', '9', 0x70, 0x7B, 0x87,
+                                                       0x24, 0x23, 0x13, 0x2E, 0xBA}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(parse_key(key_text(code).text, -1), code) << key_text(code).text;
+    }
+    EXPECT_STREQ(key_text(0x7B).text, "F12");
+    EXPECT_STREQ(key_text(0xBA).text, "0xBA");
+    EXPECT_STREQ(key_text(0).text, "none");
+    struct Case {
+        const char* raw;
+        int32_t opacity;
+    } cases[] = {{"100", 100}, {"80", 80}, {" 60 ", 60}, {"40%", 40}, {"50", 100},
+                 {"", 100},    {"0", 100}, {"abc", 100}, {"-40", 100}};
+    for (const Case& c : cases) EXPECT_EQ(parse_opacity(c.raw), c.opacity) << c.raw;
 }
 
 } // namespace
