@@ -1,5 +1,6 @@
 #include "backup/backup.h"
 #include "backup/restore.h"
+#include "backup/retention.h"
 #include "fake_host.h"
 #include "test_paths.h"
 
@@ -70,6 +71,21 @@ TEST_F(RetentionTest, KeepsTheFirstAndTheNewest) {
         for (const std::string& name : c.left) left.insert("2025-03-07_21" + name + "00");
         EXPECT_EQ(folders(), left);
     }
+}
+
+// What the next backup would remove is what its prune then removes.
+TEST_F(RetentionTest, TheNextBackupRemovesWhatWasForetold) {
+    for (int i = 0; i < 6; ++i) backup(); // kept all: the first and five counted
+    struct Case {
+        int keep;
+        int removes;
+    } cases[] = {{0, 0}, {1, 5}, {3, 3}, {6, 0}, {20, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(old_backups_the_next_removes(to_path(backups), c.keep), c.removes) << c.keep;
+    keep(3);
+    size_t before = folders().size();
+    backup();
+    EXPECT_EQ(folders().size(), before + 1 - 3);
 }
 
 // Only what is proven to be a failed attempt or a counted backup goes; every folder that may

@@ -128,6 +128,28 @@ TEST_F(SettingsPageTest, ChoicesCycleAndAreWrittenInTheFilesSpelling) {
     }
 }
 
+// A chord or a language written by hand that the page does not offer shows as written, and
+// goes once the player picks another.
+TEST_F(SettingsPageTest, ValuesWrittenByHandShowAsWrittenUntilLeft) {
+    test_platform.profile["varleck.pad"] = u"LB + Y";
+    test_platform.profile["varleck.language"] = u"Klingon";
+    use_settings(load_settings(settings_path()));
+    reset_menu_input();
+    press(vk_f12);
+    select(row_settings);
+    press(vk_enter);
+    EXPECT_EQ(value(settings_controller), "LB + Y");
+    EXPECT_EQ(value(settings_language), "Klingon");
+    press(vk_left); // off it, to the last of the list: Windows (auto)
+    EXPECT_EQ(value(settings_language), "Windows (auto)");
+    press(vk_right);
+    EXPECT_EQ(value(settings_language), "English"); // round again, without it
+    select(settings_controller);
+    press(vk_right);
+    EXPECT_EQ(value(settings_controller), "RB+LS");
+    EXPECT_EQ(in_file("pad"), "RB+LS");
+}
+
 // A key row: A or Enter, then the first key down once Enter is up.
 TEST_F(SettingsPageTest, AKeyIsCapturedOrRefused) {
     struct Case {
