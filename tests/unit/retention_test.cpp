@@ -75,6 +75,7 @@ TEST_F(RetentionTest, KeepsTheFirstAndTheNewest) {
 
 // What the next backup would remove is what its prune then removes.
 TEST_F(RetentionTest, TheNextBackupRemovesWhatWasForetold) {
+    keep(0);
     for (int i = 0; i < 6; ++i) backup(); // kept all: the first and five counted
     struct Case {
         int keep;
