@@ -137,7 +137,8 @@ bool mark_the_oldest_first(const std::vector<FoundBackup>& found) {
     Path record = oldest->folder / record_file_name;
     std::string marked;
     BackupRecord check;
-    if (platform_read_file(record, text, record_limit, error)) marked = record_with_first(text);
+    if (platform_read_file(record, text, record_limit, error))
+        marked = record_with_line(text, "first", "yes");
     if (marked.empty() || !parse_record(marked, check, refusal) || !check.first ||
         !platform_replace_file(record, oldest->folder / record_beside_name, marked.data(),
                                marked.size(), error)) {

@@ -81,22 +81,40 @@ std::string record_text(const BackupRecord& record) {
     return text;
 }
 
-std::string record_with_first(const std::string& text) {
-    // "first" stands after note and number, before every key that follows them.
-    constexpr std::string_view later[] = {
-        "locked: ", "label: ", "version: ", "hashes: ", "complete: ",
-        "reason: ", "files: ", "bytes: ",   "file: "};
-    for (size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size();
-         at = text.find('\n', at + 1)) {
-        std::string_view rest(text.data() + at + 1, text.size() - at - 1);
-        for (std::string_view key : later) {
-            if (!rest.starts_with(key)) continue;
-            bool crlf = at > 0 && text[at - 1] == '\r';
-            return text.substr(0, at + 1) + (crlf ? "first: yes\r\n" : "first: yes\n") +
-                   std::string(rest);
+std::string record_with_line(const std::string& text, std::string_view key,
+                             std::string_view value) {
+    // The keys in their order; the file lines, which may hold anything, come last.
+    constexpr std::string_view order[] = {
+        "saves", "game",    "made",   "story",    "note",   "number", "first", "locked",
+        "label", "version", "hashes", "complete", "reason", "files",  "bytes", "file"};
+    auto place_of = [&](std::string_view line) -> int {
+        for (size_t i = 0; i < std::size(order); ++i)
+            if (line.size() > order[i].size() + 1 && line.starts_with(order[i]) &&
+                line.substr(order[i].size(), 2) == ": ")
+                return static_cast<int>(i);
+        return -1; // a key of a later version
+    };
+    int own = place_of(std::string(key) + ": x");
+    if (own < 0) return {};
+    size_t first_end = text.find('\n');
+    if (first_end == std::string::npos) return {};
+    bool crlf = first_end > 0 && text[first_end - 1] == '\r';
+    std::string result = text.substr(0, first_end + 1);
+    bool placed = value.empty();
+    for (size_t at = first_end + 1; at < text.size();) {
+        size_t end = text.find('\n', at);
+        size_t next = end == std::string::npos ? text.size() : end + 1;
+        std::string_view line(text.data() + at, next - at);
+        int place = place_of(line);
+        at = next;
+        if (place == own) continue; // the old line goes
+        if (!placed && place > own) {
+            result += std::string(key) + ": " + std::string(value) + (crlf ? "\r\n" : "\n");
+            placed = true;
         }
+        result += line;
     }
-    return {};
+    return placed ? result : std::string();
 }
 
 bool write_record(const Path& backup_folder, const BackupRecord& record) {

@@ -55,9 +55,11 @@ std::string record_text(const BackupRecord& record);
 // one that is there. False when it cannot be written.
 bool write_record(const Path& backup_folder, const BackupRecord& record);
 
-// The record's text with the line "first: yes" in its place and every other byte as it was, in
-// the record's own line ends; empty when the text has no line that it goes before.
-std::string record_with_first(const std::string& text);
+// The record's text with its line of `key` (one of the lines between story and version:
+// "note", "number", "first", "locked", "label") set to `value` in its place, or taken out when
+// `value` is empty; every other byte as it was, lines of keys it does not know included, in the
+// record's own line ends. Empty when the text has no line that the new one goes before.
+std::string record_with_line(const std::string& text, std::string_view key, std::string_view value);
 
 // The largest size of a file that a record may name: 256 TiB, what NTFS holds at most. A
 // record that names a bigger one lies.

@@ -53,6 +53,17 @@ bool plan_restore(const Path& data_folder, const std::string& folder, RestorePla
 bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::string& before,
                     std::string& said, std::string& reason);
 
+// The player's marks on backups\FOLDER, from the restore program: `locked` on or off, or its
+// label (at most 100 characters, one line; empty takes it out). Changes only that line of its
+// record, every other byte kept; the new text must pass read_record before it is renamed over
+// the old one (written beside, flushed, renamed, patiently). A record that does not pass is
+// refused and left as it is. False with the reason as one sentence.
+bool lock_backup(const Path& data_folder, const std::string& folder, bool locked,
+                 std::string& reason);
+bool label_backup(const Path& data_folder, const std::string& folder, const std::string& label,
+                  std::string& reason);
+constexpr size_t longest_label = 100;
+
 // A restore that a kill cut short, found by its journal.
 enum class Leftover {
     none,        // no journal: nothing was cut short

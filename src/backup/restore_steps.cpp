@@ -69,20 +69,6 @@ bool patiently(const Path& folder, const std::function<bool(std::error_code&)>& 
     }
 }
 
-// Gives `file` the text whole (written beside, flushed, renamed over), patiently; throws
-// TreeError with `what` when it cannot.
-void replace_patiently(const Path& file, const Path& beside, const std::string& text,
-                       const char* what) {
-    std::error_code error;
-    if (!patiently(
-            file,
-            [&](std::error_code& e) {
-                return platform_replace_file(file, beside, text.data(), text.size(), e);
-            },
-            error))
-        throw TreeError(what, file, error);
-}
-
 // The old saves' files that the record lacks or holds otherwise, each as it was read now.
 std::vector<RecordedFile> changed_files(const Path& old, const BackupRecord& record) {
     std::map<std::wstring, const RecordedFile*> recorded;
@@ -156,6 +142,18 @@ bool checked_at_its_place(const Path& folder, const std::string& name) {
 }
 
 } // namespace
+
+void replace_patiently(const Path& file, const Path& beside, const std::string& text,
+                       const char* what) {
+    std::error_code error;
+    if (!patiently(
+            file,
+            [&](std::error_code& e) {
+                return platform_replace_file(file, beside, text.data(), text.size(), e);
+            },
+            error))
+        throw TreeError(what, file, error);
+}
 
 Path new_folder(const Path& saves) {
     return beside(saves, L".varleck-new");

@@ -30,6 +30,10 @@ bool holds_the_record(const Path& folder, const BackupRecord& record, OtherFiles
 // Whether any file lies under `folder`, in it or in a folder below.
 bool holds_a_file(const Path& folder);
 
+// Gives `file` the text whole (written beside, flushed, renamed over), patiently; throws
+// TreeError with `what` when it cannot.
+void replace_patiently(const Path& file, const Path& beside, const std::string& text,
+                       const char* what);
 // A rename of a folder, patiently; throws TreeError when it cannot be made.
 void rename_patiently(const Path& from, const Path& to);
 // Removes a folder of the restore's own copies, patiently; false, logged, when it stays.

@@ -91,9 +91,16 @@ TEST_F(RestoreProgram, PutsTheFirstBackupBackByteForByte) {
 TEST_F(RestoreProgram, ADoubleClickAsksWhichAndForYes) {
     ProgramRun declined = run(L"", "1\r\nno\r\n\r\n");
     EXPECT_EQ(declined.status, 1u);
-    EXPECT_NE(declined.output.find("Type yes and press Enter to restore: Nothing was changed."),
+    EXPECT_NE(declined.output.find("Type yes and press Enter to restore, or lock, unlock, or label "
+                                   "and a text: Nothing was changed."),
               std::string::npos)
         << declined.output;
+    EXPECT_EQ(tree_of(saves), saved);
+
+    // The same question takes a mark instead.
+    ProgramRun labelled = run(L"", "1\r\nlabel before the heist\r\n\r\n");
+    EXPECT_EQ(labelled.status, 0u) << labelled.output;
+    EXPECT_NE(record(first).find("\r\nlabel: before the heist\r\n"), std::string::npos);
     EXPECT_EQ(tree_of(saves), saved);
 
     ProgramRun wrong = run(L"", "7\r\n\r\n\r\n");
@@ -136,6 +143,73 @@ struct WaitingProgram {
 
 // Any program from the game's folder may be the game, moved or renamed there: a copy of the
 // stand-in game under another name in a folder of the game's folder.
+// Lock, unlock and label change one line of the record, every other byte kept, and the list
+// shows them; they work while the game runs.
+TEST_F(RestoreProgram, MarksChangeOneLineOfTheRecord) {
+    std::string before = record(first);
+    WaitingProgram game(binary_folder() / "stand_in_game.exe"); // the game runs
+    ASSERT_TRUE(game.started);
+    struct Case {
+        std::wstring arguments;
+        unsigned status;
+        std::string said;
+        std::string line; // in the record afterwards, or "" for the record as it was
+    } cases[] = {
+        {L"lock " + wide(first), 0,
+         "Locked: backups\\" + first +
+             " stays until you unlock it, and keep backups does not count it.\n",
+         "\r\nlocked: yes\r\n"},
+        {L"label " + wide(first) + L" before the \x0431\x043E\x0441\x0441", 0,
+         "Labelled: backups\\" + first + " is \"before the \xD0\xB1\xD0\xBE\xD1\x81\xD1\x81\".\n",
+         "\r\nlocked: yes\r\nlabel: before the \xD0\xB1\xD0\xBE\xD1\x81\xD1\x81\r\n"},
+        {L"label " + wide(first) + L" " + std::wstring(101, L'x'), 1,
+         "Not changed: a label is one line of at most 100 characters.\n", ""},
+        {L"unlock " + wide(first), 0,
+         "Unlocked: backups\\" + first +
+             ". It stays all the same: it holds the saves from before the first change.\n",
+         ""},
+        {L"label " + wide(first), 0, "The label of backups\\" + first + " is taken out.\n", ""},
+        {L"lock nothing-of-that-name", 1, "Not changed: there is no backup nothing-of-that-name",
+         ""},
+    };
+    for (const Case& c : cases) {
+        std::string was = record(first);
+        ProgramRun done = run(c.arguments);
+        EXPECT_EQ(done.status, c.status) << done.output;
+        EXPECT_NE(done.output.find(c.said), std::string::npos) << done.output;
+        if (!c.line.empty()) {
+            EXPECT_NE(record(first).find(c.line), std::string::npos) << record(first);
+        } else if (c.status != 0) {
+            EXPECT_EQ(record(first), was);
+        }
+    }
+    EXPECT_EQ(record(first), before); // lock, label, unlock, unlabel: as it was, byte for byte
+
+    run(L"lock " + wide(first));
+    run(L"label " + wide(first) + L" mine");
+    ProgramRun list = run(L"list");
+    EXPECT_NE(list.output.find("  (from before the first change)  [locked]  \"mine\"\n"),
+              std::string::npos)
+        << list.output;
+
+    // A record that the reader refuses is left as it is.
+    rewrite_record("\r\ncomplete: yes\r\n", "\r\ncomplete: perhaps\r\n");
+    std::string broken = record(first);
+    ProgramRun refused = run(L"unlock " + wide(first));
+    EXPECT_EQ(refused.status, 1u);
+    EXPECT_NE(refused.output.find("is not sound"), std::string::npos) << refused.output;
+    EXPECT_EQ(record(first), broken);
+}
+
+TEST_F(RestoreProgram, ABackupNamedLikeACommandIsReachedAfterTwoDashes) {
+    std::filesystem::rename(backup(first), backup("lock"));
+    ProgramRun usage = run(L"lock");
+    EXPECT_EQ(usage.status, 2u);
+    ProgramRun done = run(L"-- lock --yes");
+    EXPECT_EQ(done.status, 0u) << done.output;
+    EXPECT_EQ(tree_of(saves), at_start);
+}
+
 TEST_F(RestoreProgram, TheGameUnderAnotherNameIsSeen) {
     fs::path renamed = folder / "bin" / "Renamed Game.exe";
     fs::create_directories(renamed.parent_path());

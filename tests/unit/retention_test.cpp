@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -71,6 +72,22 @@ TEST_F(RetentionTest, KeepsTheFirstAndTheNewest) {
         for (const std::string& name : c.left) left.insert("2025-03-07_21" + name + "00");
         EXPECT_EQ(folders(), left);
     }
+}
+
+// A locked backup stays whatever keep backups says, and does not count; unlocked, the next
+// prune takes it.
+TEST_F(RetentionTest, ALockedBackupStaysUntilUnlocked) {
+    keep(0);
+    std::vector<std::string> names;
+    for (int i = 0; i < 5; ++i) names.push_back(backup());
+    std::string reason;
+    ASSERT_TRUE(lock_backup(to_path(root / "Varleck"), names[2], true, reason)) << reason;
+    keep(1);
+    std::string newest = backup();
+    EXPECT_EQ(folders(), (std::set<std::string>{names[0], names[2], newest}));
+    ASSERT_TRUE(lock_backup(to_path(root / "Varleck"), names[2], false, reason)) << reason;
+    std::string next = backup();
+    EXPECT_EQ(folders(), (std::set<std::string>{names[0], next}));
 }
 
 // What the next backup would remove is what its prune then removes.

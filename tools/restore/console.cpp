@@ -27,10 +27,30 @@ void say(const std::string& text) {
 std::string ask(const std::string& prompt) {
     say(prompt);
     std::string line;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, stdin)) {
-        line += buffer;
-        if (line.ends_with('\n')) break;
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(in, &mode)) {
+        // Characters as typed, whatever the console's code page: a label in Cyrillic arrives
+        // as the player wrote it.
+        std::wstring wide;
+        wchar_t buffer[256];
+        DWORD read = 0;
+        while (ReadConsoleW(in, buffer, 256, &read, nullptr) && read > 0) {
+            wide.append(buffer, read);
+            if (wide.back() == L'\n') break;
+        }
+        int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+        line.assign(static_cast<size_t>(length), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), line.data(),
+                            length, nullptr, nullptr);
+    } else {
+        // A pipe or a file: UTF-8 bytes.
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, stdin)) {
+            line += buffer;
+            if (line.ends_with('\n')) break;
+        }
     }
     size_t begin = line.find_first_not_of(" \t\r\n");
     if (begin == std::string::npos) return {};

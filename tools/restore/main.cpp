@@ -7,6 +7,10 @@
 //   restore.exe FOLDER        the same for the backup in that folder of backups (a backup's
 //                             folder dropped onto the program gives its full path)
 //   restore.exe NAME --yes    restores it without asking (FOLDER --yes too)
+//   restore.exe lock NAME     marks the backup "locked: yes": no prune removes or counts it
+//   restore.exe unlock NAME   takes the mark out
+//   restore.exe label NAME TEXT...   gives it the label TEXT (an empty TEXT takes it out)
+//   restore.exe -- NAME ...   a backup whose name is one of the words above
 //
 // A window that is the program's own (a double-click, a drop) waits for Enter before it
 // closes, whatever the arguments; the window of a terminal never does, nor does --yes. Started
@@ -69,6 +73,8 @@ std::string list_line(size_t number, const ListedBackup& backup) {
     std::string line = prefix + backup.folder + "  " + summary_of(record) + "  " + record.story;
     if (!record.note.empty()) line += "  (" + record.note + ")";
     if (backup.first) line += "  (from before the first change)";
+    if (record.locked) line += "  [locked]";
+    if (!record.label.empty()) line += "  \"" + record.label + "\"";
     return line + "\n";
 }
 
@@ -81,13 +87,25 @@ void show_list(const Path& data_folder, const std::vector<ListedBackup>& backups
     for (size_t i = 0; i < backups.size(); ++i) say(list_line(i + 1, backups[i]));
 }
 
+enum class Mark { none, lock, unlock, label };
+
 struct Options {
     bool interactive = false; // no argument: asks which backup
     bool list = false;
     bool yes = false;
+    Mark mark = Mark::none; // lock, unlock or label instead of a restore
+    std::string label;
     std::string name;
     Path folder; // a backup by its folder's path, as a drop gives it; its name is read from it
 };
+
+// The mark a word asks for, as the command line and the question take them.
+Mark mark_of(const std::string& word) {
+    return word == "lock"     ? Mark::lock
+           : word == "unlock" ? Mark::unlock
+           : word == "label"  ? Mark::label
+                              : Mark::none;
+}
 
 // A backup's name has no separator and no drive; a folder dropped onto the program comes as
 // its full path.
@@ -106,13 +124,28 @@ bool parse_arguments(int count, wchar_t** arguments, Options& options) {
         options.list = true;
         return true;
     }
-    if (words[0].starts_with("-") || words.size() > 2 || (words.size() == 2 && words[1] != "--yes"))
+    // The backup's name or folder at `at` of the arguments.
+    auto take_backup = [&](size_t at) {
+        if (is_path(words[at]))
+            options.folder = arguments[at + 1];
+        else
+            options.name = words[at];
+    };
+    options.mark = mark_of(words[0]);
+    if (options.mark != Mark::none) {
+        if (words.size() < 2 || (options.mark != Mark::label && words.size() != 2)) return false;
+        take_backup(1);
+        for (size_t i = 2; i < words.size(); ++i) options.label += (i > 2 ? " " : "") + words[i];
+        return true;
+    }
+    // "--" first: a backup whose name is a command word.
+    size_t at = words[0] == "--" ? 1 : 0;
+    size_t rest = words.size() - at;
+    if (rest == 0 || (at == 0 && words[0].starts_with("-")) || rest > 2 ||
+        (rest == 2 && words[at + 1] != "--yes"))
         return false;
-    if (is_path(words[0]))
-        options.folder = arguments[1];
-    else
-        options.name = words[0];
-    options.yes = words.size() == 2;
+    take_backup(at);
+    options.yes = rest == 2;
     return true;
 }
 
@@ -160,8 +193,44 @@ bool backup_in_folder(const Path& data_folder, const Path& folder, std::string& 
     return false;
 }
 
-// Restores the named backup, asking first unless told not to.
-int restore(const Path& data_folder, const std::string& name, bool yes) {
+// Locks, unlocks or labels the backup, and says how it went.
+int mark_backup(const Path& data_folder, const std::string& name, Mark mark,
+                const std::string& label) {
+    std::string reason;
+    bool ok = mark == Mark::label ? label_backup(data_folder, name, label, reason)
+                                  : lock_backup(data_folder, name, mark == Mark::lock, reason);
+    if (!ok) {
+        say("Not changed: " + reason + ".\n");
+        return refused;
+    }
+    std::string backup = "backups\\" + name;
+    switch (mark) {
+    case Mark::lock:
+        say("Locked: " + backup +
+            " stays until you unlock it, and keep backups does not count "
+            "it.\n");
+        break;
+    case Mark::unlock: {
+        BackupRecord record;
+        std::string ignored;
+        bool first = read_record(backup_folder(data_folder, name), record, ignored) && record.first;
+        say("Unlocked: " + backup + "." +
+            (first ? " It stays all the same: it holds the saves from before the first change."
+                   : "") +
+            "\n");
+        break;
+    }
+    default:
+        say(label.empty() ? "The label of " + backup + " is taken out.\n"
+                          : "Labelled: " + backup + " is \"" + label + "\".\n");
+        break;
+    }
+    return done;
+}
+
+// Restores the named backup, asking first unless told not to; `marks` offers lock, unlock and
+// label in the question's place.
+int restore(const Path& data_folder, const std::string& name, bool yes, bool marks = false) {
     RestorePlan plan;
     std::string reason;
     if (!plan_restore(data_folder, name, plan, reason)) {
@@ -179,9 +248,22 @@ int restore(const Path& data_folder, const std::string& name, bool yes) {
     say("Backup " + name + " (" + summary_of(plan.record) + ") goes back into " + saves +
         ".\nThe saves there now are first copied into a new backup; files that backup " + name +
         " does not hold leave the saves folder.\n");
-    if (!yes && ask("Type yes and press Enter to restore: ") != "yes") {
-        say("Nothing was changed.\n");
-        return refused;
+    if (!yes) {
+        std::string answer =
+            ask(marks ? "Type yes and press Enter to restore, or lock, unlock, or label and a "
+                        "text: "
+                      : "Type yes and press Enter to restore: ");
+        std::string word = answer.substr(0, answer.find(' '));
+        if (marks && mark_of(word) != Mark::none &&
+            (mark_of(word) == Mark::label || word == answer)) {
+            size_t text = answer.find_first_not_of(' ', word.size());
+            return mark_backup(data_folder, name, mark_of(word),
+                               text == std::string::npos ? "" : answer.substr(text));
+        }
+        if (answer != "yes") {
+            say("Nothing was changed.\n");
+            return refused;
+        }
     }
     // The questions may have taken a while: the game may run now, or the saves folder be back.
     if (!plan_restore(data_folder, name, plan, reason)) {
@@ -213,7 +295,7 @@ int choose_and_restore(const Path& data_folder) {
         if (answer.size() <= 4 && answer.find_first_not_of("0123456789") == std::string::npos)
             number = std::stoul(answer);
         if (number >= 1 && number <= backups.size())
-            return restore(data_folder, backups[number - 1].folder, false);
+            return restore(data_folder, backups[number - 1].folder, false, true);
         say("There is no backup number " + answer + ".\n");
     }
 }
@@ -221,13 +303,19 @@ int choose_and_restore(const Path& data_folder) {
 int run(int count, wchar_t** arguments) {
     Options options;
     if (!parse_arguments(count, arguments, options)) {
-        say("Usage: restore.exe [list | NAME [--yes] | FOLDER [--yes]]\n"
+        say("Usage: restore.exe [list | NAME [--yes] | FOLDER [--yes] | lock NAME | unlock NAME |\n"
+            "                    label NAME TEXT... | -- NAME [--yes]]\n"
             "  no argument   lists the backups and asks which one to restore\n"
             "  list          lists the backups\n"
             "  NAME          restores the backup of that name, after asking\n"
             "  FOLDER        restores the backup in that folder, after asking: a folder in\n"
             "                backups, dropped onto restore.exe or named by its path\n"
-            "  NAME --yes    restores it without asking\n");
+            "  NAME --yes    restores it without asking\n"
+            "  lock NAME     keeps the backup until you unlock it; keep backups does not count it\n"
+            "  unlock NAME   takes the lock off\n"
+            "  label NAME TEXT...  names the backup with TEXT (at most 100 characters); no TEXT\n"
+            "                takes the label off\n"
+            "  -- NAME       a backup whose name is list, lock, unlock or label\n");
         return usage_error;
     }
     // The data folder is the program's own.
@@ -252,10 +340,14 @@ int run(int count, wchar_t** arguments) {
     if (!options.folder.empty()) {
         std::string reason;
         if (!backup_in_folder(data_folder, options.folder, options.name, reason)) {
-            say("Not restored: " + reason + ".\n");
+            say((options.mark == Mark::none ? "Not restored: " : "Not changed: ") + reason + ".\n");
             return refused;
         }
     }
+    // A mark changes one line of one record, by a rename: it needs neither the game closed nor
+    // the restore's lock.
+    if (options.mark != Mark::none)
+        return mark_backup(data_folder, options.name, options.mark, options.label);
     // One restore at a time: the second would take the first's journal for one cut short.
     std::error_code error;
     if (!platform_take_lock(data_folder / restore_lock_name, error)) {
