@@ -218,7 +218,8 @@ bool make_backup(const Path& backups, const Path& saves, BackupRecord& record, b
     return record.complete;
 }
 
-bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary) {
+bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary,
+                  const BackupMarks& marks) {
     try {
         // Without a data folder the copy would land wherever the game runs from.
         if (data_folder.empty()) return false;
@@ -232,6 +233,8 @@ bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary)
         record.made = platform_local_time();
         record.name = name = backup_name(record.made);
         record.story = story_text();
+        record.label = marks.label;
+        record.locked = marks.locked;
         Path backups = backups_folder(data_folder);
         bool made = make_backup(backups, saves, record, false);
         name = record.name;

@@ -39,5 +39,10 @@ bool make_backup(const Path& backups, const Path& saves, BackupRecord& record, b
 // backup already), `saves_folder` (when given) the folder copied,
 // `summary` (when given) what the backup holds. False when there is no usable copy; the log
 // says why. Never throws. Script thread only; holds the script for as long as the copy takes.
-bool backup_saves(std::string& name, Path* saves_folder = nullptr,
-                  BackupSummary* summary = nullptr);
+// `marks` gives the record a label and the lock, as a backup the player asked for has them.
+struct BackupMarks {
+    std::string label;
+    bool locked = false;
+};
+bool backup_saves(std::string& name, Path* saves_folder = nullptr, BackupSummary* summary = nullptr,
+                  const BackupMarks& marks = {});

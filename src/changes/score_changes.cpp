@@ -95,27 +95,34 @@ struct BackupGate {
     std::string name;
 };
 
-// The saves are copied once per loaded story, before its first write.
-BackupGate backup_before_first_write() {
-    BackupGate gate{true, false, {}};
-    if (!settings.backup || s_change_state.backup_done) return gate;
+// Copies the saves now, with `marks`, and says so in the log; false when it failed (the log has
+// why). The story counts as backed up from then on.
+bool back_up(std::string& name, const BackupMarks& marks) {
     Path saves_folder;
     BackupSummary summary{};
-    if (!backup_saves(gate.name, &saves_folder, &summary)) {
-        log_message("backup failed: no change");
-        gate.may_write = false;
-        return gate;
-    }
+    if (!backup_saves(name, &saves_folder, &summary, marks)) return false;
     s_change_state.backup_done = true;
-    gate.made = true;
     // Whoever puts a backup back needs to know where it came from.
     log_message("saves folder: %s", utf8_text(saves_folder.native()).c_str());
-    log_message("saves copied to backups\\%s", gate.name.c_str());
+    log_message("saves copied to backups\\%s", name.c_str());
     // How much this backup and all of them take, for a player who wonders where the disk went.
     log_message("copied %d file%s, %s MB; %d backup%s %s %s MB", summary.files,
                 summary.files == 1 ? "" : "s", megabytes_text(summary.bytes).text,
                 summary.all.count, summary.all.count == 1 ? "" : "s",
                 summary.all.count == 1 ? "holds" : "hold", megabytes_text(summary.all.bytes).text);
+    return true;
+}
+
+// The saves are copied once per loaded story, before its first write.
+BackupGate backup_before_first_write() {
+    BackupGate gate{true, false, {}};
+    if (!settings.backup || s_change_state.backup_done) return gate;
+    if (!back_up(gate.name, {})) {
+        log_message("backup failed: no change");
+        gate.may_write = false;
+        return gate;
+    }
+    gate.made = true;
     return gate;
 }
 
@@ -319,6 +326,12 @@ const char* enforce_locks(ScoreReading& reading, ScoreWriters writers) {
         reading.score[id] = written;
     }
     return message;
+}
+
+bool back_up_now(std::string& name) {
+    bool made = back_up(name, {"made from the menu", true});
+    if (!made) log_message("backup failed");
+    return made;
 }
 
 void reset_score_changes() {

@@ -77,6 +77,12 @@ ChangeOutcome apply_due_changes(uint64_t now, ScoreWriters writers);
 // text, or null to leave it.
 const char* enforce_locks(ScoreReading& reading, ScoreWriters writers);
 
+// The backup the player asks for, whatever the first change's gate and backup= say, and with
+// no story too: labelled "made from the menu" and locked. The story counts as backed up, so
+// that its first change makes no second copy. `name` gets the backup's; false when the copy
+// failed (the log says why).
+bool back_up_now(std::string& name);
+
 // Forgets the requests and the backup of the story; with the story's reset, at script start
 // and in tests.
 void reset_score_changes();

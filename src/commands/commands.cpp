@@ -4,6 +4,7 @@
 #include "story/score_model.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 MessageLine s_message_line;
@@ -48,6 +49,14 @@ bool run_score_command(const ScoreCommand& command, uint64_t now) {
         return false;
     }
     return false;
+}
+
+void back_up_on_demand() {
+    std::string name;
+    if (back_up_now(name))
+        set_message_line(filled(TextId::message_backed_up, {"name", name.c_str()}).text);
+    else
+        set_message_line(text(TextId::message_backup_failed_now));
 }
 
 void set_message_line(const char* message) {

@@ -34,6 +34,10 @@ bool run_score_command(const ScoreCommand& command, uint64_t now);
 // or the story holds the score. Nothing when it can.
 std::optional<TextId> score_refusal(int id);
 
+// Backs up the saves now, as the player asked on either menu, and says how it went in the
+// message line: "Backed up: NAME", or that the copy failed (the log has why).
+void back_up_on_demand();
+
 // The line under both menus' rows: the outcome of the latest request, or empty for each
 // menu's own default.
 struct MessageLine {

@@ -20,7 +20,13 @@
 namespace {
 
 // The targets of the page's settings items.
-enum PageSetting : int8_t { page_language, page_keep_backups, page_colours, page_opacity };
+enum PageSetting : int8_t {
+    page_language,
+    page_keep_backups,
+    page_colours,
+    page_opacity,
+    page_back_up_now
+};
 
 // The page's items, in the order VISE Menu shows them.
 constexpr Row page_rows[] = {
@@ -89,6 +95,10 @@ constexpr Row page_rows[] = {
      .label = TextId::row_opacity,
      .tooltip = TextId::tooltip_opacity,
      .target = page_opacity},
+    {.kind = RowKind::action,
+     .label = TextId::row_back_up_now,
+     .tooltip = TextId::tooltip_back_up_now,
+     .target = page_back_up_now},
 };
 static_assert(page_rows[item_status].kind == RowKind::status);
 static_assert(page_rows[item_lucia_lock].kind == RowKind::lock &&
@@ -241,6 +251,9 @@ bool apply_change(const ExtChange& change, uint64_t now) {
     case RowKind::choice:
     case RowKind::number:
         return apply_setting(row, change.value);
+    case RowKind::action:
+        back_up_on_demand();
+        return false;
     default:
         return false;
     }
@@ -301,6 +314,7 @@ bool add_item(const ExtMenuApi* api, int item, const Row& row) {
         return api->add_toggle(page_id, label, tooltip, value, ext_on_change, user_of(item),
                                handle) == 0;
     case RowKind::undo:
+    case RowKind::action:
         return api->add_button(page_id, label, tooltip, ext_on_press, user_of(item), handle) == 0;
     case RowKind::number: // keep backups: 0 is All
         return api->add_int(page_id, label, tooltip, value, 0, most_backups_offered, 1,
@@ -338,7 +352,8 @@ bool bring_page_up_to_date() {
     bool ok = true;
     for (int item = 0, count = page_item_count(); item < count; ++item) {
         Row row = row_of(page_rows, item);
-        if (row.kind == RowKind::status || row.kind == RowKind::undo) continue;
+        if (row.kind == RowKind::status || row.kind == RowKind::undo || row.kind == RowKind::action)
+            continue;
         int32_t value = item_value(row);
         if (value == s_state.sent[item]) continue;
         void* handle = s_state.items[item];

@@ -227,6 +227,7 @@ RowText row_value_text(const Row& row) {
     case RowKind::choice:
     case RowKind::number:
     case RowKind::key:
+    case RowKind::action:
         return settings_value_text(row);
     case RowKind::display_setting: {
         const DisplaySettingInfo& setting = display_settings[static_cast<size_t>(id)];

@@ -30,8 +30,12 @@ constexpr Row settings_rows[] = {
      .align = ValueAlign::right},
     {.kind = RowKind::choice, .label = TextId::row_colours, .target = settings_colours},
     {.kind = RowKind::choice, .label = TextId::row_opacity, .target = settings_opacity},
+    {.kind = RowKind::action,
+     .label = TextId::row_back_up_now,
+     .target = settings_back_up_now,
+     .align = ValueAlign::right},
 };
-static_assert(std::size(settings_rows) == settings_opacity + 1);
+static_assert(std::size(settings_rows) == settings_back_up_now + 1);
 static_assert(settings_rows[settings_show_key].target == settings_show_key);
 
 constexpr uint32_t key_escape = 0x1B;
@@ -159,6 +163,11 @@ bool run_settings_command(const Row& row, MenuCommand command, bool repeat, uint
             set_number_setting(&Settings::show_key, 0);
             return true;
         }
+        return false;
+    }
+    if (row.kind == RowKind::action) {
+        // A backup takes a moment: once per press, never for a held key.
+        if (command == command_accept && !repeat) back_up_on_demand();
         return false;
     }
     if (command == command_accept) return false;

@@ -18,6 +18,7 @@ enum SettingsRow : int {
     settings_show_key = 4,
     settings_colours = 5,
     settings_opacity = 6,
+    settings_back_up_now = 7,
 };
 
 int settings_row_count();

@@ -73,6 +73,7 @@ enum class TextId : uint16_t {
     row_show_key,
     row_colours,
     row_opacity,
+    row_back_up_now,
     option_windows_auto,
     option_all,
     option_none,
@@ -83,6 +84,8 @@ enum class TextId : uint16_t {
     message_key_moves_the_menu,
     message_key_opens_the_menu,
     message_key_shows_the_meters,
+    message_backed_up,         // {name}
+    message_backup_failed_now, // the backup on demand failed
 
     // The menu's message line.
     message_change_is_for_the_game, // while no other message is shown, with a story
@@ -135,6 +138,7 @@ enum class TextId : uint16_t {
     tooltip_keep_backups,
     tooltip_colours,
     tooltip_opacity,
+    tooltip_back_up_now,
     page_status_load_first,
     page_status_relationship_locked,
     page_status_default,

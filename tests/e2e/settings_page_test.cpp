@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,15 @@ std::string settings_value(const std::vector<HostCall>& drawing, int row) {
             std::fabs(call.y * 1080 - top) < 0.5f)
             return call.text;
     return "";
+}
+
+// The settings page's message line: its texts of 18 units, which no other text has.
+Names settings_message(const std::vector<HostCall>& drawing) {
+    Names lines;
+    for (const HostCall& call : drawing)
+        if (call.kind == HostCallKind::draw_text && std::lround(call.size * 1080) == 18)
+            lines.push_back(call.text);
+    return lines;
 }
 
 // The panel's title: the first text that names Varleck.
@@ -120,6 +131,43 @@ TEST(SettingsPage, TheShowMetersKeyShowsEveryMeterForAWhileAndIsKeptFromTheGame)
     EXPECT_EQ(headings, 3) << "every meter that is not off";
     game.run_for(5000); // the settings' seconds, and the fade
     EXPECT_TRUE(game.last_frame_drawing().empty());
+}
+
+TEST(SettingsPage, BackUpNowMakesALockedBackupOnEitherMenu) {
+    ScenarioOptions options = with_ini("");
+    Scenario game(options);
+    std::filesystem::path saves = game.folder() / "saves";
+    std::filesystem::create_directories(saves);
+    std::ofstream(saves / "game.sav", std::ios::binary) << std::string(2000, 's');
+    game.options.ini = "[Varleck]\r\nbackup=0\r\nsaves=" + saves.string() + "\r\n";
+    game.start_story();
+    open_settings(game);
+    game.press_key(vk_up); // from the first row round to the last, Back up now
+    game.press_key(vk_enter);
+    std::vector<std::filesystem::path> made;
+    for (const auto& entry : std::filesystem::directory_iterator(game.data_folder() / "backups"))
+        made.push_back(entry.path());
+    ASSERT_EQ(made.size(), 1u);
+    std::string name = made[0].filename().string();
+    EXPECT_EQ(settings_message(game.last_frame_drawing()), Names{"Backed up: " + name});
+    std::string record = read_file_bytes(made[0] / "backup.txt");
+    EXPECT_NE(record.find("\r\nlocked: yes\r\nlabel: made from the menu\r\n"), std::string::npos)
+        << record;
+
+    // The VISE page's button does the same.
+    game.load_vise_menu();
+    game.run_for(300);
+    const VisePage& page = *game.vise_menu().page();
+    int button = page.item_count - 1;
+    ASSERT_EQ(page.items[button].kind, ViseItemKind::button);
+    game.vise_menu().change_item(button, 0, false);
+    game.run_for(1100); // another second: another name
+    int backups = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(game.data_folder() / "backups"))
+        ++backups;
+    EXPECT_EQ(backups, 2);
+    EXPECT_EQ(std::string(page.items[0].text).rfind("Backed up: ", 0), 0u) << page.items[0].text;
 }
 
 } // namespace

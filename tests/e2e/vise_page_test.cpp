@@ -118,7 +118,7 @@ TEST_F(VisePageTest, AModuleListThatMissesVISEMenuOnceKeepsThePage) {
     EXPECT_EQ(page_lines(*game), (Names{"page added to VISE Menu", "page added to VISE Menu"}));
 }
 
-TEST_F(VisePageTest, TheTwentySixAddCallsInOrder) {
+TEST_F(VisePageTest, TheTwentySevenAddCallsInOrder) {
     start();
     Names calls = vise_calls(*game);
     Names expected = {"add_page",    "add_text",    "add_section", "add_int",    "add_choice",
@@ -126,16 +126,16 @@ TEST_F(VisePageTest, TheTwentySixAddCallsInOrder) {
                       "add_section", "add_int",     "add_choice",  "add_toggle", "add_button",
                       "add_section", "add_choice",  "add_choice",  "add_choice", "add_choice",
                       "add_choice",  "add_choice",  "add_section", "add_choice", "add_int",
-                      "add_choice",  "add_choice"};
+                      "add_choice",  "add_choice",  "add_button"};
     ASSERT_GE(calls.size(), expected.size());
-    EXPECT_EQ(Names(calls.begin(), calls.begin() + 27), expected);
+    EXPECT_EQ(Names(calls.begin(), calls.begin() + 28), expected);
 
     const VisePage& page = *game->vise_menu().page();
     EXPECT_STREQ(page.id, "varleck");
     EXPECT_STREQ(page.title, "Varleck");
     EXPECT_STREQ(page.description,
                  "The criminal profiles and the relationship: meters, scores and locks.");
-    ASSERT_EQ(page.item_count, 26);
+    ASSERT_EQ(page.item_count, 27);
     struct Expected {
         int index;
         ViseItemKind kind;
@@ -173,6 +173,8 @@ TEST_F(VisePageTest, TheTwentySixAddCallsInOrder) {
         {24, ViseItemKind::choice, "Colours",
          "Colour-blind: a change in blue and orange, with a triangle.", 19},
         {25, ViseItemKind::choice, "Meter opacity", "How opaque the meters are on the screen.", 20},
+        {26, ViseItemKind::button, "Back up now",
+         "Copies your saves now, into a backup that stays until you unlock it.", 21},
     };
     for (const Expected& e : items) {
         const ViseItem& got = page.items[e.index];

@@ -153,7 +153,7 @@ TEST_F(MenuRowsTest, AnExtraDisplaySettingIsAnItemOfTheVisePage) {
         fake_host_folder() / L"vise-menu.asi",
         {{"vise_menu_get_ext_v1", reinterpret_cast<void*>(test_vise_menu)}}};
     ext_page_tick(1000);
-    ASSERT_EQ(page_item_count(), item_flash + 2 + 4); // the new one, then the four settings
+    ASSERT_EQ(page_item_count(), item_flash + 2 + 5); // the new one, then the settings' five
     auto found = std::find_if(s_choices.begin(), s_choices.end(),
                               [](const AddedChoice& c) { return c.label == "Irredeemable"; });
     ASSERT_NE(found, s_choices.end());

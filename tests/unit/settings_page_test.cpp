@@ -60,9 +60,9 @@ struct SettingsPageTest : ::testing::Test {
 TEST_F(SettingsPageTest, TheSettingsRowOpensThePageAndBackReturnsToIt) {
     EXPECT_TRUE(menu.settings_page);
     EXPECT_EQ(menu.selected_row, settings_language);
-    EXPECT_EQ(menu_row_count(), settings_opacity + 1);
+    EXPECT_EQ(menu_row_count(), settings_back_up_now + 1);
     press(vk_up); // wraps
-    EXPECT_EQ(menu.selected_row, settings_opacity);
+    EXPECT_EQ(menu.selected_row, settings_back_up_now);
     press(vk_back);
     EXPECT_TRUE(menu.open);
     EXPECT_FALSE(menu.settings_page);
