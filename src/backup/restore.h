@@ -53,6 +53,20 @@ bool plan_restore(const Path& data_folder, const std::string& folder, RestorePla
 bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::string& before,
                     std::string& said, std::string& reason);
 
+// How the saves folder now differs from a backup, file by file, in the record's order: for the
+// player to see before a restore what it would undo. A file differs when its size or hash
+// differs; the times only say which is newer. Empty lists for a record without hashes (1.0.3),
+// which cannot tell files of one size apart.
+struct PreviewFile {
+    Path path;
+    UtcTime now{}, in_backup{}; // last-write times; zero where the file is not there
+};
+struct RestorePreview {
+    bool compared; // the record has hashes and the saves folder could be read
+    std::vector<PreviewFile> newer_now, older_now, only_now, only_in_backup;
+};
+RestorePreview preview_restore(const RestorePlan& plan);
+
 // The player's marks on backups\FOLDER, from the restore program: `locked` on or off, or its
 // label (at most 100 characters, one line; empty takes it out). Changes only that line of its
 // record, every other byte kept; the new text must pass read_record before it is renamed over

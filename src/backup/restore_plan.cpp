@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -150,4 +153,45 @@ bool plan_restore(const Path& data_folder, const std::string& folder, RestorePla
         reason = error.what();
         return false;
     }
+}
+
+namespace {
+bool later(const UtcTime& a, const UtcTime& b) {
+    return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) >
+           std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);
+}
+} // namespace
+
+RestorePreview preview_restore(const RestorePlan& plan) {
+    RestorePreview preview{};
+    const BackupRecord& record = plan.record;
+    if (!record.hashed) return preview;
+    std::vector<RecordedFile> changed;
+    if (!plan.saves_missing) {
+        try {
+            changed = changed_files(record.saves, record);
+        } catch (const TreeError&) {
+            return preview;
+        }
+    }
+    preview.compared = true;
+    std::map<std::wstring, const RecordedFile*> now;
+    for (const RecordedFile& file : changed) now[comparable(file.path)] = &file;
+    std::set<std::wstring> recorded;
+    for (const RecordedFile& file : record.files) {
+        recorded.insert(comparable(file.path));
+        auto at = now.find(comparable(file.path));
+        if (at != now.end()) {
+            PreviewFile shown{file.path, at->second->written, file.written};
+            // Changed within the same second is newer: the player is warned rather than not.
+            (later(shown.in_backup, shown.now) ? preview.older_now : preview.newer_now)
+                .push_back(shown);
+        } else if (plan.saves_missing || !platform_file_exists(record.saves / file.path)) {
+            preview.only_in_backup.push_back({file.path, {}, file.written});
+        }
+    }
+    for (const RecordedFile& file : changed)
+        if (!recorded.count(comparable(file.path)))
+            preview.only_now.push_back({file.path, file.written, {}});
+    return preview;
 }

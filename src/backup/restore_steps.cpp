@@ -69,29 +69,6 @@ bool patiently(const Path& folder, const std::function<bool(std::error_code&)>& 
     }
 }
 
-// The old saves' files that the record lacks or holds otherwise, each as it was read now.
-std::vector<RecordedFile> changed_files(const Path& old, const BackupRecord& record) {
-    std::map<std::wstring, const RecordedFile*> recorded;
-    for (const RecordedFile& file : record.files) recorded[comparable(file.path)] = &file;
-    std::map<std::wstring, FoundFile> files;
-    Path odd;
-    if (!files_under(old, Path(), files, odd))
-        throw TreeError("cannot compare the old saves: a link or device", old / odd,
-                        std::make_error_code(std::errc::not_supported));
-    std::vector<RecordedFile> changed;
-    for (const auto& [key, found] : files) {
-        FileFacts facts;
-        std::error_code error;
-        if (!platform_read_file_facts(old / found.path, facts, error))
-            throw TreeError("cannot read file", old / found.path, error);
-        auto at = recorded.find(key);
-        if (at == recorded.end() || at->second->size != facts.size ||
-            at->second->hash != facts.hash)
-            changed.push_back({facts.size, found.path, facts.written, facts.hash});
-    }
-    return changed;
-}
-
 // Puts each changed file into the backup `folder` beside its place and renames it over, then
 // the record rewritten whole: at every moment the backup holds a whole file under each name.
 // False, logged, when the backup cannot take them all.
@@ -142,6 +119,28 @@ bool checked_at_its_place(const Path& folder, const std::string& name) {
 }
 
 } // namespace
+
+std::vector<RecordedFile> changed_files(const Path& old, const BackupRecord& record) {
+    std::map<std::wstring, const RecordedFile*> recorded;
+    for (const RecordedFile& file : record.files) recorded[comparable(file.path)] = &file;
+    std::map<std::wstring, FoundFile> files;
+    Path odd;
+    if (!files_under(old, Path(), files, odd))
+        throw TreeError("cannot compare the old saves: a link or device", old / odd,
+                        std::make_error_code(std::errc::not_supported));
+    std::vector<RecordedFile> changed;
+    for (const auto& [key, found] : files) {
+        FileFacts facts;
+        std::error_code error;
+        if (!platform_read_file_facts(old / found.path, facts, error))
+            throw TreeError("cannot read file", old / found.path, error);
+        auto at = recorded.find(key);
+        if (at == recorded.end() || at->second->size != facts.size ||
+            at->second->hash != facts.hash)
+            changed.push_back({facts.size, found.path, facts.written, facts.hash});
+    }
+    return changed;
+}
 
 void replace_patiently(const Path& file, const Path& beside, const std::string& text,
                        const char* what) {

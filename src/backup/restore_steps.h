@@ -9,6 +9,7 @@
 
 #include <string>
 #include <system_error>
+#include <vector>
 
 // The backup's copy before the swap, and the old saves after it, beside the saves folder.
 Path new_folder(const Path& saves);
@@ -30,6 +31,9 @@ bool holds_the_record(const Path& folder, const BackupRecord& record, OtherFiles
 // Whether any file lies under `folder`, in it or in a folder below.
 bool holds_a_file(const Path& folder);
 
+// The files under `folder` that the record lacks or holds otherwise (by size and hash), each
+// as it was read now; throws TreeError at a link or device, or a file that cannot be read.
+std::vector<RecordedFile> changed_files(const Path& folder, const BackupRecord& record);
 // Gives `file` the text whole (written beside, flushed, renamed over), patiently; throws
 // TreeError with `what` when it cannot.
 void replace_patiently(const Path& file, const Path& beside, const std::string& text,

@@ -204,6 +204,9 @@ struct RunningProgram {
 // the plug-in: listing and opening processes has no place in a game's module. False with the
 // system's error when they cannot be listed.
 bool platform_running_programs(std::vector<RunningProgram>& programs, std::error_code& error);
+// A time of the file system as the local time of this computer (its time zone and summer time
+// for that moment). Only in the restore program, beside the list of programs.
+LocalTime platform_local_time_of(const UtcTime& time);
 
 // The language of the Windows user interface, as a language identifier (0x0407: German,
 // Germany).

@@ -1,5 +1,6 @@
-// The operating-system seam's list of running programs, for the restore program alone: the
-// plug-in never links it, so that no game module imports a function that opens processes.
+// The operating-system seam's calls that the restore program alone makes, the list of running
+// programs and local times of files: the plug-in never links it, so that no game module imports
+// a function that opens processes.
 
 #include "platform/platform.h"
 
@@ -55,3 +56,16 @@ bool platform_running_programs(std::vector<RunningProgram>& programs, std::error
     return true;
 }
 
+LocalTime platform_local_time_of(const UtcTime& time) {
+    SYSTEMTIME utc{};
+    utc.wYear = static_cast<WORD>(time.year);
+    utc.wMonth = static_cast<WORD>(time.month);
+    utc.wDay = static_cast<WORD>(time.day);
+    utc.wHour = static_cast<WORD>(time.hour);
+    utc.wMinute = static_cast<WORD>(time.minute);
+    utc.wSecond = static_cast<WORD>(time.second);
+    SYSTEMTIME local{};
+    if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        return {time.year, time.month, time.day, time.hour, time.minute, time.second};
+    return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
+}

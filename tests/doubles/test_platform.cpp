@@ -74,6 +74,11 @@ void platform_sleep_ms(unsigned milliseconds) {
     t.hour = seconds / 3600 % 24;
 }
 
+// The test platform's computer keeps its clocks at UTC.
+LocalTime platform_local_time_of(const UtcTime& time) {
+    return {time.year, time.month, time.day, time.hour, time.minute, time.second};
+}
+
 bool platform_running_programs(std::vector<RunningProgram>& programs, std::error_code&) {
     programs.clear();
     for (const Path& program : test_platform.running_programs)
@@ -137,7 +142,6 @@ bool refused(const char* call, const Path& path, std::error_code& error) {
 }
 
 } // namespace
-
 
 namespace {
 

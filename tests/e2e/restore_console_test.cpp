@@ -101,8 +101,11 @@ TEST_F(RestoreConsole, ADroppedBackupFolderIsRestoredAfterTheQuestions) {
     EXPECT_TRUE(declined.waited);
     EXPECT_NE(declined.run.output.find("Backup " + first + " ("), std::string::npos)
         << declined.run.output;
-    EXPECT_NE(declined.run.output.find("Type yes and press Enter to restore: Nothing was changed."),
+    // The game saved since the backup: the question says how far back the restore goes.
+    EXPECT_NE(declined.run.output.find("Type yes and press Enter to restore (it goes back "),
               std::string::npos)
+        << declined.run.output;
+    EXPECT_NE(declined.run.output.find("): Nothing was changed."), std::string::npos)
         << declined.run.output;
     expect_nothing_changed();
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <windows.h>
 
 #include <algorithm>
@@ -91,8 +93,10 @@ TEST_F(RestoreProgram, PutsTheFirstBackupBackByteForByte) {
 TEST_F(RestoreProgram, ADoubleClickAsksWhichAndForYes) {
     ProgramRun declined = run(L"", "1\r\nno\r\n\r\n");
     EXPECT_EQ(declined.status, 1u);
-    EXPECT_NE(declined.output.find("Type yes and press Enter to restore, or lock, unlock, or label "
-                                   "and a text: Nothing was changed."),
+    EXPECT_NE(declined.output.find("Type yes and press Enter to restore (it goes back "),
+              std::string::npos)
+        << declined.output;
+    EXPECT_NE(declined.output.find(", or lock, unlock, or label and a text: Nothing was changed."),
               std::string::npos)
         << declined.output;
     EXPECT_EQ(tree_of(saves), saved);
@@ -207,6 +211,48 @@ TEST_F(RestoreProgram, ABackupNamedLikeACommandIsReachedAfterTwoDashes) {
     EXPECT_EQ(usage.status, 2u);
     ProgramRun done = run(L"-- lock --yes");
     EXPECT_EQ(done.status, 0u) << done.output;
+    EXPECT_EQ(tree_of(saves), at_start);
+}
+
+// Before it asks, the program says what the restore would change: each file newer or older
+// now than in the backup, only now, or only in the backup, in that order; and how far back a
+// restore goes when the saves there now are newer.
+TEST_F(RestoreProgram, APreviewSaysWhatTheRestoreChanges) {
+    ASSERT_EQ(run(wide(first) + L" --yes").status, 0u); // the saves as the backup holds them
+    ProgramRun same = run(wide(first) + L" --yes");
+    EXPECT_EQ(same.status, 0u) << same.output;
+    EXPECT_NE(
+        same.output.find("The saves there now are the same as this backup: nothing to restore.\n"),
+        std::string::npos)
+        << same.output;
+    size_t backups = backup_names().size();
+
+    write(saves / "profile.sav", std::string(5001, 'n')); // newer now
+    write(saves / "settings" / "options.cfg", "vsync=0"); // older now, below
+    fs::last_write_time(saves / "settings" / "options.cfg",
+                        fs::last_write_time(saves / "profile.sav") - std::chrono::hours(24 * 400));
+    write(saves / "new.sav", "only now");                // only now
+    fs::remove(saves / "slot 2" / "deep" / "photo.jpg"); // only in the backup
+    ProgramRun asked = run(wide(first), "no\r\n");
+    EXPECT_EQ(asked.status, 1u);
+    const std::string& out = asked.output;
+    size_t newer = out.find("  newer now: profile.sav (now ");
+    size_t older = out.find("  older now: settings\\options.cfg (now ");
+    size_t only_now = out.find("  only now: new.sav\n");
+    size_t only_backup = out.find("  only in the backup: slot 2\\deep\\photo.jpg\n");
+    EXPECT_NE(newer, std::string::npos) << out;
+    EXPECT_LT(newer, older) << out;
+    EXPECT_LT(older, only_now) << out;
+    EXPECT_LT(only_now, only_backup) << out;
+    EXPECT_NE(out.find(", in the backup "), std::string::npos) << out;
+    EXPECT_NE(out.find("The saves there now are newer than this backup.\n"), std::string::npos);
+    EXPECT_NE(out.find("Type yes and press Enter to restore (it goes back "), std::string::npos)
+        << out;
+    EXPECT_EQ(backup_names().size(), backups); // asked, and nothing changed
+
+    ProgramRun done = run(wide(first) + L" --yes");
+    EXPECT_EQ(done.status, 0u) << done.output;
+    EXPECT_NE(done.output.find("  only now: new.sav\n"), std::string::npos) << done.output;
     EXPECT_EQ(tree_of(saves), at_start);
 }
 

@@ -32,6 +32,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -58,6 +59,47 @@ std::string date_in_words(const LocalTime& t) {
     std::snprintf(text, sizeof text, "%s %d %s %d, %02d:%02d", weekdays[weekday], t.day,
                   months[t.month - 1], t.year, t.hour, t.minute);
     return text;
+}
+
+// Days since 1 March of year 0, for the distance between two local times.
+long days_of(const LocalTime& t) {
+    int year = t.month <= 2 ? t.year - 1 : t.year;
+    int month = t.month <= 2 ? t.month + 9 : t.month - 3;
+    return 365L * year + year / 4 - year / 100 + year / 400 + (153 * month + 2) / 5 + t.day;
+}
+
+// How far back a restore to a backup made at `made` goes: "12 days", "5 hours", "1 hour".
+std::string how_far_back(const LocalTime& made, const LocalTime& now) {
+    long minutes = (days_of(now) - days_of(made)) * 24 * 60 + (now.hour - made.hour) * 60 +
+                   (now.minute - made.minute);
+    if (minutes >= 24 * 60) {
+        long days = minutes / (24 * 60);
+        return std::to_string(days) + (days == 1 ? " day" : " days");
+    }
+    long hours = std::max(minutes / 60, 0L);
+    return hours < 1 ? "less than an hour"
+                     : std::to_string(hours) + (hours == 1 ? " hour" : " hours");
+}
+
+// The lines that say what a restore would change, at most `shown` of them; answers whether a
+// file is newer now than in the backup.
+bool show_preview(const RestorePreview& preview, size_t shown) {
+    std::vector<std::string> lines;
+    auto when = [](const UtcTime& time) { return date_in_words(platform_local_time_of(time)); };
+    auto path_of = [](const PreviewFile& file) { return utf8_text(file.path.native()); };
+    for (const PreviewFile& file : preview.newer_now)
+        lines.push_back("  newer now: " + path_of(file) + " (now " + when(file.now) +
+                        ", in the backup " + when(file.in_backup) + ")");
+    for (const PreviewFile& file : preview.older_now)
+        lines.push_back("  older now: " + path_of(file) + " (now " + when(file.now) +
+                        ", in the backup " + when(file.in_backup) + ")");
+    for (const PreviewFile& file : preview.only_now)
+        lines.push_back("  only now: " + path_of(file));
+    for (const PreviewFile& file : preview.only_in_backup)
+        lines.push_back("  only in the backup: " + path_of(file));
+    for (size_t i = 0; i < lines.size() && i < shown; ++i) say(lines[i] + "\n");
+    if (lines.size() > shown) say("  ... and " + std::to_string(lines.size() - shown) + " more\n");
+    return !preview.newer_now.empty();
 }
 
 std::string summary_of(const BackupRecord& record) {
@@ -245,14 +287,26 @@ int restore(const Path& data_folder, const std::string& name, bool yes, bool mar
         say("Nothing was changed.\n");
         return refused;
     }
+    RestorePreview preview = preview_restore(plan);
+    bool differs = !preview.newer_now.empty() || !preview.older_now.empty() ||
+                   !preview.only_now.empty() || !preview.only_in_backup.empty();
+    if (preview.compared && !differs) {
+        say("The saves there now are the same as this backup: nothing to restore.\n");
+        return done;
+    }
     say("Backup " + name + " (" + summary_of(plan.record) + ") goes back into " + saves +
         ".\nThe saves there now are first copied into a new backup; files that backup " + name +
         " does not hold leave the saves folder.\n");
+    bool newer = preview.compared && show_preview(preview, 20);
+    if (newer) say("The saves there now are newer than this backup.\n");
     if (!yes) {
-        std::string answer =
-            ask(marks ? "Type yes and press Enter to restore, or lock, unlock, or label and a "
-                        "text: "
-                      : "Type yes and press Enter to restore: ");
+        std::string back = newer ? " (it goes back " +
+                                       how_far_back(plan.record.made, platform_local_time()) +
+                                       ", to " + date_in_words(plan.record.made) + ")"
+                                 : "";
+        std::string answer = ask(marks ? "Type yes and press Enter to restore" + back +
+                                             ", or lock, unlock, or label and a text: "
+                                       : "Type yes and press Enter to restore" + back + ": ");
         std::string word = answer.substr(0, answer.find(' '));
         if (marks && mark_of(word) != Mark::none &&
             (mark_of(word) == Mark::label || word == answer)) {
