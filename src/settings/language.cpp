@@ -80,10 +80,7 @@ void load_language(const std::string& value) {
     }
     LanguageTexts texts;
     const ShippedLanguage* shipped = shipped_language(code);
-    if (shipped) {
-        std::vector<LanguageFileProblem> ignored; // the tests keep the shipped files whole
-        read_language_file(shipped->file, texts, ignored);
-    }
+    if (shipped) read_shipped_language(*shipped, texts);
     bool own = is_code(code) && read_players_file(code, texts);
     if (!shipped && !own) {
         log_message("language %s is not known: English is used", code.c_str());

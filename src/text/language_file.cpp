@@ -127,3 +127,11 @@ const ShippedLanguage* shipped_language(std::string_view code) {
         if (code == shipped_languages[i].code) return &shipped_languages[i];
     return nullptr;
 }
+
+void read_shipped_language(const ShippedLanguage& language, LanguageTexts& texts) {
+    const char* next = language.texts;
+    for (std::string& text : texts.text) {
+        text = next;
+        next += text.size() + 1;
+    }
+}

@@ -1,8 +1,8 @@
 #pragma once
-// Language files: the shipped translations (src/text/languages/<code>.txt, compiled in) and a
-// player's lang\<code>.txt in the data folder, in one format. UTF-8, one "key = text" a line
-// (the keys of the text table), ";" starting a comment line, blank lines ignored; a byte order
-// mark at the start, and CR LF, LF or CR line ends, are all taken.
+// Language files: the shipped translations (src/text/languages/<code>.txt, compiled in as their
+// texts alone) and a player's lang\<code>.txt in the data folder, in one format. UTF-8, one
+// "key = text" a line (the keys of the text table), ";" starting a comment line, blank lines
+// ignored; a byte order mark at the start, and CR LF, LF or CR line ends, are all taken.
 
 #include "text/texts.h"
 
@@ -31,14 +31,18 @@ void read_language_file(std::string_view bytes, LanguageTexts& texts,
 // ones and hardly any in the others, as letters have them in UTF-16 without a mark.
 bool is_utf16(std::string_view bytes);
 
-// The translations compiled into the plug-in, as the files' bytes: the languages the package
-// ships besides English, each a line of the language table (language_table.h), in its order.
-// The list that tests and the demo go through.
+// The translations compiled into the plug-in: the languages the package ships besides English,
+// each a line of the language table (language_table.h), in its order, with the texts of its
+// src/text/languages/<code>.txt as read_language_file reads them, but without keys or comments
+// (the build checks that the file gives each key once). The list that tests and the demo go
+// through.
 struct ShippedLanguage {
-    const char* code; // "de", "pt-br"
-    const char* file;
+    const char* code;  // "de", "pt-br"
+    const char* texts; // every text of the table, in TextId order, each ended by a '\0'
 };
 extern const ShippedLanguage shipped_languages[];
 extern const size_t shipped_language_count;
 // The shipped language of that code; null for English and for a code without one.
 const ShippedLanguage* shipped_language(std::string_view code);
+// Puts every text of `language` into `texts`.
+void read_shipped_language(const ShippedLanguage& language, LanguageTexts& texts);

@@ -126,23 +126,30 @@ size_t characters(const std::string& utf8) {
 
 // Every shipped translation gives every text of the table and nothing else, with the English
 // placeholders, in one clean file, and no text longer than its room (as written, placeholders
-// and all); English too.
+// and all); English too. What the plug-in holds of a file is its texts as the reader of language
+// files gives them, byte for byte.
 TEST(LanguageFile, EveryShippedLanguageIsWhole) {
     for (size_t id = 0; id < text_count; ++id)
         EXPECT_LE(characters(text_table[id].english), text_table[id].room) << text_table[id].key;
     std::vector<std::string> codes;
     for (size_t i = 0; i < shipped_language_count; ++i) {
         const ShippedLanguage& language = shipped_languages[i];
-        SCOPED_TRACE(language.code);
+        const std::string name = std::string("src/text/languages/") + language.code + ".txt";
+        SCOPED_TRACE(name);
         codes.push_back(language.code);
+        std::string bytes = file_text(to_path(fs::path(TEST_SOURCE_DIR) / ".." / name));
+        ASSERT_NE(bytes, "");
         LanguageTexts texts;
         std::vector<LanguageFileProblem> problems;
-        read_language_file(language.file, texts, problems);
+        read_language_file(bytes, texts, problems);
         for (const LanguageFileProblem& problem : problems)
             ADD_FAILURE() << "line " << problem.line << ": " << problem.what;
+        LanguageTexts compiled_in;
+        read_shipped_language(language, compiled_in);
         for (size_t id = 0; id < text_count; ++id) {
             EXPECT_FALSE(texts.text[id].empty()) << "lacks " << text_table[id].key;
             EXPECT_LE(characters(texts.text[id]), text_table[id].room) << text_table[id].key;
+            EXPECT_EQ(compiled_in.text[id], texts.text[id]) << text_table[id].key;
         }
     }
     // English has no file; every other line of the table has its own, in the table's order.
