@@ -13,7 +13,6 @@
 #include <exception>
 #include <map>
 #include <set>
-#include <tuple>
 
 namespace {
 
@@ -155,13 +154,6 @@ bool plan_restore(const Path& data_folder, const std::string& folder, RestorePla
     }
 }
 
-namespace {
-bool later(const UtcTime& a, const UtcTime& b) {
-    return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) >
-           std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);
-}
-} // namespace
-
 RestorePreview preview_restore(const RestorePlan& plan) {
     RestorePreview preview{};
     const BackupRecord& record = plan.record;
@@ -184,8 +176,7 @@ RestorePreview preview_restore(const RestorePlan& plan) {
         if (at != now.end()) {
             PreviewFile shown{file.path, at->second->written, file.written};
             // Changed within the same second is newer: the player is warned rather than not.
-            (later(shown.in_backup, shown.now) ? preview.older_now : preview.newer_now)
-                .push_back(shown);
+            (shown.in_backup > shown.now ? preview.older_now : preview.newer_now).push_back(shown);
         } else if (plan.saves_missing || !platform_file_exists(record.saves / file.path)) {
             preview.only_in_backup.push_back({file.path, {}, file.written});
         }

@@ -138,7 +138,6 @@ struct PageState {
     char status[128];                 // the status as last handed over
     // The choices' option texts, which VISE Menu keeps pointers to, by item.
     const char* options[page_item_capacity][page_option_capacity];
-    char opacities[std::size(opacity_values)][8]; // "100%", ...
     uint64_t next_check;
     uint64_t next_add;
     int misses; // looks in a row that found no VISE Menu while the page was there
@@ -182,7 +181,7 @@ int32_t item_value(const Row& row) {
         return settings.keep_backups;
     case RowKind::choice:
         return id == page_language  ? language_choices.current
-               : id == page_colours ? (settings.colours == colours_colour_blind ? 1 : 0)
+               : id == page_colours ? settings.colours
                                     : std::max(0, opacity_choice_of(settings.opacity));
     default:
         return 0;
@@ -203,8 +202,8 @@ bool apply_setting(const Row& row, int32_t value) {
         choose_language(value, false); // the page's texts stay as they are until the next start
         return true;
     case page_colours:
-        if (value < 0 || value > 1) return false;
-        set_colours_setting(value == 1 ? colours_colour_blind : colours_standard);
+        if (value < 0 || value >= static_cast<int32_t>(std::size(colour_set_options))) return false;
+        set_colours_setting(static_cast<ColourSet>(value));
         return true;
     case page_opacity:
         if (value < 0 || value >= static_cast<int32_t>(std::size(opacity_values))) return false;
@@ -269,16 +268,12 @@ int32_t choice_options(int item, const Row& row) {
                 options[i] = language_choices.choices[i].name;
             return language_choices.count;
         case page_colours:
-            options[0] = text(TextId::option_standard);
-            options[1] = text(TextId::option_colour_blind);
-            return 2;
+            for (size_t i = 0; i < std::size(colour_set_options); ++i)
+                options[i] = text(colour_set_options[i]);
+            return static_cast<int32_t>(std::size(colour_set_options));
         default:
-            for (size_t i = 0; i < std::size(opacity_values); ++i) {
-                std::snprintf(s_state.opacities[i], sizeof s_state.opacities[i], "%d%%",
-                              opacity_values[i]);
-                options[i] = s_state.opacities[i];
-            }
-            return static_cast<int32_t>(std::size(opacity_values));
+            std::copy(std::begin(opacity_names), std::end(opacity_names), options);
+            return static_cast<int32_t>(std::size(opacity_names));
         }
     }
     if (row.kind == RowKind::level) {

@@ -78,8 +78,8 @@ bool choose(int row, int step) {
         return true;
     }
     case settings_colours:
-        set_colours_setting(settings.colours == colours_standard ? colours_colour_blind
-                                                                 : colours_standard);
+        set_colours_setting(static_cast<ColourSet>(
+            wrapped(settings.colours, step, static_cast<int>(std::size(colour_set_options)))));
         return true;
     case settings_opacity: {
         int next = wrapped(opacity_choice_of(settings.opacity), step,
@@ -137,12 +137,10 @@ RowText settings_value_text(const Row& row) {
         copy_key(value, settings.show_key);
         break;
     case settings_colours:
-        copy_text(value.text,
-                  text(settings.colours == colours_colour_blind ? TextId::option_colour_blind
-                                                                : TextId::option_standard));
+        copy_text(value.text, text(colour_set_options[settings.colours]));
         break;
     case settings_opacity:
-        std::snprintf(value.text, sizeof value.text, "%d%%", settings.opacity);
+        copy_text(value.text, opacity_names[std::max(0, opacity_choice_of(settings.opacity))]);
         break;
     default:
         break;

@@ -5,6 +5,7 @@
 // No Windows type crosses this header; handles are plain pointers.
 
 #include "platform/path.h"
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 
@@ -63,7 +64,7 @@ bool parse_content_hash(std::string_view text, ContentHash& hash);
 // A moment in UTC, to the second.
 struct UtcTime {
     int year, month, day, hour, minute, second;
-    friend bool operator==(const UtcTime&, const UtcTime&) = default;
+    friend auto operator<=>(const UtcTime&, const UtcTime&) = default; // in the fields' order
 };
 
 // What one read of a file found: its size, its content's hash, its last-write time.

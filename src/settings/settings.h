@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 
@@ -89,8 +90,14 @@ constexpr const char* meter_position_names[] = {"top left", "top center", "top r
 constexpr const char* meter_size_names[] = {"small", "medium", "large", "huge"};
 constexpr const char* off_on_names[] = {"off", "on"};
 constexpr const char* colour_set_names[] = {"standard", "colour-blind"};
+// The colours as both menus show them, by ColourSet.
+constexpr TextId colour_set_options[] = {TextId::option_standard, TextId::option_colour_blind};
+static_assert(std::size(colour_set_options) == std::size(colour_set_names));
 // The meters' opacities the menus offer, in percent, in their order.
 constexpr int32_t opacity_values[] = {100, 80, 60, 40};
+// The same as both menus show them.
+constexpr const char* opacity_names[] = {"100%", "80%", "60%", "40%"};
+static_assert(std::size(opacity_names) == std::size(opacity_values));
 // At most this many display settings, each of at most this many options: what the menus keep
 // room for.
 constexpr size_t display_setting_capacity = 12;
