@@ -48,6 +48,13 @@ inline std::string row_value(const std::vector<HostCall>& drawing, int row) {
     return "";
 }
 
+// A game of the menu's tests: Varleck.ini with `lines`, and no backup to make.
+inline ScenarioOptions with_ini(const std::string& lines) {
+    ScenarioOptions options;
+    options.ini = "[Varleck]\r\nbackup=0\r\n" + lines;
+    return options;
+}
+
 // Moves the open menu's selection to `row` with fresh presses of Down, as a player would.
 inline void select_row(Scenario& game, MenuRow row) {
     // More presses than the menu has rows: one lap at most.

@@ -11,12 +11,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-ScenarioOptions with_ini(const std::string& lines) {
-    ScenarioOptions options;
-    options.ini = "[Varleck]\r\nbackup=0\r\n" + lines;
-    return options;
-}
-
 int block_calls(const Scenario& game) {
     return count_calls(game.last_frame_calls(), HostCallKind::block_game_input);
 }

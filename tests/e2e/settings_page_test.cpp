@@ -17,12 +17,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-ScenarioOptions with_ini(const std::string& lines) {
-    ScenarioOptions options;
-    options.ini = "[Varleck]\r\nbackup=0\r\n" + lines;
-    return options;
-}
-
 Names texts(const std::vector<HostCall>& drawing) {
     Names found;
     for (const HostCall& call : drawing)
