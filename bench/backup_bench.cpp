@@ -51,6 +51,14 @@ BOOL WINAPI timed_flush(HANDLE file) {
     return flushed;
 }
 
+// The bytes written through the seam's table of calls.
+unsigned long long s_written_bytes = 0;
+BOOL WINAPI counted_write(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                          LPOVERLAPPED overlapped) {
+    s_written_bytes += size;
+    return WriteFile(file, data, size, written, overlapped);
+}
+
 // Every file under `folder` changed at its size: a restore over it finds every one new.
 void touch_every_file(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -91,6 +99,7 @@ BackupFigures measure_backups(const fs::path& tree, const fs::path& scratch) {
     BackupFigures figures;
     Win32Calls calls = win32_calls;
     calls.flush_file_buffers = timed_flush;
+    calls.write_file = counted_write;
     use_win32_calls(calls);
     // Interleaved, each first in turn: neither gets a warmer cache or a busier disk.
     std::vector<double> backups, copies, record_flushes;
@@ -126,6 +135,32 @@ BackupFigures measure_backups(const fs::path& tree, const fs::path& scratch) {
     double begin = now_ms();
     prune_backups(to_path(backups_folder), 1, newest);
     figures.prune_ms = now_ms() - begin;
+
+    // Backups when nothing changed: after the first and one to link to, each links every save
+    // to the one before.
+    data_folder_for(scratch, tree);
+    for (int made = 0; made < 2; ++made)
+        if (!backup_saves(newest)) std::fprintf(stderr, "bench: the backup failed\n");
+    std::vector<double> unchanged, unchanged_copies;
+    std::vector<unsigned long long> written;
+    for (int run = 0; run < figures.runs; ++run) {
+        for (int turn = 0; turn < 2; ++turn) {
+            begin = now_ms();
+            if ((run + turn) % 2 == 0) {
+                s_written_bytes = 0;
+                if (!backup_saves(newest)) std::fprintf(stderr, "bench: the backup failed\n");
+                unchanged.push_back(now_ms() - begin);
+                written.push_back(s_written_bytes);
+            } else {
+                copy_with_copyfile(tree, scratch / "copy");
+                unchanged_copies.push_back(now_ms() - begin);
+                fs::remove_all(scratch / "copy");
+            }
+        }
+    }
+    figures.unchanged_ms = median(unchanged);
+    figures.unchanged_copyfile_ms = median(unchanged_copies);
+    figures.unchanged_written_bytes = *std::max_element(written.begin(), written.end());
 
     // Restores of the tree over saves in which every file differs from the backup, interleaved
     // with CopyFileW walks of the tree. The record names this program as the game, which runs:

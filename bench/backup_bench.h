@@ -9,6 +9,12 @@ struct BackupFigures {
     double backup_flush_ms = 0; // of which the record's flush
     double copyfile_ms = 0;     // median of as many CopyFileW walks, interleaved with the backups
     double prune_ms = 0;        // keep backups=1 over twelve backups: ten removed
+    // A backup when nothing changed since the last one, which links every save to it (each
+    // proven unchanged by reading and hashing it): median of as many runs, interleaved with
+    // CopyFileW walks like the above; and the bytes it wrote, which are its record's alone.
+    double unchanged_ms = 0;
+    double unchanged_copyfile_ms = 0;
+    unsigned long long unchanged_written_bytes = 0;
     // restore.exe's work over saves whose every file differs from the backup (the backup of
     // now, the copy beside, the swap, the check of the old saves) without its flushes: median of
     // 5 runs, and of as many CopyFileW walks interleaved with them; its flushes on their own.

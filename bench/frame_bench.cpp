@@ -309,6 +309,13 @@ int main(int argc, char** argv) {
                     backup, copies.backup_flush_ms, cp, copyfile,
                     copyfile > 0 ? backup / copyfile : 0, copies.runs);
         std::printf("pruning of 10 old backups %.0f ms\n", copies.prune_ms);
+        std::printf(
+            "backup with nothing changed %.0f ms, writing %llu bytes, CopyFileW %.0f ms "
+            "(unchanged / CopyFileW = %.2f, medians of %d interleaved runs)\n",
+            copies.unchanged_ms, copies.unchanged_written_bytes, copies.unchanged_copyfile_ms,
+            copies.unchanged_copyfile_ms > 0 ? copies.unchanged_ms / copies.unchanged_copyfile_ms
+                                             : 0,
+            copies.runs);
         std::printf("restore %.0f ms and its flushes %.0f ms besides, CopyFileW %.0f ms (restore / "
                     "CopyFileW = %.2f, medians of 5 interleaved runs)\n",
                     copies.restore_ms, copies.restore_flush_ms, copies.restore_copyfile_ms,
@@ -343,6 +350,9 @@ int main(int argc, char** argv) {
                  << ",\n  \"startup_ms\": " << start << ",\n  \"backup_ms\": " << backup
                  << ",\n  \"cp_ms\": " << cp << ",\n  \"copyfile_ms\": " << copyfile
                  << ",\n  \"prune_ms\": " << copies.prune_ms
+                 << ",\n  \"unchanged_ms\": " << copies.unchanged_ms
+                 << ",\n  \"unchanged_copyfile_ms\": " << copies.unchanged_copyfile_ms
+                 << ",\n  \"unchanged_written_bytes\": " << copies.unchanged_written_bytes
                  << ",\n  \"backup_flush_ms\": " << copies.backup_flush_ms
                  << ",\n  \"restore_ms\": " << copies.restore_ms
                  << ",\n  \"restore_copyfile_ms\": " << copies.restore_copyfile_ms

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <vector>
 
 namespace {
@@ -58,11 +59,63 @@ void walk(const Path& saves, const Path& relative, int depth, SavesTree& tree) {
     }
 }
 
-// Every folder made, every file copied whole with one read that hashes it, an existing file an
-// error; `files` gets what each copy read. A file that a cloud client keeps off the device is
-// named as such when it cannot be copied: the player must make it available.
+// The files of the backup that unchanged saves are linked to: the newest complete one with
+// hashes, the first excepted, whose saves the first change must never share with another
+// backup. Its files by their comparable paths.
+struct LinkSource {
+    Path saves;
+    std::map<std::wstring, const RecordedFile*> files;
+    bool refusal_said = false;   // the first link refused is logged, and no other
+    bool volume_refuses = false; // the file system or volume takes no links: copy the rest
+};
+
+// What `found` offers to link to; null when none is fit.
+const FoundBackup* newest_to_link_to(const std::vector<FoundBackup>& found) {
+    const FoundBackup* first = first_backup(found);
+    const FoundBackup* newest = nullptr;
+    for (const FoundBackup& backup : found)
+        if (&backup != first && backup.readable && backup.record.complete && backup.record.hashed &&
+            !backup.record.first && !backup.partial && (!newest || made_before(*newest, backup)))
+            newest = &backup;
+    return newest;
+}
+
+// Makes `target` a hard link of the same file in the source when the save is unchanged since
+// that backup: the same size, last-write time and hash, read now, and the file there still at
+// its record's size and time. `facts` gets what was read. False when the save must be copied.
+bool link_unchanged(const Path& from, const Path& target, const Path& relative, LinkSource& source,
+                    FileFacts& facts, LinkedFiles& linked) {
+    auto recorded = source.files.find(comparable(relative));
+    if (source.volume_refuses || recorded == source.files.end()) return false;
+    const RecordedFile& file = *recorded->second;
+    Path existing = source.saves / relative;
+    FileEntryFacts there;
+    std::error_code error;
+    if (!platform_file_entry(existing, there, error) || there.size != file.size ||
+        there.written != file.written || !platform_read_file_facts(from, facts, error) ||
+        facts.size != file.size || facts.written != file.written || facts.hash != file.hash)
+        return false;
+    if (platform_create_hard_link(target, existing, error)) {
+        linked.files += 1;
+        linked.bytes += facts.size;
+        return true;
+    }
+    if (!source.refusal_said) {
+        source.refusal_said = true;
+        log_message("backup: cannot link unchanged files, copied instead (%s) [%s]",
+                    platform_error_text(error).c_str(), utf8_text(target.native()).c_str());
+    }
+    // 1142: this file has as many names as the volume allows; the next may have fewer.
+    source.volume_refuses = error.value() != 1142;
+    return false;
+}
+
+// Every folder made, every file copied whole with one read that hashes it (or, unchanged since
+// the source, linked to it), an existing file an error; `files` gets what each copy read. A
+// file that a cloud client keeps off the device is named as such when it cannot be copied: the
+// player must make it available.
 void copy_tree(const Path& saves, const SavesTree& tree, const Path& to, bool flush,
-               std::vector<RecordedFile>& files) {
+               LinkSource* source, std::vector<RecordedFile>& files, LinkedFiles& linked) {
     std::error_code error;
     if (!platform_create_folders(to, error)) throw TreeError("cannot create folder", to, error);
     for (const Path& folder : tree.folders)
@@ -71,6 +124,10 @@ void copy_tree(const Path& saves, const SavesTree& tree, const Path& to, bool fl
     for (const SavesTree::File& file : tree.files) {
         Path from = saves / file.path, target = to / file.path;
         FileFacts facts;
+        if (source && link_unchanged(from, target, file.path, *source, facts, linked)) {
+            files.push_back({facts.size, file.path, facts.written, facts.hash});
+            continue;
+        }
         if (!platform_copy_file_hashed(from, target, flush, facts, error))
             throw TreeError(file.only_in_the_cloud
                                 ? "cannot copy file, which is only in the cloud: make it "
@@ -105,9 +162,9 @@ bool sizes_match(const Path& saves, std::vector<RecordedFile>& files) {
 // regular file at the same size. Otherwise the record says why, and an error of the file
 // system gets its "backup: " line in the log.
 bool copy_and_check(const Path& saves, const SavesTree& tree, const Path& destination, bool flush,
-                    BackupRecord& record) {
+                    LinkSource* source, BackupRecord& record, LinkedFiles& linked) {
     try {
-        copy_tree(saves, tree, destination, flush, record.files);
+        copy_tree(saves, tree, destination, flush, source, record.files, linked);
         if (!sizes_match(saves, record.files)) {
             record.reason = "a file changed while it was copied";
             return false;
@@ -169,7 +226,8 @@ std::string free_folder_name(const Path& backups, const std::string& name) {
     }
 }
 
-bool make_backup(const Path& backups, const Path& saves, BackupRecord& record, bool flush) {
+bool make_backup(const Path& backups, const Path& saves, BackupRecord& record, bool flush,
+                 LinkedFiles* linked) {
     record.saves = saves;
     record.files.clear();
     record.complete = false;
@@ -196,7 +254,20 @@ bool make_backup(const Path& backups, const Path& saves, BackupRecord& record, b
     // The program that runs is the game, unless the caller names it (the restore program does).
     if (record.game.empty()) platform_executable_path(record.game);
     Path copy = folder / backup_saves_folder_name;
-    record.complete = copy_and_check(saves, tree, copy, flush, record);
+    // A copy that is flushed (the restore's, before it removes the saves) is whole on the disk
+    // only with its own bytes: the file of a link, written by another backup, could not be
+    // flushed without opening that backup for writing.
+    LinkSource source;
+    const FoundBackup* newest = flush ? nullptr : newest_to_link_to(found);
+    if (newest) {
+        source.saves = newest->folder / backup_saves_folder_name;
+        for (const RecordedFile& file : newest->record.files)
+            source.files[comparable(file.path)] = &file;
+    }
+    LinkedFiles links;
+    record.complete =
+        copy_and_check(saves, tree, copy, flush, newest ? &source : nullptr, record, links);
+    if (linked) *linked = record.complete ? links : LinkedFiles{};
     if (!record.complete) {
         // A failed attempt keeps its record only: its part of a copy would keep a full disk full.
         uint64_t bytes = 0;
@@ -236,13 +307,15 @@ bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary,
         record.label = marks.label;
         record.locked = marks.locked;
         Path backups = backups_folder(data_folder);
-        bool made = make_backup(backups, saves, record, false);
+        LinkedFiles linked;
+        bool made = make_backup(backups, saves, record, false, &linked);
         name = record.name;
         if (!made) return false;
         prune_backups(backups, settings.keep_backups, name);
         if (summary) {
-            summary->files = static_cast<int>(record.files.size());
-            summary->bytes = recorded_bytes(record);
+            summary->files = static_cast<int>(record.files.size()) - linked.files;
+            summary->bytes = recorded_bytes(record) - linked.bytes;
+            summary->linked = linked;
             summary->all = total_of_backups(backups);
         }
         return true;

@@ -7,10 +7,18 @@
 #include <cstdint>
 #include <string>
 
-// What a backup that passed its check holds, and all complete backups with it.
+// The saves that a backup made hard links of, unchanged since the backup before.
+struct LinkedFiles {
+    int files = 0;
+    uint64_t bytes = 0;
+};
+
+// What a backup that passed its check copied and linked, and what all complete backups hold
+// with it.
 struct BackupSummary {
-    int files;
+    int files; // copied
     uint64_t bytes;
+    LinkedFiles linked;
     BackupTotals all;
 };
 
@@ -25,12 +33,18 @@ std::string free_folder_name(const Path& backups, const std::string& name);
 // record backups\NAME\backup.txt is written last and flushed, then the mark removed. The record
 // gets the next number, and "first" when it is for a change (no note) and no backup is there to
 // be the first (the oldest complete one of a version that marked none gets the mark instead). A
-// failed attempt keeps only its record, which says why. The record comes with its name, made,
+// failed attempt keeps only its record, which says why. Unless `flush` is set, a save whose
+// size, last-write time and hash are those of the same file in the newest complete backup with
+// hashes but the first (which still has its record's size and time) is made a hard link of that
+// file instead of a copy, and `linked` (when given) says how many and how much; a link that is
+// refused (FAT32, exFAT, a share, another volume, the volume's limit of links) makes a copy, and
+// the first refusal gets a "backup: " line in the log. The record comes with its name, made,
 // story and note, and the game when the caller knows it (else the program that runs); the rest
 // is filled here. False when there is no usable copy, with record.reason set once the copy
 // began; the log has a "backup: " line for what the file system refused. Throws TreeError when
 // the saves cannot be listed, or the backup's folder or its mark cannot be made.
-bool make_backup(const Path& backups, const Path& saves, BackupRecord& record, bool flush);
+bool make_backup(const Path& backups, const Path& saves, BackupRecord& record, bool flush,
+                 LinkedFiles* linked = nullptr);
 
 // Copies the saves folder into backups\NAME\saves under the data folder, NAME being the local
 // date and time, checks that every file has a copy of the same size, and writes the record

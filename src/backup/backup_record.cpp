@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -160,12 +162,42 @@ const FoundBackup* first_backup(const std::vector<FoundBackup>& backups) {
     return marked ? marked : oldest;
 }
 
+namespace {
+
+std::optional<FileIdentity> identity_of(const Path& file) {
+    FileIdentity identity;
+    std::error_code error;
+    if (!platform_file_identity(file, identity, error)) return std::nullopt;
+    return identity;
+}
+
+} // namespace
+
 BackupTotals total_of_backups(const Path& backups) {
     BackupTotals totals{};
+    // Files of several backups with one path, size and hash may be one file under several
+    // names, hard links of an unchanged save: such a file counts once, told by its identity.
+    struct Copy {
+        Path file;
+        std::optional<FileIdentity> identity;
+    };
+    std::map<std::tuple<std::wstring, uint64_t, uint64_t, uint64_t>, std::vector<Copy>> seen;
     for (const FoundBackup& backup : found_backups(backups)) {
         if (!backup.readable || !backup.record.complete || backup.partial) continue;
         ++totals.count;
-        totals.bytes += recorded_bytes(backup.record);
+        for (const RecordedFile& file : backup.record.files) {
+            std::vector<Copy>& copies =
+                seen[{comparable(file.path), file.size, file.hash.high, file.hash.low}];
+            Copy here{backup.folder / backup_saves_folder_name / file.path, std::nullopt};
+            bool shared = false;
+            if (backup.record.hashed && !copies.empty() && (here.identity = identity_of(here.file)))
+                for (Copy& copy : copies) {
+                    if (!copy.identity) copy.identity = identity_of(copy.file);
+                    shared = shared || copy.identity == here.identity;
+                }
+            if (!shared) totals.bytes += file.size;
+            copies.push_back(std::move(here));
+        }
     }
     return totals;
 }

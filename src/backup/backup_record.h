@@ -89,8 +89,8 @@ bool is_backup_name(std::wstring_view name);
 constexpr size_t record_limit = 16 << 20;
 
 // What the complete backups under `backups` hold, from their records: how many, and their
-// bytes together. Folders without a sound record, or with one that is not complete, do not
-// count.
+// bytes together, a file that hard links give several backups counted once. Folders without a
+// sound record, or with one that is not complete, do not count.
 struct BackupTotals {
     int count;
     uint64_t bytes;

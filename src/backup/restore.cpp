@@ -22,6 +22,30 @@ namespace {
 
 void (*s_say)(const std::string& line) = nullptr;
 
+// The other backups beside `backup` whose copy of the save at `relative` is the same file, a
+// hard link of an unchanged save: what changed in one changed in them. "backups\A and
+// backups\B", or empty.
+std::string backups_sharing(const Path& backup, const Path& relative) {
+    Path file = backup / backup_saves_folder_name / relative;
+    FileEntryFacts facts;
+    FileIdentity identity, other;
+    std::error_code error;
+    if (!platform_file_entry(file, facts, error) || facts.names <= 1 ||
+        !platform_file_identity(file, identity, error))
+        return {};
+    std::vector<std::string> names;
+    for (const FoundBackup& found : found_backups(backup.parent_path()))
+        if (found.folder_name != utf8_text(backup.filename().native()) &&
+            platform_file_identity(found.folder / backup_saves_folder_name / relative, other,
+                                   error) &&
+            other == identity)
+            names.push_back("backups\\" + found.folder_name);
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return list;
+}
+
 // The backup's files into `to`, by its record: nothing that the record does not name, each
 // read once, checked against its record as it is copied and flushed to the disk. False with
 // the refusal at a file that is not what the record says.
@@ -42,6 +66,9 @@ bool copy_recorded_files(const RestorePlan& plan, const Path& to, std::string& r
         if (facts.size != file.size || (plan.record.hashed && facts.hash != file.hash)) {
             refusal = "backups\\" + plan.folder + "\\saves\\" + text_of(file.path) +
                       " has changed since it was backed up";
+            std::string sharing = backups_sharing(plan.backup, file.path);
+            if (!sharing.empty())
+                refusal += ", and so has the same file in " + sharing + ", which share it";
             return false;
         }
     }

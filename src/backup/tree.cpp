@@ -37,9 +37,11 @@ bool remove_tree(const Path& folder, uint64_t& bytes, std::error_code& error) {
         } else if (entry.is_folder) {
             removed = remove_tree(entry.path, bytes, error);
         } else {
-            uint64_t size = 0;
+            // A file that another backup shares by a hard link keeps its bytes there.
+            FileEntryFacts facts;
             std::error_code ignored;
-            if (platform_file_size(entry.path, size, ignored)) bytes += size;
+            if (platform_file_entry(entry.path, facts, ignored) && facts.names <= 1)
+                bytes += facts.size;
             removed = platform_remove_file(entry.path, error);
         }
         if (!removed) return false;

@@ -19,9 +19,9 @@ struct TreeError : std::runtime_error {
 // The entries of a folder; throws TreeError when it cannot be listed.
 std::vector<FolderEntry> entries_of(const Path& folder);
 
-// Removes `folder` and everything in it, links as links, never what they lead to; adds the
-// sizes of the files removed to `bytes`. False, with the error, at the first thing that cannot
-// be removed.
+// Removes `folder` and everything in it, links as links, never what they lead to; adds to
+// `bytes` what the removal frees: the sizes of the files removed that had no other name. False,
+// with the error, at the first thing that cannot be removed.
 bool remove_tree(const Path& folder, uint64_t& bytes, std::error_code& error);
 
 // Whether the volume of `folder` (or of the nearest folder above it that exists) has room for

@@ -106,8 +106,13 @@ bool back_up(std::string& name, const BackupMarks& marks) {
     log_message("saves folder: %s", utf8_text(saves_folder.native()).c_str());
     log_message("saves copied to backups\\%s", name.c_str());
     // How much this backup and all of them take, for a player who wonders where the disk went.
-    log_message("copied %d file%s, %s MB; %d backup%s %s %s MB", summary.files,
-                summary.files == 1 ? "" : "s", megabytes_text(summary.bytes).text,
+    std::string linked;
+    if (summary.linked.files > 0)
+        linked = std::string("; linked ") + std::to_string(summary.linked.files) +
+                 " unchanged file" + (summary.linked.files == 1 ? "" : "s") + ", " +
+                 megabytes_text(summary.linked.bytes).text + " MB";
+    log_message("copied %d file%s, %s MB%s; %d backup%s %s %s MB", summary.files,
+                summary.files == 1 ? "" : "s", megabytes_text(summary.bytes).text, linked.c_str(),
                 summary.all.count, summary.all.count == 1 ? "" : "s",
                 summary.all.count == 1 ? "holds" : "hold", megabytes_text(summary.all.bytes).text);
     return true;

@@ -89,6 +89,20 @@ bool platform_copy_file_hashed(const Path& from, const Path& to, bool flush, Fil
 // hashed copy gives them.
 bool platform_read_file_facts(const Path& file, FileFacts& facts, std::error_code& error);
 
+// What a file's own entry says, without reading its content: its size, its last-write time and
+// how many names it has (more than one where hard links share it). Links are followed.
+struct FileEntryFacts {
+    uint64_t size = 0;
+    UtcTime written{};
+    uint32_t names = 1;
+};
+bool platform_file_entry(const Path& file, FileEntryFacts& facts, std::error_code& error);
+// Gives the file `existing` the new name `link` (a hard link: one file, and its content on the
+// disk once), never replacing what is there. False with the system's error: 1 where the file
+// system has no such links (FAT32, exFAT, many shares), 5 where it refuses them, 17 across
+// volumes, 1142 where the file has as many names as the volume allows.
+bool platform_create_hard_link(const Path& link, const Path& existing, std::error_code& error);
+
 // Who a file or folder is, whatever path names it: the volume's serial number and the file's
 // id on it (the 64-bit file index, or the 128-bit id where the volume gives one, as ReFS
 // does). Links are followed. Compare folders so, never by their paths' text.

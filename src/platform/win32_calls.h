@@ -1,10 +1,10 @@
 #pragma once
-// The Windows functions through which the seam opens, copies, writes, flushes, identifies,
-// lists, marks, moves and removes files, asks for free space, names errors and finds modules,
-// as one table. The DLL keeps Windows' own. The seam's tests (tests/platform) put stand-ins in
-// their place to make Windows answer as it does where Wine does not: a sharing violation, a
-// full disk, a stale listing, an empty folder that lists as an error, a volume with 128-bit
-// file ids, a read-only folder, a message in another language. The restore program's kill
+// The Windows functions through which the seam opens, copies, links, writes, flushes,
+// identifies, lists, marks, moves and removes files, asks for free space, names errors and finds
+// modules, as one table. The DLL keeps Windows' own. The seam's tests (tests/platform) put
+// stand-ins in their place to make Windows answer as it does where Wine does not: a sharing
+// violation, a full disk, a stale listing, an empty folder that lists as an error, a volume with
+// 128-bit file ids, a read-only folder, a message in another language. The restore program's kill
 // switch counts the calls that change the disk through it. Only win32*.cpp, those tests and
 // the restore program include this header.
 
@@ -21,6 +21,7 @@
 struct Win32Calls {
     decltype(&CreateFileW) create_file = CreateFileW;
     decltype(&CreateDirectoryW) create_directory = CreateDirectoryW;
+    decltype(&CreateHardLinkW) create_hard_link = CreateHardLinkW;
     decltype(&MoveFileExW) move_file = MoveFileExW;
     decltype(&WriteFile) write_file = WriteFile;
     decltype(&FlushFileBuffers) flush_file_buffers = FlushFileBuffers;

@@ -215,6 +215,36 @@ bool platform_read_file_facts(const Path& file, FileFacts& facts, std::error_cod
     }
 }
 
+bool platform_file_entry(const Path& file, FileEntryFacts& facts, std::error_code& error) {
+    HANDLE handle = s_calls.create_file(extended(file).c_str(), FILE_READ_ATTRIBUTES,
+                                        share_everything, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return false;
+    }
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    bool known =
+        s_calls.get_file_information_by_handle_ex(handle, FileBasicInfo, &basic, sizeof basic) &&
+        s_calls.get_file_information_by_handle_ex(handle, FileStandardInfo, &standard,
+                                                  sizeof standard);
+    if (!known) error = last_error();
+    CloseHandle(handle);
+    if (!known) return false;
+    FILETIME written{static_cast<DWORD>(basic.LastWriteTime.QuadPart),
+                     static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32)};
+    facts = {static_cast<uint64_t>(standard.EndOfFile.QuadPart), utc_time(written),
+             standard.NumberOfLinks};
+    return true;
+}
+
+bool platform_create_hard_link(const Path& link, const Path& existing, std::error_code& error) {
+    if (s_calls.create_hard_link(extended(link).c_str(), extended(existing).c_str(), nullptr))
+        return true;
+    error = last_error();
+    return false;
+}
+
 bool platform_file_identity(const Path& path, FileIdentity& identity, std::error_code& error) {
     HANDLE handle = s_calls.create_file(extended(path).c_str(), 0, share_everything, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

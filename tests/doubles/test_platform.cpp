@@ -303,6 +303,39 @@ bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
     return true;
 }
 
+uint32_t names_of_file(const fs::path& file) {
+#ifdef _WIN32
+    HANDLE handle = CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    bool known = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &information);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return known ? information.nNumberOfLinks : 0;
+#else
+    std::error_code error;
+    auto names = fs::hard_link_count(file, error);
+    return error ? 0 : static_cast<uint32_t>(names);
+#endif
+}
+
+bool platform_file_entry(const Path& file, FileEntryFacts& facts, std::error_code& error) {
+    fs::path path = std_path(file);
+    facts.size = fs::file_size(path, error);
+    if (!error) facts.written = utc_time(fs::last_write_time(path, error));
+    if (error) return false;
+    facts.names = names_of_file(path);
+    if (facts.names > 0) return true;
+    error = std::make_error_code(std::errc::io_error);
+    return false;
+}
+
+bool platform_create_hard_link(const Path& link, const Path& existing, std::error_code& error) {
+    if (refused("create_hard_link", link, error)) return false;
+    fs::create_hard_link(std_path(existing), std_path(link), error);
+    return !error;
+}
+
 bool platform_is_folder(const Path& path) {
     std::error_code error;
     return fs::is_directory(std_path(path), error);

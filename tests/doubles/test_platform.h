@@ -52,10 +52,11 @@ struct TestPlatform {
 
     // Asked first by the calls that change or hold files: rename and rename_over (with
     // `from`), remove_file, remove_folder, copy_file_hashed (with the source), create_file,
-    // replace_file (with the file), can_delete and take_lock. `call` is the function's name
-    // without "platform_". True: the call changes nothing and fails with `error`, which tests
-    // give as Windows' numbers in the system category (5 access denied, 32 sharing violation,
-    // 33 lock violation).
+    // replace_file (with the file), create_hard_link (with the new name), can_delete and
+    // take_lock. `call` is the function's name without "platform_". True: the call changes
+    // nothing and fails with `error`, which tests give as Windows' numbers in the system
+    // category (1 invalid function, 5 access denied, 17 not the same device, 32 sharing
+    // violation, 33 lock violation).
     std::function<bool(const char* call, const Path& path, std::error_code& error)> refuse;
     // Every file flushed to the disk, in order: copies and created files with `flush`, and
     // every replaced file. Nothing is flushed for real.
@@ -91,3 +92,7 @@ extern TestPlatform test_platform;
 const Path& test_scratch_folder();
 // Removes the scratch folder with everything in it and makes it anew, empty.
 void empty_test_scratch_folder();
+
+// How many names (hard links) a file has, as its volume says; 0 when it cannot be asked. The
+// C++ library's hard_link_count gives 1 for every file under Windows.
+uint32_t names_of_file(const std::filesystem::path& file);

@@ -323,4 +323,32 @@ TEST_F(HashedCopy, ACreatedFileIsFlushedWhenAsked) {
     }
 }
 
+// A hard link is a second name of one file: its entry says so, with the size and time that the
+// hashed copy reads; a name that is there already is refused, and a volume's refusal comes back
+// as Windows gives it (Wine links wherever Unix does, FAT32 and shares included).
+TEST_F(HashedCopy, AHardLinkIsASecondNameOfOneFile) {
+    fs::path file = write("a.sav", bytes_of(70000)), link = root / "b.sav";
+    std::error_code error;
+    ASSERT_TRUE(platform_create_hard_link(to_path(link), to_path(file), error)) << error.value();
+    FileEntryFacts entry;
+    FileFacts read;
+    ASSERT_TRUE(platform_file_entry(to_path(link), entry, error)) << error.value();
+    ASSERT_TRUE(platform_read_file_facts(to_path(file), read, error));
+    EXPECT_EQ(entry.names, 2u);
+    EXPECT_EQ(entry.size, 70000u);
+    EXPECT_EQ(entry.written, read.written);
+    EXPECT_FALSE(platform_create_hard_link(to_path(link), to_path(file), error));
+    EXPECT_EQ(fs::file_size(link), 70000u);
+
+    Win32Calls calls = win32_calls;
+    calls.create_hard_link = [](LPCWSTR, LPCWSTR, LPSECURITY_ATTRIBUTES) -> BOOL {
+        SetLastError(ERROR_TOO_MANY_LINKS);
+        return FALSE;
+    };
+    use_win32_calls(calls);
+    EXPECT_FALSE(platform_create_hard_link(to_path(root / "c.sav"), to_path(file), error));
+    EXPECT_EQ(error.value(), 1142);
+    EXPECT_FALSE(fs::exists(root / "c.sav"));
+}
+
 } // namespace

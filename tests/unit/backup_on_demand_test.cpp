@@ -77,6 +77,20 @@ TEST_F(BackupOnDemand, WithAStoryTheFirstChangeMakesNoSecondCopy) {
     EXPECT_EQ(log_text().find("backup failed"), std::string::npos);
 }
 
+// Asked for again and again with nothing changed, a backup links the save to the one before
+// (never to the first), and the log says what it linked.
+TEST_F(BackupOnDemand, AnUnchangedSaveIsLinkedAndTheLogSaysSo) {
+    for (int made = 0; made < 3; ++made) back_up_on_demand();
+    ASSERT_EQ(count(), 3);
+    std::string said = log_text();
+    EXPECT_NE(said.find("  copied 1 file, 0.0 MB; 2 backups hold 0.0 MB\r\n"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("  copied 0 files, 0.0 MB; linked 1 unchanged file, 0.0 MB; 3 backups "
+                        "hold 0.0 MB\r\n"),
+              std::string::npos)
+        << said;
+}
+
 TEST_F(BackupOnDemand, AFailedCopySaysSoAndTheLogSaysWhy) {
     fs::remove_all(saves);
     test_platform.profile.erase("varleck.saves");

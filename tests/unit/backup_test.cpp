@@ -1,4 +1,5 @@
 #include "backup/backup.h"
+#include "backup/tree.h"
 #include "fake_host.h"
 #include "host/binding.h"
 #include "test_paths.h"
@@ -152,6 +153,74 @@ TEST_F(BackupTest, SameSecondGetsAFolderOfItsOwn) {
     EXPECT_NE(record_of(first).find("\r\nnumber: 1\r\nfirst: yes\r\n"), std::string::npos);
     EXPECT_NE(record_of(second).find("Varleck backup " + second + "\r\n"), std::string::npos);
     EXPECT_NE(record_of(second).find("\r\nnumber: 2\r\nversion: "), std::string::npos);
+}
+
+// A save unchanged since the backup before is a hard link of that backup's file, never of the
+// first backup's: every backup stays a whole tree of its own, and the first shares no byte.
+TEST_F(BackupTest, UnchangedSavesAreLinkedToTheBackupBefore) {
+    std::string first, second, third;
+    ASSERT_TRUE(backup_saves(first));
+    ASSERT_TRUE(backup_saves(second)); // nothing changed, but the first is linked to by none
+    EXPECT_EQ(names_of_file(copy_of(second) / "a.sav"), 1u);
+    // Changed at its size and given its old time back: only the hash tells it.
+    fs::path b = saves / "slot" / "deep" / "b.sav";
+    auto b_written = fs::last_write_time(b);
+    std::ofstream(b, std::ios::binary) << std::string(2000, 'y');
+    fs::last_write_time(b, b_written);
+    BackupSummary summary{};
+    ASSERT_TRUE(backup_saves(third, nullptr, &summary));
+
+    EXPECT_EQ(names_of_file(copy_of(third) / "a.sav"), 2u);
+    EXPECT_TRUE(fs::equivalent(copy_of(third) / "a.sav", copy_of(second) / "a.sav"));
+    EXPECT_EQ(names_of_file(copy_of(third) / "slot" / "deep" / "b.sav"), 1u);
+    EXPECT_EQ(file_text(to_path(copy_of(third) / "slot" / "deep" / "b.sav")),
+              std::string(2000, 'y'));
+    for (const char* file : {"a.sav", "slot/deep/b.sav"})
+        EXPECT_EQ(names_of_file(copy_of(first) / file), 1u) << file;
+    EXPECT_NE(record_of(third).find("\r\nfiles: 2\r\nbytes: 2100\r\n"), std::string::npos);
+    EXPECT_NE(record_of(third).find(" " + hash_of_100_x + " a.sav\r\n"), std::string::npos);
+    EXPECT_EQ(summary.files, 1);
+    EXPECT_EQ(summary.bytes, 2000u);
+    EXPECT_EQ(summary.linked.files, 1);
+    EXPECT_EQ(summary.linked.bytes, 100u);
+    EXPECT_EQ(summary.all.count, 3);
+    EXPECT_EQ(summary.all.bytes, 2100u + 2100u + 2000u); // the shared file counted once
+
+    // The second goes: what it freed is its own bytes alone, and the third stays whole.
+    uint64_t freed = 0;
+    std::error_code error;
+    ASSERT_TRUE(remove_tree(to_path(copy_of(second)), freed, error));
+    EXPECT_EQ(freed, 2000u);
+    EXPECT_EQ(names_of_file(copy_of(third) / "a.sav"), 1u);
+    EXPECT_EQ(file_text(to_path(copy_of(third) / "a.sav")), std::string(100, 'x'));
+    EXPECT_EQ(log(), "");
+}
+
+// Where the volume takes no links (FAT32, exFAT, a share, another volume), the unchanged saves
+// are copied, and the log says so once.
+TEST_F(BackupTest, ALinkRefusedMakesACopy) {
+    std::string first, second, third;
+    ASSERT_TRUE(backup_saves(first));
+    ASSERT_TRUE(backup_saves(second));
+    int asked = 0;
+    test_platform.refuse = [&](const char* call, const Path&, std::error_code& error) {
+        if (std::string(call) != "create_hard_link") return false;
+        ++asked;
+        error = {1, std::system_category()}; // "incorrect function", as FAT32 answers
+        return true;
+    };
+    BackupSummary summary{};
+    ASSERT_TRUE(backup_saves(third, nullptr, &summary));
+    EXPECT_EQ(asked, 1); // the volume said no: the other files are not asked for again
+    for (const char* file : {"a.sav", "slot/deep/b.sav"})
+        EXPECT_EQ(names_of_file(copy_of(third) / file), 1u) << file;
+    EXPECT_EQ(summary.files, 2);
+    EXPECT_EQ(summary.linked.files, 0);
+    EXPECT_EQ(summary.all.bytes, 3 * 2100u);
+    std::string said = log();
+    EXPECT_NE(said.find("backup: cannot link unchanged files, copied instead ("), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("cannot link", said.find("cannot link") + 1), std::string::npos) << said;
 }
 
 // The record says where the copy came from and what it holds, in lines a player reads.

@@ -46,6 +46,11 @@ BOOL WINAPI counted_create_directory(LPCWSTR name, LPSECURITY_ATTRIBUTES securit
     count_change();
     return CreateDirectoryW(name, security);
 }
+BOOL WINAPI counted_create_hard_link(LPCWSTR name, LPCWSTR existing,
+                                     LPSECURITY_ATTRIBUTES security) {
+    count_change();
+    return CreateHardLinkW(name, existing, security);
+}
 BOOL WINAPI counted_move_file(LPCWSTR from, LPCWSTR to, DWORD flags) {
     count_change();
     return MoveFileExW(from, to, flags);
@@ -75,6 +80,7 @@ void arm_test_switches() {
     calls.create_file = switched_create_file;
     if (s_changes_left > 0) {
         calls.create_directory = counted_create_directory;
+        calls.create_hard_link = counted_create_hard_link;
         calls.move_file = counted_move_file;
         calls.delete_file = counted_delete_file;
         calls.remove_directory = counted_remove_directory;
