@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fate = keep > 0 ? Fate::may_go : Fate::stays;
         fates[folder] = fate;
     }
-    prune_backups(to_path(backups), keep, "");
+    prune_backups(to_path(backups.parent_path()), {to_path(backups)}, keep, "");
     for (const auto& [folder, fate] : fates) {
         bool there = fs::exists(backups / folder);
         if (fate == Fate::stays && !there) std::abort();

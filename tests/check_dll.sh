@@ -34,12 +34,13 @@ done
 # Every imported function is on the allow-list kept beside this script, and none of them
 # controls threads, opens processes or lists volumes, whatever the list says: anti-cheat and
 # antivirus heuristics read a game module's imports. The backup asks the free space of the
-# data folder's volume itself (GetDiskFreeSpaceExW); the other forms come only from a runtime.
+# data folder's volume itself (GetDiskFreeSpaceExW), and links an unchanged save to its copy in
+# the backup before (CreateHardLinkW); the other forms come only from a runtime.
 functions=$(awk '/DLL Name:/ { dll = $3 } /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ { print dll ":" $3 }' \
     <<<"$headers" | sort)
 unlisted=$(comm -23 <(echo "$functions") <(grep -v '^#' "$allowed_functions" | sort))
 if [[ -n $unlisted ]]; then echo "imports not on $allowed_functions:"; echo "$unlisted"; status=1; fi
-forbidden=$(grep -E ':(SuspendThread|ResumeThread|[GS]etThreadContext|OpenProcess|OpenThread|TerminateThread|CreateRemoteThread|CreateThread|_beginthread(ex)?|ReadProcessMemory|WriteProcessMemory|VirtualAllocEx|[A-Za-z]*Volume[A-Za-z]*|GetDiskFreeSpace[AW]|GetDiskFreeSpaceExA|CreateHardLink[AW])$' <<<"$functions" || true)
+forbidden=$(grep -E ':(SuspendThread|ResumeThread|[GS]etThreadContext|OpenProcess|OpenThread|TerminateThread|CreateRemoteThread|CreateThread|_beginthread(ex)?|ReadProcessMemory|WriteProcessMemory|VirtualAllocEx|[A-Za-z]*Volume[A-Za-z]*|GetDiskFreeSpace[AW]|GetDiskFreeSpaceExA|CreateHardLinkA)$' <<<"$functions" || true)
 if [[ -n $needed ]]; then forbidden=$(grep -vE ":($needed)\$" <<<"$forbidden" || true); fi
 if [[ -n $forbidden ]]; then echo "forbidden imports:"; echo "$forbidden"; status=1; fi
 echo "functions: $(wc -l <<<"$functions") imported"

@@ -186,7 +186,7 @@ bool copy_and_check(const Path& saves, const SavesTree& tree, const Path& destin
 // True when a backup holds the saves from before the first change, marked now, before, or not
 // yet (its record could not be rewritten now: retention keeps it all the same, and the next
 // backup marks it); false when there is none, and the next backup is the first.
-bool mark_the_oldest_first(const std::vector<FoundBackup>& found) {
+bool mark_the_oldest_first(const BackupsFolder& backups, const std::vector<FoundBackup>& found) {
     const FoundBackup* oldest = first_backup(found);
     if (!oldest || oldest->record.first) return oldest != nullptr;
     std::string text, refusal;
@@ -203,7 +203,7 @@ bool mark_the_oldest_first(const std::vector<FoundBackup>& found) {
                     platform_error_text(error).c_str(), utf8_text(record.native()).c_str());
         return true;
     }
-    log_message("marked backups\\%s as the first backup", oldest->folder_name.c_str());
+    log_message("marked %s as the first backup", backups.name_of(oldest->folder_name).c_str());
     return true;
 }
 
@@ -226,8 +226,9 @@ std::string free_folder_name(const Path& backups, const std::string& name) {
     }
 }
 
-bool make_backup(const Path& backups, const Path& saves, BackupRecord& record, bool flush,
+bool make_backup(const BackupsFolder& in, const Path& saves, BackupRecord& record, bool flush,
                  LinkedFiles* linked) {
+    const Path& backups = in.folder;
     record.saves = saves;
     record.files.clear();
     record.complete = false;
@@ -240,7 +241,7 @@ bool make_backup(const Path& backups, const Path& saves, BackupRecord& record, b
     for (const FoundBackup& backup : found)
         if (backup.readable) highest = std::max(highest, backup.record.number);
     record.number = highest + 1;
-    record.first = record.note.empty() && !mark_the_oldest_first(found);
+    record.first = record.note.empty() && !mark_the_oldest_first(in, found);
     record.name = free_folder_name(backups, record.name);
     Path folder = backups / record.name;
     std::error_code error;
@@ -306,17 +307,18 @@ bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary,
         record.story = story_text();
         record.label = marks.label;
         record.locked = marks.locked;
-        Path backups = backups_folder(data_folder);
+        BackupsFolder backups = backups_folder_in_use(data_folder, saves);
         LinkedFiles linked;
         bool made = make_backup(backups, saves, record, false, &linked);
         name = record.name;
         if (!made) return false;
-        prune_backups(backups, settings.keep_backups, name);
+        prune_backups(data_folder, backups, settings.keep_backups, name);
         if (summary) {
+            summary->name = backups.name_of(name);
             summary->files = static_cast<int>(record.files.size()) - linked.files;
             summary->bytes = recorded_bytes(record) - linked.bytes;
             summary->linked = linked;
-            summary->all = total_of_backups(backups);
+            summary->all = total_of_backups(backups.folder);
         }
         return true;
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 // Copies of the game's saves, made before the first change of a loaded story.
 
 #include "backup/backup_record.h"
+#include "backup/saves_folder.h"
 #include "platform/path.h"
 
 #include <cstdint>
@@ -16,7 +17,8 @@ struct LinkedFiles {
 // What a backup that passed its check copied and linked, and what all complete backups hold
 // with it.
 struct BackupSummary {
-    int files; // copied
+    std::string name; // as the log names the backup: backups\NAME, or its full path
+    int files;        // copied
     uint64_t bytes;
     LinkedFiles linked;
     BackupTotals all;
@@ -43,10 +45,11 @@ std::string free_folder_name(const Path& backups, const std::string& name);
 // is filled here. False when there is no usable copy, with record.reason set once the copy
 // began; the log has a "backup: " line for what the file system refused. Throws TreeError when
 // the saves cannot be listed, or the backup's folder or its mark cannot be made.
-bool make_backup(const Path& backups, const Path& saves, BackupRecord& record, bool flush,
+bool make_backup(const BackupsFolder& backups, const Path& saves, BackupRecord& record, bool flush,
                  LinkedFiles* linked = nullptr);
 
-// Copies the saves folder into backups\NAME\saves under the data folder, NAME being the local
+// Copies the saves folder into NAME\saves in the backups folder in use (the data folder's
+// backups, or the one backups= names), NAME being the local
 // date and time, checks that every file has a copy of the same size, and writes the record
 // backups\NAME\backup.txt (for a failed attempt too, once its folder is there), then prunes
 // the backups as keep backups= says. `name` receives NAME (with its -N when that second had a

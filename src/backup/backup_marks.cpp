@@ -16,12 +16,13 @@ namespace {
 // Sets the record's line of `key` to `value` (empty: out), as lock_backup says.
 bool mark(const Path& data_folder, const std::string& folder, std::string_view key,
           const std::string& value, std::string& reason) {
-    Path backup = backup_folder(data_folder, folder);
+    BackupsFolder backups = restore_backups_folder(data_folder);
+    Path backup = backups.folder / widened(folder);
     Path file = backup / record_file_name;
     std::string text;
     std::error_code error;
     if (!platform_is_folder(backup)) {
-        reason = "there is no backup " + folder + " in " + text_of(backups_folder(data_folder));
+        reason = "there is no backup " + folder + " in " + text_of(backups.folder);
         return false;
     }
     if (!platform_read_file(file, text, record_limit, error)) {
@@ -46,7 +47,7 @@ bool mark(const Path& data_folder, const std::string& folder, std::string_view k
         reason = failure.what();
         return false;
     }
-    log_message("backups\\%s: %s%s%s", folder.c_str(), std::string(key).c_str(),
+    log_message("%s: %s%s%s", backups.name_of(folder).c_str(), std::string(key).c_str(),
                 value.empty() ? " taken out" : ": ", value.c_str());
     return true;
 }

@@ -22,11 +22,12 @@ namespace {
 
 void (*s_say)(const std::string& line) = nullptr;
 
-// The other backups beside `backup` whose copy of the save at `relative` is the same file, a
+// The other backups beside `folder` whose copy of the save at `relative` is the same file, a
 // hard link of an unchanged save: what changed in one changed in them. "backups\A and
 // backups\B", or empty.
-std::string backups_sharing(const Path& backup, const Path& relative) {
-    Path file = backup / backup_saves_folder_name / relative;
+std::string backups_sharing(const BackupsFolder& backups, const std::string& folder,
+                            const Path& relative) {
+    Path file = backups.folder / widened(folder) / backup_saves_folder_name / relative;
     FileEntryFacts facts;
     FileIdentity identity, other;
     std::error_code error;
@@ -34,12 +35,12 @@ std::string backups_sharing(const Path& backup, const Path& relative) {
         !platform_file_identity(file, identity, error))
         return {};
     std::vector<std::string> names;
-    for (const FoundBackup& found : found_backups(backup.parent_path()))
-        if (found.folder_name != utf8_text(backup.filename().native()) &&
+    for (const FoundBackup& found : found_backups(backups.folder))
+        if (found.folder_name != folder &&
             platform_file_identity(found.folder / backup_saves_folder_name / relative, other,
                                    error) &&
             other == identity)
-            names.push_back("backups\\" + found.folder_name);
+            names.push_back(backups.name_of(found.folder_name));
     std::string list;
     for (size_t i = 0; i < names.size(); ++i)
         list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
@@ -64,9 +65,9 @@ bool copy_recorded_files(const RestorePlan& plan, const Path& to, std::string& r
             throw TreeError("cannot copy file", source, error, &target);
         // A record of 1.0.3 has sizes only.
         if (facts.size != file.size || (plan.record.hashed && facts.hash != file.hash)) {
-            refusal = "backups\\" + plan.folder + "\\saves\\" + text_of(file.path) +
+            refusal = plan.backups.name_of(plan.folder) + "\\saves\\" + text_of(file.path) +
                       " has changed since it was backed up";
-            std::string sharing = backups_sharing(plan.backup, file.path);
+            std::string sharing = backups_sharing(plan.backups, plan.folder, file.path);
             if (!sharing.empty())
                 refusal += ", and so has the same file in " + sharing + ", which share it";
             return false;
@@ -77,10 +78,10 @@ bool copy_recorded_files(const RestorePlan& plan, const Path& to, std::string& r
 
 // Whether every file under `folder` is, at its path, size and hash, in a complete backup with
 // hashes, where its copy is read now and has that hash still.
-bool all_in_a_backup(const Path& data_folder, const Path& folder) {
+bool all_in_a_backup(const BackupsFolder& backups, const Path& folder) {
     using Key = std::tuple<std::wstring, uint64_t, uint64_t, uint64_t>;
     std::map<Key, std::vector<Path>> backed_up; // each file, and where its copies are
-    for (const FoundBackup& backup : found_backups(backups_folder(data_folder))) {
+    for (const FoundBackup& backup : found_backups(backups.folder)) {
         if (!backup.readable || !backup.record.complete || !backup.record.hashed || backup.partial)
             continue;
         for (const RecordedFile& file : backup.record.files)
@@ -118,10 +119,10 @@ bool all_in_a_backup(const Path& data_folder, const Path& folder) {
 
 // The folders an earlier restore left beside the saves folder without a journal go when a
 // checked backup holds every file of them; false, with the reason, when one must stay.
-bool clear_leftovers(const Path& data_folder, const Path& saves, std::string& reason) {
+bool clear_leftovers(const BackupsFolder& backups, const Path& saves, std::string& reason) {
     for (const Path& folder : {new_folder(saves), old_folder(saves)}) {
         if (!platform_file_exists(folder)) continue;
-        if (!all_in_a_backup(data_folder, folder) || !remove_copy(folder)) {
+        if (!all_in_a_backup(backups, folder) || !remove_copy(folder)) {
             reason = "a folder of an earlier restore is in the way: " + text_of(folder) +
                      " holds files that no backup holds: move it elsewhere, then run restore.exe "
                      "again";
@@ -138,7 +139,7 @@ bool clear_leftovers(const Path& data_folder, const Path& saves, std::string& re
 // (they are in their place, as they were) and its journal go.
 bool give_up(const Path& data_folder, const Journal& journal) {
     remove_copy(new_folder(journal.saves));
-    if (!journal.before.empty()) remove_copy(backup_folder(data_folder, journal.before));
+    if (!journal.before.empty()) remove_copy(journal.backups.folder / widened(journal.before));
     remove_journal(data_folder);
     return false;
 }
@@ -158,17 +159,18 @@ bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::strin
                     std::string& said, std::string& reason) {
     const BackupRecord& record = plan.record;
     const Path& saves = record.saves;
-    Path backups = backups_folder(data_folder), copy = new_folder(saves), old = old_folder(saves);
-    Journal journal{plan.folder, saves, record.game, {}, step_backing_up};
+    const BackupsFolder& backups = plan.backups;
+    Path copy = new_folder(saves), old = old_folder(saves);
+    Journal journal{backups, plan.folder, saves, record.game, {}, step_backing_up};
     bool changed_nothing = true;
     try {
         before.clear();
         said.clear();
-        if (!clear_leftovers(data_folder, saves, reason)) return false;
+        if (!clear_leftovers(backups, saves, reason)) return false;
         // As the disk has it now: the folder may have come back while the player was asked.
         bool holds_files = platform_is_folder(saves) && holds_a_file(saves);
         if (holds_files)
-            journal.before = free_folder_name(backups, backup_name(platform_local_time()));
+            journal.before = free_folder_name(backups.folder, backup_name(platform_local_time()));
         write_journal(data_folder, journal);
         changed_nothing = false;
         if (holds_files) {
@@ -227,13 +229,14 @@ bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::strin
             reason = "Your saves are in " + text_of(platform_file_exists(old) ? old : saves) +
                      ". Do not start the game: close Explorer windows and pause cloud sync, then "
                      "run restore.exe again.";
-            log_message("restore of backups\\%s stopped: %s", plan.folder.c_str(), held.what());
+            log_message("restore of %s stopped: %s", backups.name_of(plan.folder).c_str(),
+                        held.what());
             return false;
         }
         journal.step = step_keeping;
         write_journal(data_folder, journal);
         // Where the old folder cannot go yet, the journal stays for the next run to settle it.
-        if (settle_the_old_saves(data_folder, journal, said)) remove_journal(data_folder);
+        if (settle_the_old_saves(journal, said)) remove_journal(data_folder);
         before = journal.before;
         log_message("%s", restored_line(journal, said).c_str());
         return true;
@@ -250,7 +253,8 @@ bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::strin
             return true;
         }
         if (left == Leftover::stuck) reason += "; " + left_said;
-        log_message("restore of backups\\%s failed: %s", plan.folder.c_str(), reason.c_str());
+        log_message("restore of %s failed: %s", backups.name_of(plan.folder).c_str(),
+                    reason.c_str());
         return false;
     }
 }

@@ -10,6 +10,7 @@
 // rolls it back. The data folder is the restore program's own folder, passed to each function.
 
 #include "backup/backup_record.h"
+#include "backup/saves_folder.h"
 #include "platform/path.h"
 
 #include <string>
@@ -19,22 +20,28 @@
 // the log gets them too. Null: the log only.
 void tell_the_player_with(void (*say)(const std::string& line));
 
+// The backups folder that the restore program works in: the one backups= in the Varleck.ini of
+// `data_folder` names, unless it overlaps the saves folder that the plug-in finds (which reads
+// that same file), else the data folder's backups; as the plug-in chooses it.
+BackupsFolder restore_backups_folder(const Path& data_folder);
+
 // A complete backup, as the list shows it.
 struct ListedBackup {
     BackupRecord record;
     std::string folder; // its folder's name, by which it is restored (the player may rename it)
     bool first;         // the saves from before the first change
 };
-// The complete backups under the data folder's backups, newest first by their numbers; a folder
+// The complete backups in restore_backups_folder, newest first by their numbers; a folder
 // whose record does not pass read_record is left out.
 std::vector<ListedBackup> complete_backups(const Path& data_folder);
 
 // Everything a restore needs, checked before anything changes.
 struct RestorePlan {
     BackupRecord record;
-    std::string folder; // the backup's folder name
-    Path backup;        // backups\FOLDER
-    bool saves_missing; // the saves folder is not there (any more)
+    BackupsFolder backups; // where it is
+    std::string folder;    // the backup's folder name
+    Path backup;           // backups\FOLDER
+    bool saves_missing;    // the saves folder is not there (any more)
 };
 
 // Checks that backups\FOLDER can be put back: its record sound and complete, the game closed,

@@ -82,12 +82,21 @@ bool read_journal(const Path& data_folder, Journal& journal, bool& present) {
         }
         values[line.substr(0, colon)] = line.substr(colon + 2);
     }
-    std::u16string saves, game;
+    std::u16string saves, game, backups;
+    bool chosen = values.count("backups") != 0;
     if (!decoded_utf8(values["saves"], saves) || saves.empty() ||
-        !decoded_utf8(values["game"], game))
+        !decoded_utf8(values["game"], game) || !decoded_utf8(values["backups"], backups))
         return false;
-    journal = {values["restoring"], Path(std::wstring(saves.begin(), saves.end())),
-               Path(std::wstring(game.begin(), game.end())), values["before"], values["step"]};
+    // The backups folder that backups= chose when the restore began, whatever it says now.
+    BackupsFolder in{backups_folder(data_folder), chosen};
+    if (chosen && !normal_full_path(std::wstring(backups.begin(), backups.end()), in.folder))
+        return false;
+    journal = {in,
+               values["restoring"],
+               Path(std::wstring(saves.begin(), saves.end())),
+               Path(std::wstring(game.begin(), game.end())),
+               values["before"],
+               values["step"]};
     const std::string& name = journal.restoring;
     if (name.empty() || name.find_first_of("\\/:") != std::string::npos || name == "." ||
         name == ".." || journal.step.empty() || !journal.saves.has_parent_path())
@@ -96,16 +105,16 @@ bool read_journal(const Path& data_folder, Journal& journal, bool& present) {
     if (!is_backup_name(widened(journal.before))) return false;
     BackupRecord record;
     std::string why;
-    Path before = backup_folder(data_folder, journal.before);
+    Path before = journal.backups.folder / widened(journal.before);
     return !platform_file_exists(before / record_file_name) ||
            (read_record(before, record, why) && record.note.starts_with("made before restoring"));
 }
 
 // The copy beside must still hold the backup: it passed its check before the swap began.
-bool copy_still_whole(const Path& data_folder, const Journal& journal) {
+bool copy_still_whole(const Journal& journal) {
     BackupRecord record;
     std::string why;
-    return read_record(backup_folder(data_folder, journal.restoring), record, why) &&
+    return read_record(journal.backups.folder / widened(journal.restoring), record, why) &&
            holds_the_record(new_folder(journal.saves), record, OtherFiles::refused, why);
 }
 
@@ -123,7 +132,7 @@ Leftover recover_restore(const Path& data_folder, std::string& said) {
     }
     if (game_running(data_folder, journal.game, said)) return Leftover::stuck;
     const Path& saves = journal.saves;
-    Path copy = new_folder(saves), old = old_folder(saves), backups = backups_folder(data_folder);
+    Path copy = new_folder(saves), old = old_folder(saves), backups = journal.backups.folder;
     auto rolled_back = [&]() {
         said = "a restore that did not finish was rolled back: the saves folder " + text_of(saves) +
                " is as it was before it";
@@ -134,9 +143,10 @@ Leftover recover_restore(const Path& data_folder, std::string& said) {
     auto stuck = [&](const std::string& why) {
         said = why;
         if (!journal.before.empty())
-            said += why.ends_with(".") ? " The saves from before it are in backups\\" +
-                                             journal.before + " as well."
-                                       : "; the saves before it are in backups\\" + journal.before;
+            said += why.ends_with(".")
+                        ? " The saves from before it are in " +
+                              journal.backups.name_of(journal.before) + " as well."
+                        : "; the saves before it are in " + journal.backups.name_of(journal.before);
         log_message("restore: %s", said.c_str());
         return Leftover::stuck;
     };
@@ -171,14 +181,15 @@ Leftover recover_restore(const Path& data_folder, std::string& said) {
             // Made by the game or a cloud client after the first rename: kept in a backup of
             // its own before it leaves the saves' place.
             BackupRecord found;
-            if (!back_up_found_saves(data_folder, journal, saves, found) || !remove_copy(saves))
+            if (!back_up_found_saves(journal, saves, found) || !remove_copy(saves))
                 return stuck("the saves folder " + text_of(saves) +
                              " was made again during the restore and cannot be backed up now");
-            kept = "the saves found in the folder during the restore are in backups\\" + found.name;
+            kept = "the saves found in the folder during the restore are in " +
+                   journal.backups.name_of(found.name);
             [[fallthrough]];
         }
         case Action::finish_swap:
-            if (!copy_still_whole(data_folder, journal)) {
+            if (!copy_still_whole(journal)) {
                 rename_patiently(old, saves);
                 remove_copy(copy);
                 return rolled_back();
@@ -189,7 +200,7 @@ Leftover recover_restore(const Path& data_folder, std::string& said) {
             [[fallthrough]];
         case Action::settle: {
             std::string settled;
-            if (!settle_the_old_saves(data_folder, journal, settled)) return stuck(settled);
+            if (!settle_the_old_saves(journal, settled)) return stuck(settled);
             if (!settled.empty()) kept += (kept.empty() ? "" : "; ") + settled;
             break;
         }

@@ -84,8 +84,12 @@ constexpr uint64_t least_left_free = uint64_t(256) << 20;
 
 } // namespace
 
+BackupsFolder restore_backups_folder(const Path& data_folder) {
+    return backups_folder_in_use(data_folder, find_saves_folder());
+}
+
 std::vector<ListedBackup> complete_backups(const Path& data_folder) {
-    std::vector<FoundBackup> found = found_backups(backups_folder(data_folder));
+    std::vector<FoundBackup> found = found_backups(restore_backups_folder(data_folder).folder);
     std::sort(found.begin(), found.end(),
               [](const FoundBackup& a, const FoundBackup& b) { return made_before(b, a); });
     const FoundBackup* first = first_backup(found);
@@ -100,10 +104,11 @@ bool plan_restore(const Path& data_folder, const std::string& folder, RestorePla
                   std::string& reason) {
     try {
         plan = {};
+        plan.backups = restore_backups_folder(data_folder);
         plan.folder = folder;
-        plan.backup = backup_folder(data_folder, folder);
+        plan.backup = plan.backups.folder / widened(folder);
         if (!is_folder_name(folder) || !platform_is_folder(plan.backup)) {
-            reason = "there is no backup " + folder + " in " + text_of(backups_folder(data_folder));
+            reason = "there is no backup " + folder + " in " + text_of(plan.backups.folder);
             return false;
         }
         std::string why;
@@ -128,9 +133,16 @@ bool plan_restore(const Path& data_folder, const std::string& folder, RestorePla
             return false;
         }
         const Path& saves = plan.record.saves;
-        if (overlaps_the_data_folder(saves, data_folder)) {
+        if (folders_overlap(saves, data_folder)) {
             reason = "the saves folder " + text_of(saves) +
                      " is the data folder, lies in it or holds it: it is not restored into";
+            return false;
+        }
+        // The restore would swap its own backups away with the saves.
+        if (plan.backups.chosen && folders_overlap(plan.backups.folder, saves)) {
+            reason = "the backups folder " + text_of(plan.backups.folder) +
+                     " lies in the saves folder " + text_of(saves) +
+                     " or holds it: set backups= in Varleck.ini to a folder elsewhere";
             return false;
         }
         plan.saves_missing = !platform_is_folder(saves);

@@ -266,9 +266,12 @@ Path journal_path(const Path& data_folder) {
 }
 
 void write_journal(const Path& data_folder, const Journal& journal) {
-    std::string text = "restoring: " + journal.restoring + "\r\nsaves: " + text_of(journal.saves) +
-                       "\r\ngame: " + text_of(journal.game) + "\r\nbefore: " + journal.before +
-                       "\r\nstep: " + journal.step + "\r\n";
+    std::string text =
+        (journal.backups.chosen ? "backups: " + text_of(journal.backups.folder) + "\r\n"
+                                : std::string()) +
+        "restoring: " + journal.restoring + "\r\nsaves: " + text_of(journal.saves) +
+        "\r\ngame: " + text_of(journal.game) + "\r\nbefore: " + journal.before +
+        "\r\nstep: " + journal.step + "\r\n";
     replace_patiently(journal_path(data_folder), data_folder / journal_beside_name, text,
                       "cannot write the journal");
 }
@@ -280,18 +283,17 @@ void remove_journal(const Path& data_folder) {
         file, [&](std::error_code& e) { return platform_remove_file(file, e); }, error);
 }
 
-bool back_up_found_saves(const Path& data_folder, const Journal& journal, const Path& folder,
-                         BackupRecord& found) {
+bool back_up_found_saves(const Journal& journal, const Path& folder, BackupRecord& found) {
     found.made = platform_local_time();
     found.name = backup_name(found.made);
     found.game = journal.game;
     found.story = "none";
     found.note = "saves found in the folder during the restore of " + journal.restoring;
-    return make_backup(backups_folder(data_folder), folder, found, true);
+    return make_backup(journal.backups, folder, found, true);
 }
 
-bool settle_the_old_saves(const Path& data_folder, const Journal& journal, std::string& said) {
-    Path old = old_folder(journal.saves), backups = backups_folder(data_folder);
+bool settle_the_old_saves(const Journal& journal, std::string& said) {
+    Path old = old_folder(journal.saves), backups = journal.backups.folder;
     said.clear();
     try {
         if (!platform_file_exists(old)) return true;
@@ -315,7 +317,7 @@ bool settle_the_old_saves(const Path& data_folder, const Journal& journal, std::
         }
         if (!kept) {
             BackupRecord found;
-            if (!back_up_found_saves(data_folder, journal, old, found)) {
+            if (!back_up_found_saves(journal, old, found)) {
                 said = "Your saves from before the restore are in " + text_of(old) +
                        ": they could not be backed up (" +
                        (found.reason.empty() ? std::string("see Varleck.log") : found.reason) +
@@ -323,7 +325,8 @@ bool settle_the_old_saves(const Path& data_folder, const Journal& journal, std::
                 log_message("restore: %s", said.c_str());
                 return false;
             }
-            said = "the saves found in the folder during the restore are in backups\\" + found.name;
+            said = "the saves found in the folder during the restore are in " +
+                   journal.backups.name_of(found.name);
         }
         if (!remove_copy(old)) {
             said += std::string(said.empty() ? "" : "; ") + "the old saves folder " + text_of(old) +
@@ -339,8 +342,10 @@ bool settle_the_old_saves(const Path& data_folder, const Journal& journal, std::
 }
 
 std::string restored_line(const Journal& journal, const std::string& kept) {
-    std::string line = "restored backups\\" + journal.restoring + " into " + text_of(journal.saves);
-    line += journal.before.empty() ? std::string("; the saves folder held no file before")
-                                   : "; the saves before it are in backups\\" + journal.before;
+    std::string line = "restored " + journal.backups.name_of(journal.restoring) + " into " +
+                       text_of(journal.saves);
+    line += journal.before.empty()
+                ? std::string("; the saves folder held no file before")
+                : "; the saves before it are in " + journal.backups.name_of(journal.before);
     return kept.empty() ? line : line + "; " + kept;
 }

@@ -5,6 +5,7 @@
 // restore's own files include this header.
 
 #include "backup/backup_record.h"
+#include "backup/saves_folder.h"
 #include "platform/path.h"
 
 #include <string>
@@ -50,6 +51,7 @@ bool game_running(const Path& data_folder, const Path& game, std::string& reason
 
 // The journal, restoring.txt in the data folder: which restore is under way, and its step.
 struct Journal {
+    BackupsFolder backups; // where the backups named here are: a "backups: " line when chosen
     std::string restoring; // the folder name of the backup restored
     Path saves;
     Path game;
@@ -70,8 +72,7 @@ void remove_journal(const Path& data_folder);
 
 // Backs up `folder`, saves that the game or a cloud client wrote while the restore ran, as a
 // backup of its own whose note says so; `found` is its record. False when it could not be made.
-bool back_up_found_saves(const Path& data_folder, const Journal& journal, const Path& folder,
-                         BackupRecord& found);
+bool back_up_found_saves(const Journal& journal, const Path& folder, BackupRecord& found);
 
 // After the swap: every file of the old saves folder that the backup of before lacks or holds
 // otherwise (the game or a cloud client wrote it meanwhile) goes into that backup, and its
@@ -79,7 +80,7 @@ bool back_up_found_saves(const Path& data_folder, const Journal& journal, const 
 // with a note. Then, once the backup of before is checked at its place, the old folder goes.
 // `said` gets what the player must know of it (empty when nothing). False when the old folder
 // stays; `said` then says where the saves are.
-bool settle_the_old_saves(const Path& data_folder, const Journal& journal, std::string& said);
+bool settle_the_old_saves(const Journal& journal, std::string& said);
 
 // The closing line of a restore that was made.
 std::string restored_line(const Journal& journal, const std::string& kept);

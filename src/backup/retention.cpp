@@ -1,6 +1,7 @@
 #include "backup/retention.h"
 
 #include "backup/backup_record.h"
+#include "backup/saves_folder.h"
 #include "backup/tree.h"
 #include "host/data_layout.h"
 #include "host/log.h"
@@ -41,12 +42,11 @@ bool holds_only_a_backup(const Path& folder) {
 }
 
 // The folders that a restore under way, or cut short, names in its journal.
-std::set<std::string> named_by_the_journal(const Path& backups) {
+std::set<std::string> named_by_the_journal(const Path& data) {
     std::set<std::string> names;
     std::string text;
     std::error_code error;
-    if (!platform_read_file(backups.parent_path() / journal_file_name, text, 1 << 20, error))
-        return names;
+    if (!platform_read_file(data / journal_file_name, text, 1 << 20, error)) return names;
     for (size_t at = 0; at < text.size();) {
         size_t end = std::min(text.find('\n', at), text.size());
         std::string line = text.substr(at, end - at);
@@ -79,17 +79,17 @@ bool remove_backup(const FoundBackup& backup, uint64_t& bytes, std::error_code& 
     return platform_remove_folder(backup.folder, error);
 }
 
-void remove(const FoundBackup& backup) {
+void remove(const BackupsFolder& backups, const FoundBackup& backup) {
     uint64_t bytes = 0;
     std::error_code error;
+    std::string name = backups.name_of(backup.folder_name);
     if (remove_backup(backup, bytes, error)) {
         s_named.erase(backup.folder_name);
-        log_message("removed the old backup backups\\%s (%s MB)", backup.folder_name.c_str(),
-                    megabytes_text(bytes).text);
+        log_message("removed the old backup %s (%s MB)", name.c_str(), megabytes_text(bytes).text);
         return;
     }
-    log_once(backup.folder_name, "the old backup backups\\" + backup.folder_name +
-                                     " was not removed: " + platform_error_text(error));
+    log_once(backup.folder_name,
+             "the old backup " + name + " was not removed: " + platform_error_text(error));
 }
 
 // A folder of another name is the player's, as is one they put something into, and the
@@ -102,10 +102,10 @@ bool may_be_ours(const FoundBackup& backup, const std::set<std::string>& journal
 
 } // namespace
 
-int old_backups_the_next_removes(const Path& backups, int keep) {
+int old_backups_the_next_removes(const Path& data, const BackupsFolder& backups, int keep) {
     if (keep <= 0) return 0;
-    std::vector<FoundBackup> found = found_backups(backups);
-    std::set<std::string> journal = named_by_the_journal(backups);
+    std::vector<FoundBackup> found = found_backups(backups.folder);
+    std::set<std::string> journal = named_by_the_journal(data);
     const FoundBackup* first = first_backup(found);
     int countable = 0;
     for (const FoundBackup& backup : found)
@@ -113,9 +113,10 @@ int old_backups_the_next_removes(const Path& backups, int keep) {
     return std::max(0, countable + 1 - keep);
 }
 
-void prune_backups(const Path& backups, int keep, const std::string& just_made) {
-    std::vector<FoundBackup> found = found_backups(backups);
-    std::set<std::string> journal = named_by_the_journal(backups);
+void prune_backups(const Path& data, const BackupsFolder& backups, int keep,
+                   const std::string& just_made) {
+    std::vector<FoundBackup> found = found_backups(backups.folder);
+    std::set<std::string> journal = named_by_the_journal(data);
     // Marked or not yet: a version that marked none leaves its oldest unmarked until the next
     // backup.
     const FoundBackup* first = first_backup(found);
@@ -125,11 +126,11 @@ void prune_backups(const Path& backups, int keep, const std::string& just_made) 
         if (!may_be_ours(backup, journal)) continue;
         bool failed = backup.partial || (backup.readable && !backup.record.complete);
         if (failed && !(backup.readable && (backup.record.first || backup.record.locked))) {
-            remove(backup);
+            remove(backups, backup);
             continue;
         }
         if (!backup.readable) {
-            log_once(name, "backups\\" + name + " is kept: " + backup.refusal);
+            log_once(name, backups.name_of(name) + " is kept: " + backup.refusal);
             continue;
         }
         if (is_countable(backup) && &backup != first) countable.push_back(&backup);
@@ -147,6 +148,6 @@ void prune_backups(const Path& backups, int keep, const std::string& just_made) 
         if (!read_record(backup.folder, again, refusal) || !again.complete || again.first ||
             again.locked)
             continue;
-        remove(backup);
+        remove(backups, backup);
     }
 }

@@ -1,11 +1,12 @@
 #pragma once
 // Bounded disk use for the backups, when the player asks for it (keep backups= in Varleck.ini).
 
+#include "backup/saves_folder.h"
 #include "platform/path.h"
 
 #include <string>
 
-// Under `backups`, removes what it can prove to be no backup to keep, and nothing else:
+// Under the backups folder, removes what it can prove to be no backup to keep, and nothing else:
 // - every failed attempt, whatever `keep` says: a folder of a backup's name that holds only
 //   what a backup holds and still has its backup.partial (a copy cut short) or a sound record
 //   that says "complete: no";
@@ -18,8 +19,11 @@
 // in the log). Anything a link leads to stays: a link is removed as a link. Logs each removal
 // with its size; a removal that is refused is logged once and tried again at the next prune.
 // Script thread only.
-void prune_backups(const Path& backups, int keep, const std::string& just_made);
+// `data` is the data folder, which holds the journal; the log names each backup as `backups`
+// does.
+void prune_backups(const Path& data, const BackupsFolder& backups, int keep,
+                   const std::string& just_made);
 
 // How many complete backups the next backup's prune would remove with `keep` (0 below 1): the
 // countable ones above, as they are now, with the next among them. Reads the folder.
-int old_backups_the_next_removes(const Path& backups, int keep);
+int old_backups_the_next_removes(const Path& data, const BackupsFolder& backups, int keep);

@@ -1,5 +1,6 @@
 #include "backup/saves_folder.h"
 
+#include "host/data_layout.h"
 #include "host/host_api.h"
 #include "host/log.h"
 #include "platform/platform.h"
@@ -76,18 +77,20 @@ bool overlaps_by_path(const Path& saves, const Path& data) {
 }
 
 bool s_said_by_path = false;
+// The last value of backups= refused, which the log said.
+std::string s_refused_backups;
 
 // The folder in its normal form, or nothing when it is the data folder, lies in it or holds it.
 Path usable(const Path& folder) {
     Path normal = folder;
     normal_full_path(folder, normal); // a folder named in no full form is taken as it is
-    return overlaps_the_data_folder(normal, data_folder) ? Path() : normal;
+    return folders_overlap(normal, data_folder) ? Path() : normal;
 }
 
 } // namespace
 
-bool overlaps_the_data_folder(const Path& saves, const Path& data) {
-    if (data.empty()) return false;
+bool folders_overlap(const Path& saves, const Path& data) {
+    if (data.empty() || saves.empty()) return false;
     // By identity, not by name: another spelling of one folder (a share, a drive letter made
     // with subst, a short name, a case that only Windows folds) is the same folder.
     std::vector<FileIdentity> above_saves, above_data;
@@ -114,7 +117,7 @@ bool overlaps_the_data_folder(const Path& saves, const Path& data) {
 
 Path find_saves_folder() {
     try {
-        SavesSetting configured = read_saves_setting();
+        FolderSetting configured = read_folder_setting(settings_path(), "saves");
         if (configured.set)
             return !configured.folder.empty() && is_folder(configured.folder)
                        ? usable(configured.folder)
@@ -144,5 +147,34 @@ Path find_saves_folder() {
         return {};
     } catch (...) {
         return {};
+    }
+}
+
+std::string BackupsFolder::name_of(const std::string& name) const {
+    return chosen ? utf8_text((folder / widened(name.c_str())).native())
+                  : std::string(backups_folder_name) + "\\" + name;
+}
+
+BackupsFolder backups_folder_in_use(const Path& data, const Path& saves) {
+    BackupsFolder standard{backups_folder(data), false};
+    try {
+        FolderSetting configured = read_folder_setting(data / settings_file_name, "backups");
+        if (!configured.set) return standard;
+        Path normal;
+        const char* refusal = nullptr;
+        if (!normal_full_path(configured.folder, normal))
+            refusal = "is not a full path, such as D:\\Varleck backups";
+        else if (folders_overlap(normal, saves))
+            refusal = "lies in the saves folder or holds it";
+        if (!refusal) return {normal, true};
+        std::string value = utf8_text(configured.folder.native());
+        if (value != s_refused_backups) {
+            s_refused_backups = value;
+            log_message("backups=%s %s: the backups go into %s", value.c_str(), refusal,
+                        utf8_text(standard.folder.native()).c_str());
+        }
+        return standard;
+    } catch (...) {
+        return standard;
     }
 }

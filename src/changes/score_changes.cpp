@@ -104,7 +104,7 @@ bool back_up(std::string& name, const BackupMarks& marks) {
     s_change_state.backup_done = true;
     // Whoever puts a backup back needs to know where it came from.
     log_message("saves folder: %s", utf8_text(saves_folder.native()).c_str());
-    log_message("saves copied to backups\\%s", name.c_str());
+    log_message("saves copied to %s", summary.name.c_str());
     // How much this backup and all of them take, for a player who wonders where the disk went.
     std::string linked;
     if (summary.linked.files > 0)

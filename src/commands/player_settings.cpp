@@ -62,7 +62,10 @@ void choose_language(int index, bool at_once) {
 void set_keep_backups(int32_t keep) {
     set_number_setting(&Settings::keep_backups, keep);
     int removes =
-        data_folder.empty() ? 0 : old_backups_the_next_removes(backups_folder(data_folder), keep);
+        data_folder.empty()
+            ? 0
+            : old_backups_the_next_removes(
+                  data_folder, backups_folder_in_use(data_folder, find_saves_folder()), keep);
     if (removes <= 0) return;
     char count[16];
     std::snprintf(count, sizeof count, "%d", removes);

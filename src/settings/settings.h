@@ -141,15 +141,16 @@ constexpr TextId off_on[] = {TextId::option_off, TextId::option_on};
 // Owned by settings_file.cpp: the shipped table, or a test's.
 extern const std::span<const DisplaySettingInfo>& display_settings;
 
-// saves= in Varleck.ini, read afresh at each call: a value edited while the game runs counts at
-// the next backup. `set` when the value is there; `folder` the folder it names as the player
-// wrote it (Notepad's UTF-8 without a mark read as such), empty when the value cannot be taken
-// as written (it filled the reader's buffer, and a cut path names another folder).
-struct SavesSetting {
+// A folder that the Varleck.ini at `file` names after `key` (saves=, backups=), read afresh at
+// each call: a value edited while the game runs counts at the next backup. `set` when the
+// value is there; `folder` the folder it names as the player wrote it (Notepad's UTF-8 without
+// a mark read as such), empty when the value cannot be taken as written (it filled the
+// reader's buffer, and a cut path names another folder).
+struct FolderSetting {
     bool set;
     Path folder;
 };
-SavesSetting read_saves_setting();
+FolderSetting read_folder_setting(const Path& file, const char* key);
 
 // The value of `key` in [Varleck], at most 127 characters, as 8-bit text: every UTF-16 unit
 // above ASCII becomes "?". Empty when the key or the file is missing.

@@ -60,6 +60,9 @@ const char ini_template[] =
     "saves=\r\n"
     "; how many backups to keep: older ones are removed, but never the first one. 0: keep all\r\n"
     "keep backups=0\r\n"
+    "; a folder for the backups, by its full path, such as D:\\Varleck backups. empty: the "
+    "backups folder here\r\n"
+    "backups=\r\n"
     "; the language of the texts on the screen: en, de, fr, es, it, pt-br, pl, ru, or auto for "
     "that of Windows\r\n"
     "language=en\r\n"
@@ -188,10 +191,9 @@ std::u16string as_written(const std::u16string& value) {
 
 } // namespace
 
-SavesSetting read_saves_setting() {
-    Path file = settings_path();
+FolderSetting read_folder_setting(const Path& file, const char* key) {
     if (file.empty()) return {false, {}};
-    std::u16string value = platform_read_profile(file, section, "saves", path_buffer_limit);
+    std::u16string value = platform_read_profile(file, section, key, path_buffer_limit);
     if (value.empty()) return {false, {}};
     if (value.size() >= path_buffer_limit - 1) return {true, {}};
     value = as_written(value);

@@ -60,6 +60,49 @@ struct RestoreProgram : RestoreScene {
     }
 };
 
+// backups= names a folder of the player's choice, which the plug-in and restore.exe both use,
+// and which the log and the program name by its full path; a folder in the saves folder is
+// refused by both, and the backups stay in the data folder.
+struct BackupsElsewhere : RestoreScene {
+    const Tree start{{"profile.sav", std::string(5000, 'p')}, {"slot/game.sav", "g"}};
+    std::string log() const { return read_file_bytes(data / "Varleck.log"); }
+};
+
+TEST_F(BackupsElsewhere, BothProgramsUseTheFolderThatBackupsNames) {
+    play("elsewhere-", start, "my backups");
+    EXPECT_FALSE(fs::exists(data / "backups"));
+    EXPECT_NE(log().find("  saves copied to " + (backups / first).string() + "\r\n"),
+              std::string::npos)
+        << log();
+    ProgramRun list = run_program(restore, L"list");
+    EXPECT_NE(list.output.find(" 1. " + first + "  "), std::string::npos) << list.output;
+
+    ProgramRun done = run_program(restore, wide(first) + L" --yes");
+    ASSERT_EQ(done.status, 0u) << done.output;
+    EXPECT_EQ(tree_of(saves), at_start);
+    std::vector<std::string> names = backup_names();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(tree_of(backup(names[1]) / "saves"), saved);
+    std::vector<std::string> lines = log_messages(log());
+    EXPECT_EQ(lines.back(), "restored " + (backups / first).string() + " into " + saves.string() +
+                                "; the saves before it are in " + (backups / names[1]).string());
+    EXPECT_FALSE(fs::exists(data / "backups"));
+}
+
+TEST_F(BackupsElsewhere, AFolderInTheSavesFolderIsRefusedByBoth) {
+    play("inside-", start, "saves\\backups", false);
+    EXPECT_FALSE(fs::exists(saves / "backups"));
+    std::string refused = "backups=" + (folder / "saves\\backups").string() +
+                          " lies in the saves folder or holds it: the backups go into " +
+                          (data / "backups").string();
+    EXPECT_NE(log().find(refused), std::string::npos) << log();
+    ProgramRun done = run_program(restore, wide(first) + L" --yes");
+    ASSERT_EQ(done.status, 0u) << done.output;
+    EXPECT_EQ(tree_of(saves), at_start);
+    EXPECT_EQ(backup_names().size(), 2u);
+    EXPECT_FALSE(fs::exists(saves / "backups"));
+}
+
 TEST_F(RestoreProgram, PutsTheFirstBackupBackByteForByte) {
     EXPECT_NE(record(first).find("\r\ngame: "), std::string::npos);
     EXPECT_NE(record(first).find("stand_in_game.exe\r\n"), std::string::npos) << record(first);
@@ -225,7 +268,7 @@ TEST_F(RestoreProgram, APreviewSaysWhatTheRestoreChanges) {
         same.output.find("The saves there now are the same as this backup: nothing to restore.\n"),
         std::string::npos)
         << same.output;
-    size_t backups = backup_names().size();
+    size_t made = backup_names().size();
 
     write(saves / "profile.sav", std::string(5001, 'n')); // newer now
     write(saves / "settings" / "options.cfg", "vsync=0"); // older now, below
@@ -248,7 +291,7 @@ TEST_F(RestoreProgram, APreviewSaysWhatTheRestoreChanges) {
     EXPECT_NE(out.find("The saves there now are newer than this backup.\n"), std::string::npos);
     EXPECT_NE(out.find("Type yes and press Enter to restore (it goes back "), std::string::npos)
         << out;
-    EXPECT_EQ(backup_names().size(), backups); // asked, and nothing changed
+    EXPECT_EQ(backup_names().size(), made); // asked, and nothing changed
 
     ProgramRun done = run(wide(first) + L" --yes");
     EXPECT_EQ(done.status, 0u) << done.output;

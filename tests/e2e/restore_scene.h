@@ -45,19 +45,30 @@ inline std::filesystem::path scenario_folder(const std::string& prefix) {
 
 struct RestoreScene : ::testing::Test {
     std::filesystem::path folder, saves, data, restore;
-    std::string first; // the first backup's name
+    std::filesystem::path backups; // the data folder's, or the one backups= names
+    std::string first;             // the first backup's name
     Tree at_start, saved;
 
-    // The scene in the test's folder after `prefix`, its saves at first `saves_at_start`.
-    void play(const std::string& prefix, const Tree& saves_at_start) {
+    // The scene in the test's folder after `prefix`, its saves at first `saves_at_start`;
+    // with backups= set to the full path of `backups_setting` below the test's folder when one
+    // is given, which the backups go into when `taken`.
+    void play(const std::string& prefix, const Tree& saves_at_start,
+              const std::string& backups_setting = "", bool taken = true) {
         folder = scenario_folder(prefix);
         std::filesystem::remove_all(folder);
         saves = folder / "saves";
         data = folder / "Varleck";
+        backups = data / "backups";
+        std::wstring setting;
+        if (!backups_setting.empty()) {
+            setting = (folder / backups_setting).wstring();
+            if (taken) backups = folder / backups_setting;
+        }
         for (const auto& [path, bytes] : saves_at_start) write(saves / path, bytes);
         at_start = tree_of(saves);
         ProgramRun game = run_program(binary_folder() / "stand_in_game.exe",
-                                      L"play \"" + folder.wstring() + L"\"");
+                                      L"play \"" + folder.wstring() + L"\"" +
+                                          (setting.empty() ? L"" : L" \"" + setting + L"\""));
         ASSERT_EQ(game.status, 0u) << game.output;
         // The player's package puts restore.exe into the data folder.
         restore = data / "restore.exe";
@@ -73,10 +84,10 @@ struct RestoreScene : ::testing::Test {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
-    std::filesystem::path backup(const std::string& name) const { return data / "backups" / name; }
+    std::filesystem::path backup(const std::string& name) const { return backups / name; }
     std::vector<std::string> backup_names() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(data / "backups"))
+        for (const auto& entry : std::filesystem::directory_iterator(backups))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;

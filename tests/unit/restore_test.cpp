@@ -622,7 +622,7 @@ TEST_F(RestoreTest, ARestoreCutShortIsFinishedOrRolledBack) {
         record.made = test_platform.local_time;
         record.story = "none";
         record.note = "made before restoring " + name;
-        ASSERT_TRUE(make_backup(to_path(data / "backups"), to_path(saves), record, true));
+        ASSERT_TRUE(make_backup({to_path(data / "backups")}, to_path(saves), record, true));
     };
     struct Case {
         const char* what;

@@ -99,7 +99,8 @@ TEST_F(RetentionTest, TheNextBackupRemovesWhatWasForetold) {
         int removes;
     } cases[] = {{0, 0}, {1, 5}, {3, 3}, {6, 0}, {20, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(old_backups_the_next_removes(to_path(backups), c.keep), c.removes) << c.keep;
+        EXPECT_EQ(old_backups_the_next_removes(data_folder, {to_path(backups)}, c.keep), c.removes)
+            << c.keep;
     keep(3);
     size_t before = folders().size();
     backup();
@@ -257,7 +258,7 @@ TEST_F(RetentionTest, ARestoresBackupStays) {
     record.made = {2025, 3, 7, 21, 50, 0};
     record.story = "none";
     record.note = "made before restoring 2025-03-07_210100";
-    ASSERT_TRUE(make_backup(to_path(backups), to_path(saves), record, true));
+    ASSERT_TRUE(make_backup({to_path(backups)}, to_path(saves), record, true));
     backup();
     backup();
     EXPECT_EQ(folders().count(undo), 1u);

@@ -1,11 +1,13 @@
 #include "backup/saves_folder.h"
 #include "fake_host.h"
 #include "test_paths.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -162,6 +164,55 @@ TEST_F(SavesFolderTest, AnotherNameOfTheGameFolderIsNoSavesFolder) {
     EXPECT_EQ(found, fs::path());
     EXPECT_EQ(around, fs::path());
 #endif
+}
+
+// backups= takes a full path of a folder elsewhere, not yet made too; anything else leaves the
+// backups in the data folder, and the log says why once for each value.
+TEST_F(SavesFolderTest, BackupsGoWhereTheSettingSaysUnlessItOverlapsTheSaves) {
+    fs::path saves = make(root / "Saves");
+    fs::path data = make(std_path(data_folder)); // for the log
+    Path standard = to_path(data / "backups");
+    struct Case {
+        const char* name;
+        std::optional<fs::path> value; // none: no backups= line
+        fs::path chosen;               // empty: the data folder's
+        std::string logged;
+    } cases[] = {
+        {"no line", std::nullopt, {}, ""},
+        {"an empty value", fs::path(), {}, ""},
+        {"elsewhere, not made yet", root / "Elsewhere" / "." / "backups",
+         root / "Elsewhere" / "backups", ""},
+        {"a relative path", fs::path("backups"), {}, "backups=backups is not a full path"},
+        {"inside the saves",
+         root / "Saves" / "backups",
+         {},
+         "lies in the saves folder or holds it"},
+        {"around the saves", root, {}, "lies in the saves folder or holds it"},
+        {"the saves themselves", saves, {}, "lies in the saves folder or holds it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_platform.profile.erase("varleck.backups");
+        if (c.value) test_platform.profile["varleck.backups"] = c.value->u16string();
+        std::string before = log_text();
+        BackupsFolder in = backups_folder_in_use(data_folder, to_path(saves));
+        EXPECT_EQ(in.chosen, !c.chosen.empty());
+        EXPECT_EQ(in.folder, c.chosen.empty() ? standard : to_path(c.chosen));
+        std::string said = log_text().substr(before.size());
+        if (c.logged.empty()) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_NE(said.find(c.logged), std::string::npos) << said;
+            EXPECT_NE(said.find(": the backups go into " + utf8_text(standard.native())),
+                      std::string::npos)
+                << said;
+            backups_folder_in_use(data_folder, to_path(saves)); // said once
+            EXPECT_EQ(log_text().substr(before.size()), said);
+        }
+        EXPECT_EQ(in.name_of("2025-03-07_214512"),
+                  c.chosen.empty() ? "backups\\2025-03-07_214512"
+                                   : utf8_text(to_path(c.chosen / "2025-03-07_214512").native()));
+    }
 }
 
 } // namespace

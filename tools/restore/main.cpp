@@ -25,6 +25,7 @@
 #endif
 
 #include "backup/restore.h"
+#include "host/data_folder.h"
 #include "host/data_layout.h"
 #include "host/log.h"
 #include "platform/platform.h"
@@ -122,8 +123,8 @@ std::string list_line(size_t number, const ListedBackup& backup) {
 
 void show_list(const Path& data_folder, const std::vector<ListedBackup>& backups) {
     if (backups.empty()) {
-        say("There is no complete backup in " + utf8_text(backups_folder(data_folder).native()) +
-            ".\n");
+        say("There is no complete backup in " +
+            utf8_text(restore_backups_folder(data_folder).folder.native()) + ".\n");
         return;
     }
     for (size_t i = 0; i < backups.size(); ++i) say(list_line(i + 1, backups[i]));
@@ -222,7 +223,7 @@ bool backup_in_folder(const Path& data_folder, const Path& folder, std::string& 
     // A terminal's completion ends a folder's path with a separator, which has no name after it.
     while (text.size() > 1 && (text.back() == L'\\' || text.back() == L'/')) text.pop_back();
     Path path = text;
-    Path backups = backups_folder(data_folder);
+    Path backups = restore_backups_folder(data_folder).folder;
     FileIdentity parent, expected;
     std::error_code error;
     if (platform_is_folder(path) && platform_file_identity(path.parent_path(), parent, error) &&
@@ -245,7 +246,8 @@ int mark_backup(const Path& data_folder, const std::string& name, Mark mark,
         say("Not changed: " + reason + ".\n");
         return refused;
     }
-    std::string backup = "backups\\" + name;
+    BackupsFolder backups = restore_backups_folder(data_folder);
+    std::string backup = backups.name_of(name);
     switch (mark) {
     case Mark::lock:
         say("Locked: " + backup +
@@ -255,7 +257,7 @@ int mark_backup(const Path& data_folder, const std::string& name, Mark mark,
     case Mark::unlock: {
         BackupRecord record;
         std::string ignored;
-        bool first = read_record(backup_folder(data_folder, name), record, ignored) && record.first;
+        bool first = read_record(backups.folder / widened(name), record, ignored) && record.first;
         say("Unlocked: " + backup + "." +
             (first ? " It stays all the same: it holds the saves from before the first change."
                    : "") +
@@ -276,7 +278,8 @@ int restore(const Path& data_folder, const std::string& name, bool yes, bool mar
     RestorePlan plan;
     std::string reason;
     if (!plan_restore(data_folder, name, plan, reason)) {
-        log_message("restore of backups\\%s refused: %s", name.c_str(), reason.c_str());
+        log_message("restore of %s refused: %s", plan.backups.name_of(name).c_str(),
+                    reason.c_str());
         say("Not restored: " + reason + ".\n");
         return refused;
     }
@@ -321,7 +324,8 @@ int restore(const Path& data_folder, const std::string& name, bool yes, bool mar
     }
     // The questions may have taken a while: the game may run now, or the saves folder be back.
     if (!plan_restore(data_folder, name, plan, reason)) {
-        log_message("restore of backups\\%s refused: %s", name.c_str(), reason.c_str());
+        log_message("restore of %s refused: %s", plan.backups.name_of(name).c_str(),
+                    reason.c_str());
         say("Not restored: " + reason + ".\n");
         return refused;
     }
@@ -385,6 +389,8 @@ int run(int count, wchar_t** arguments) {
         return refused;
     }
     log_into(data_folder);
+    // Where the plug-in looks for the saves, and reads backups=, in the same Varleck.ini.
+    use_data_folder(data_folder);
     tell_the_player_with(say_line);
 
     if (options.list) {
