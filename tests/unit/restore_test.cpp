@@ -601,6 +601,41 @@ TEST_F(RestoreTest, ALinkInTheBackupIsRefused) {
               std::string::npos);
 }
 
+// With backups= naming a folder elsewhere, the restore takes the backup from there and makes
+// the backup of before there; its journal keeps that folder, which the next run goes by
+// whatever backups= says by then.
+TEST_F(RestoreTest, ABackupsFolderElsewhereIsTheJournalsToo) {
+    fs::path chosen = root / "chosen";
+    fs::rename(data / "backups", chosen);
+    test_platform.profile["varleck.backups"] = chosen.u16string();
+    Restored done = restore();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(files_of(chosen / done.before / "saves").count("slot/c.sav"), 1u);
+    EXPECT_FALSE(fs::exists(data / "backups"));
+    EXPECT_NE(log_text().find("restored " + utf8(chosen / name) + " into " + utf8(saves) +
+                              "; the saves before it are in " + utf8(chosen / done.before)),
+              std::string::npos)
+        << log_text();
+
+    // Cut short after the swap, with the folder named in the journal alone.
+    test_platform.profile.erase("varleck.backups");
+    auto journal = [&](const std::string& folder) {
+        write(data / "restoring.txt",
+              "backups: " + folder + "\r\nrestoring: " + name + "\r\nsaves: " + utf8(saves) +
+                  "\r\ngame: \r\nbefore: " + done.before + "\r\nstep: swapping\r\n");
+    };
+    journal(utf8(chosen));
+    std::string said;
+    EXPECT_EQ(recover_restore(to_path(data), said), Leftover::finished) << said;
+    EXPECT_NE(said.find("the saves before it are in " + utf8(chosen / done.before)),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(data / "restoring.txt"));
+    journal("chosen"); // not a full path: no journal of ours
+    EXPECT_EQ(recover_restore(to_path(data), said), Leftover::stuck);
+    EXPECT_NE(said.find("cannot be read: nothing was changed"), std::string::npos) << said;
+}
+
 // The journal and the folders as a kill leaves them at each step; the next run finishes the
 // restore or rolls it back, the saves folder holds one of the two trees whole, and every save
 // of the old folder is in a backup.
