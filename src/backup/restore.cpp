@@ -28,10 +28,10 @@ void (*s_say)(const std::string& line) = nullptr;
 std::string backups_sharing(const BackupsFolder& backups, const std::string& folder,
                             const Path& relative) {
     Path file = backups.folder / widened(folder) / backup_saves_folder_name / relative;
-    FileEntryFacts facts;
+    uint32_t links = 1;
     FileIdentity identity, other;
     std::error_code error;
-    if (!platform_file_entry(file, facts, error) || facts.names <= 1 ||
+    if (!platform_file_names(file, links, error) || links <= 1 ||
         !platform_file_identity(file, identity, error))
         return {};
     std::vector<std::string> names;

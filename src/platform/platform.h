@@ -89,14 +89,15 @@ bool platform_copy_file_hashed(const Path& from, const Path& to, bool flush, Fil
 // hashed copy gives them.
 bool platform_read_file_facts(const Path& file, FileFacts& facts, std::error_code& error);
 
-// What a file's own entry says, without reading its content: its size, its last-write time and
-// how many names it has (more than one where hard links share it). Links are followed.
+// What a file's own entry says, without opening it unless it is a link to follow: its size and
+// last-write time.
 struct FileEntryFacts {
     uint64_t size = 0;
     UtcTime written{};
-    uint32_t names = 1;
 };
 bool platform_file_entry(const Path& file, FileEntryFacts& facts, std::error_code& error);
+// How many names a file has: more than one where hard links share it. Links are followed.
+bool platform_file_names(const Path& file, uint32_t& names, std::error_code& error);
 // Gives the file `existing` the new name `link` (a hard link: one file, and its content on the
 // disk once), never replacing what is there. False with the system's error: 1 where the file
 // system has no such links (FAT32, exFAT, many shares), 5 where it refuses them, 17 across

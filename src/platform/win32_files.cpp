@@ -216,6 +216,15 @@ bool platform_read_file_facts(const Path& file, FileFacts& facts, std::error_cod
 }
 
 bool platform_file_entry(const Path& file, FileEntryFacts& facts, std::error_code& error) {
+    // The attributes answer without a handle, which under Wine costs a round trip each to
+    // open, ask and close; a link to follow is opened.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExW(extended(file).c_str(), GetFileExInfoStandard, &data) &&
+        !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        facts = {(static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                 utc_time(data.ftLastWriteTime)};
+        return true;
+    }
     HANDLE handle = s_calls.create_file(extended(file).c_str(), FILE_READ_ATTRIBUTES,
                                         share_everything, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -233,9 +242,24 @@ bool platform_file_entry(const Path& file, FileEntryFacts& facts, std::error_cod
     if (!known) return false;
     FILETIME written{static_cast<DWORD>(basic.LastWriteTime.QuadPart),
                      static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32)};
-    facts = {static_cast<uint64_t>(standard.EndOfFile.QuadPart), utc_time(written),
-             standard.NumberOfLinks};
+    facts = {static_cast<uint64_t>(standard.EndOfFile.QuadPart), utc_time(written)};
     return true;
+}
+
+bool platform_file_names(const Path& file, uint32_t& names, std::error_code& error) {
+    HANDLE handle = s_calls.create_file(extended(file).c_str(), FILE_READ_ATTRIBUTES,
+                                        share_everything, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return false;
+    }
+    FILE_STANDARD_INFO standard{};
+    bool known = s_calls.get_file_information_by_handle_ex(handle, FileStandardInfo, &standard,
+                                                           sizeof standard);
+    if (!known) error = last_error();
+    CloseHandle(handle);
+    names = standard.NumberOfLinks;
+    return known;
 }
 
 bool platform_create_hard_link(const Path& link, const Path& existing, std::error_code& error) {

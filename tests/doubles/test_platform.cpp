@@ -323,10 +323,13 @@ bool platform_file_entry(const Path& file, FileEntryFacts& facts, std::error_cod
     fs::path path = std_path(file);
     facts.size = fs::file_size(path, error);
     if (!error) facts.written = utc_time(fs::last_write_time(path, error));
-    if (error) return false;
-    facts.names = names_of_file(path);
-    if (facts.names > 0) return true;
-    error = std::make_error_code(std::errc::io_error);
+    return !error;
+}
+
+bool platform_file_names(const Path& file, uint32_t& names, std::error_code& error) {
+    names = names_of_file(std_path(file));
+    if (names > 0) return true;
+    error = std::make_error_code(std::errc::no_such_file_or_directory);
     return false;
 }
 

@@ -332,9 +332,11 @@ TEST_F(HashedCopy, AHardLinkIsASecondNameOfOneFile) {
     ASSERT_TRUE(platform_create_hard_link(to_path(link), to_path(file), error)) << error.value();
     FileEntryFacts entry;
     FileFacts read;
+    uint32_t names = 0;
     ASSERT_TRUE(platform_file_entry(to_path(link), entry, error)) << error.value();
+    ASSERT_TRUE(platform_file_names(to_path(link), names, error)) << error.value();
     ASSERT_TRUE(platform_read_file_facts(to_path(file), read, error));
-    EXPECT_EQ(entry.names, 2u);
+    EXPECT_EQ(names, 2u);
     EXPECT_EQ(entry.size, 70000u);
     EXPECT_EQ(entry.written, read.written);
     EXPECT_FALSE(platform_create_hard_link(to_path(link), to_path(file), error));

@@ -2,6 +2,7 @@
 #include "backup/tree.h"
 #include "fake_host.h"
 #include "host/binding.h"
+#include "settings/settings.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ struct BackupTest : ::testing::Test {
         fs::create_directories(root / "game" / "Varleck");
         place_data_folder(to_path(root / "game" / "Varleck"));
         test_platform.profile["varleck.saves"] = saves.u16string();
+        use_settings({}); // keep every backup, whatever a test before asked
     }
     void TearDown() override { fs::remove_all(root); }
     static void write(const fs::path& file, size_t size) {
