@@ -123,8 +123,11 @@ void prune_backups(const Path& data, const BackupsFolder& backups, int keep,
     std::vector<const FoundBackup*> countable;
     for (const FoundBackup& backup : found) {
         const std::string& name = backup.folder_name;
-        if (!may_be_ours(backup, journal)) continue;
         bool failed = backup.partial || (backup.readable && !backup.record.complete);
+        // Without a count to keep, a sound backup is neither removed nor counted: its folder
+        // need not be read.
+        if (keep <= 0 && !failed && backup.readable) continue;
+        if (!may_be_ours(backup, journal)) continue;
         if (failed && !(backup.readable && (backup.record.first || backup.record.locked))) {
             remove(backups, backup);
             continue;
