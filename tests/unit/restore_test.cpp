@@ -1,6 +1,7 @@
 #include "backup/backup.h"
 #include "backup/restore.h"
 #include "fake_host.h"
+#include "settings/settings.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
@@ -420,6 +421,23 @@ TEST_F(RestoreTest, AFlippedByteIsRefusedAndTheSavesStay) {
     EXPECT_FALSE(fs::exists(root / "saves.varleck-new"));
     EXPECT_FALSE(fs::exists(data / "restoring.txt"));
     EXPECT_EQ(backup_names(), std::set<std::string>{name});
+}
+
+// A file that hard links share among backups changed in all of them: the refusal names the
+// others, which are no better.
+TEST_F(RestoreTest, AChangedFileSharedByBackupsNamesThemAll) {
+    use_settings({});
+    std::string second, third;
+    ASSERT_TRUE(backup_saves(second));
+    ASSERT_TRUE(backup_saves(third)); // nothing changed: its saves are links of the second's
+    ASSERT_GT(names_of_file(backup_folder(third) / "saves" / "a.sav"), 1u);
+    write(backup_folder(third) / "saves" / "a.sav", "newer a, LONGER");
+    Restored done = restore(third, false);
+    EXPECT_FALSE(done.done);
+    EXPECT_EQ(done.reason, "backups\\" + third +
+                               "\\saves\\a.sav has changed since it was backed up, and so has the "
+                               "same file in backups\\" +
+                               second + ", which share it");
 }
 
 // Another name of the backups folder (a share, a drive letter, a short name) is the same
