@@ -51,12 +51,24 @@ BOOL WINAPI timed_flush(HANDLE file) {
     return flushed;
 }
 
-// The bytes written through the seam's table of calls.
+// What the seam writes, through its table of calls: bytes, new files and hard links.
 unsigned long long s_written_bytes = 0;
+int s_files_made = 0, s_links_made = 0;
 BOOL WINAPI counted_write(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
                           LPOVERLAPPED overlapped) {
     s_written_bytes += size;
     return WriteFile(file, data, size, written, overlapped);
+}
+HANDLE WINAPI counted_create_file(LPCWSTR name, DWORD access, DWORD share,
+                                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                  HANDLE model) {
+    if (disposition != OPEN_EXISTING) ++s_files_made;
+    return CreateFileW(name, access, share, security, disposition, flags, model);
+}
+BOOL WINAPI counted_create_hard_link(LPCWSTR name, LPCWSTR existing,
+                                     LPSECURITY_ATTRIBUTES security) {
+    ++s_links_made;
+    return CreateHardLinkW(name, existing, security);
 }
 
 // Every file under `folder` changed at its size: a restore over it finds every one new.
@@ -100,6 +112,8 @@ BackupFigures measure_backups(const fs::path& tree, const fs::path& scratch) {
     Win32Calls calls = win32_calls;
     calls.flush_file_buffers = timed_flush;
     calls.write_file = counted_write;
+    calls.create_file = counted_create_file;
+    calls.create_hard_link = counted_create_hard_link;
     use_win32_calls(calls);
     // Interleaved, each first in turn: neither gets a warmer cache or a busier disk.
     std::vector<double> backups, copies, record_flushes;
@@ -148,9 +162,12 @@ BackupFigures measure_backups(const fs::path& tree, const fs::path& scratch) {
             begin = now_ms();
             if ((run + turn) % 2 == 0) {
                 s_written_bytes = 0;
+                s_files_made = s_links_made = 0;
                 if (!backup_saves(newest)) std::fprintf(stderr, "bench: the backup failed\n");
                 unchanged.push_back(now_ms() - begin);
                 written.push_back(s_written_bytes);
+                figures.unchanged_files_made = s_files_made;
+                figures.unchanged_links_made = s_links_made;
             } else {
                 copy_with_copyfile(tree, scratch / "copy");
                 unchanged_copies.push_back(now_ms() - begin);

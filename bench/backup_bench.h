@@ -11,10 +11,14 @@ struct BackupFigures {
     double prune_ms = 0;        // keep backups=1 over twelve backups: ten removed
     // A backup when nothing changed since the last one, which links every save to it (each
     // proven unchanged by reading and hashing it): median of as many runs, interleaved with
-    // CopyFileW walks like the above; and the bytes it wrote, which are its record's alone.
+    // CopyFileW walks like the above; and what the last wrote: its record's bytes alone (the
+    // most of any run), in its two files (the mark of a copy under way and the record), and a
+    // link a save.
     double unchanged_ms = 0;
     double unchanged_copyfile_ms = 0;
     unsigned long long unchanged_written_bytes = 0;
+    int unchanged_files_made = 0;
+    int unchanged_links_made = 0;
     // restore.exe's work over saves whose every file differs from the backup (the backup of
     // now, the copy beside, the swap, the check of the old saves) without its flushes: median of
     // 5 runs, and of as many CopyFileW walks interleaved with them; its flushes on their own.

@@ -310,9 +310,11 @@ int main(int argc, char** argv) {
                     copyfile > 0 ? backup / copyfile : 0, copies.runs);
         std::printf("pruning of 10 old backups %.0f ms\n", copies.prune_ms);
         std::printf(
-            "backup with nothing changed %.0f ms, writing %llu bytes, CopyFileW %.0f ms "
-            "(unchanged / CopyFileW = %.2f, medians of %d interleaved runs)\n",
-            copies.unchanged_ms, copies.unchanged_written_bytes, copies.unchanged_copyfile_ms,
+            "backup with nothing changed %.0f ms, writing %llu bytes into %d new files and %d "
+            "links, CopyFileW %.0f ms (unchanged / CopyFileW = %.2f, medians of %d interleaved "
+            "runs)\n",
+            copies.unchanged_ms, copies.unchanged_written_bytes, copies.unchanged_files_made,
+            copies.unchanged_links_made, copies.unchanged_copyfile_ms,
             copies.unchanged_copyfile_ms > 0 ? copies.unchanged_ms / copies.unchanged_copyfile_ms
                                              : 0,
             copies.runs);

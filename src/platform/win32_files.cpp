@@ -566,7 +566,7 @@ bool platform_replace_file(const Path& file, const Path& beside, const char* dat
     DWORD written = 0;
     // On the disk before the rename: a crash must not leave an empty file in the old one's
     // place.
-    bool whole = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr) &&
+    bool whole = s_calls.write_file(handle, data, static_cast<DWORD>(size), &written, nullptr) &&
                  written == size && s_calls.flush_file_buffers(handle);
     if (!whole) error = last_error();
     CloseHandle(handle);
@@ -587,7 +587,7 @@ bool platform_create_file(const Path& file, const char* data, size_t size, bool 
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    bool whole = WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr) &&
+    bool whole = s_calls.write_file(handle, data, static_cast<DWORD>(size), &written, nullptr) &&
                  written == size && (!flush || s_calls.flush_file_buffers(handle));
     CloseHandle(handle);
     return whole;
