@@ -227,7 +227,7 @@ std::string free_folder_name(const Path& backups, const std::string& name) {
 }
 
 bool make_backup(const BackupsFolder& in, const Path& saves, BackupRecord& record, bool flush,
-                 LinkedFiles* linked) {
+                 LinkedFiles* linked, std::vector<FoundBackup>* listed) {
     const Path& backups = in.folder;
     record.saves = saves;
     record.files.clear();
@@ -284,9 +284,14 @@ bool make_backup(const BackupsFolder& in, const Path& saves, BackupRecord& recor
                         utf8_text((folder / record_file_name).native()).c_str());
         return false;
     }
-    if (!platform_remove_file(partial, error))
+    bool marked = !platform_remove_file(partial, error);
+    if (marked)
         log_message("backup: cannot remove %s (%s)", utf8_text(partial.native()).c_str(),
                     platform_error_text(error).c_str());
+    if (listed) {
+        *listed = std::move(found);
+        listed->push_back({folder, record.name, true, true, {}, marked, record});
+    }
     return record.complete;
 }
 
@@ -309,10 +314,11 @@ bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary,
         record.locked = marks.locked;
         BackupsFolder backups = backups_folder_in_use(data_folder, saves);
         LinkedFiles linked;
-        bool made = make_backup(backups, saves, record, false, &linked);
+        std::vector<FoundBackup> listed;
+        bool made = make_backup(backups, saves, record, false, &linked, &listed);
         name = record.name;
         if (!made) return false;
-        prune_backups(data_folder, backups, settings.keep_backups, name);
+        prune_listed_backups(data_folder, backups, settings.keep_backups, name, listed);
         if (summary) {
             summary->name = backups.name_of(name);
             summary->files = static_cast<int>(record.files.size()) - linked.files;

@@ -45,8 +45,10 @@ std::string free_folder_name(const Path& backups, const std::string& name);
 // is filled here. False when there is no usable copy, with record.reason set once the copy
 // began; the log has a "backup: " line for what the file system refused. Throws TreeError when
 // the saves cannot be listed, or the backup's folder or its mark cannot be made.
+// `listed` (when given) receives the backups as they were found before the copy, and this one
+// with them once its record is written.
 bool make_backup(const BackupsFolder& backups, const Path& saves, BackupRecord& record, bool flush,
-                 LinkedFiles* linked = nullptr);
+                 LinkedFiles* linked = nullptr, std::vector<FoundBackup>* listed = nullptr);
 
 // Copies the saves folder into NAME\saves in the backups folder in use (the data folder's
 // backups, or the one backups= names), NAME being the local

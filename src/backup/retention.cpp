@@ -115,7 +115,11 @@ int old_backups_the_next_removes(const Path& data, const BackupsFolder& backups,
 
 void prune_backups(const Path& data, const BackupsFolder& backups, int keep,
                    const std::string& just_made) {
-    std::vector<FoundBackup> found = found_backups(backups.folder);
+    prune_listed_backups(data, backups, keep, just_made, found_backups(backups.folder));
+}
+
+void prune_listed_backups(const Path& data, const BackupsFolder& backups, int keep,
+                          const std::string& just_made, const std::vector<FoundBackup>& found) {
     std::set<std::string> journal = named_by_the_journal(data);
     // Marked or not yet: a version that marked none leaves its oldest unmarked until the next
     // backup.

@@ -1,10 +1,12 @@
 #pragma once
 // Bounded disk use for the backups, when the player asks for it (keep backups= in Varleck.ini).
 
+#include "backup/backup_record.h"
 #include "backup/saves_folder.h"
 #include "platform/path.h"
 
 #include <string>
+#include <vector>
 
 // Under the backups folder, removes what it can prove to be no backup to keep, and nothing else:
 // - every failed attempt, whatever `keep` says: a folder of a backup's name that holds only
@@ -23,6 +25,10 @@
 // does.
 void prune_backups(const Path& data, const BackupsFolder& backups, int keep,
                    const std::string& just_made);
+// The same over the backups as `found` lists them: as found_backups read them moments ago, or
+// as a backup saw them and made one more.
+void prune_listed_backups(const Path& data, const BackupsFolder& backups, int keep,
+                          const std::string& just_made, const std::vector<FoundBackup>& found);
 
 // How many complete backups the next backup's prune would remove with `keep` (0 below 1): the
 // countable ones above, as they are now, with the next among them. Reads the folder.
