@@ -47,33 +47,55 @@ std::string backups_sharing(const BackupsFolder& backups, const std::string& fol
     return list;
 }
 
-// The backup's files into `to`, by its record: nothing that the record does not name, each
-// read once, checked against its record as it is copied and flushed to the disk. False with
-// the refusal at a file that is not what the record says.
-bool copy_recorded_files(const RestorePlan& plan, const Path& to, std::string& refusal) {
+// The files of `tree` into `to`: nothing that it does not name, each read once from the backup
+// restored (or, for a restore of some files, the others from the backup `before`), checked
+// against its record as it is copied and flushed to the disk. False with the refusal at a file
+// that is not what the record says.
+bool copy_recorded_files(const RestorePlan& plan, const BackupRecord& tree,
+                         const std::string& before, const Path& to, std::string& refusal) {
     std::error_code error;
     if (!platform_create_folders(to, error)) throw TreeError("cannot create folder", to, error);
-    std::set<std::wstring> made;
-    for (const RecordedFile& file : plan.record.files) {
+    std::set<std::wstring> made, named;
+    for (const Path& path : plan.only) named.insert(comparable(path));
+    for (const RecordedFile& file : tree.files) {
         Path target = to / file.path;
         if (made.insert(target.parent_path().native()).second &&
             !platform_create_folders(target.parent_path(), error))
             throw TreeError("cannot create folder", target.parent_path(), error);
-        Path source = plan.backup / backup_saves_folder_name / file.path;
+        const std::string& from =
+            named.empty() || named.count(comparable(file.path)) ? plan.folder : before;
+        Path source = plan.backups.folder / widened(from) / backup_saves_folder_name / file.path;
         FileFacts facts;
         if (!platform_copy_file_hashed(source, target, true, facts, error))
             throw TreeError("cannot copy file", source, error, &target);
         // A record of 1.0.3 has sizes only.
-        if (facts.size != file.size || (plan.record.hashed && facts.hash != file.hash)) {
-            refusal = plan.backups.name_of(plan.folder) + "\\saves\\" + text_of(file.path) +
+        if (facts.size != file.size || (tree.hashed && facts.hash != file.hash)) {
+            refusal = plan.backups.name_of(from) + "\\saves\\" + text_of(file.path) +
                       " has changed since it was backed up";
-            std::string sharing = backups_sharing(plan.backups, plan.folder, file.path);
+            std::string sharing = backups_sharing(plan.backups, from, file.path);
             if (!sharing.empty())
                 refusal += ", and so has the same file in " + sharing + ", which share it";
             return false;
         }
     }
     return true;
+}
+
+// The tree that the restore puts in place: the backup's, or for a restore of some files the
+// saves as the backup `before` holds them with those files of the backup. False with the
+// reason when they cannot be merged.
+bool tree_to_restore(const RestorePlan& plan, const std::string& before, BackupRecord& tree,
+                     std::string& reason) {
+    if (plan.only.empty()) {
+        tree = plan.record;
+        return true;
+    }
+    // Read back as the next run's recovery reads it, so that both check the copy alike.
+    BackupRecord now;
+    now.hashed = true; // the saves held no file
+    if (!before.empty() && !read_record(plan.backups.folder / widened(before), now, reason))
+        return false;
+    return merged_record(now, plan.record, plan.only, tree, reason);
 }
 
 // Whether every file under `folder` is, at its path, size and hash, in a complete backup with
@@ -161,7 +183,7 @@ bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::strin
     const Path& saves = record.saves;
     const BackupsFolder& backups = plan.backups;
     Path copy = new_folder(saves), old = old_folder(saves);
-    Journal journal{backups, plan.folder, saves, record.game, {}, step_backing_up};
+    Journal journal{backups, plan.folder, saves, record.game, {}, step_backing_up, plan.only};
     bool changed_nothing = true;
     try {
         before.clear();
@@ -193,14 +215,24 @@ bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::strin
                 write_journal(data_folder, journal);
             }
         }
+        std::string why;
+        BackupRecord tree;
+        if (!tree_to_restore(plan, journal.before, tree, why)) {
+            reason = why;
+            return give_up(data_folder, journal);
+        }
+        // The whole backup's room was checked before; the tree of now may be bigger.
+        if (!plan.only.empty() && !room_beside(saves, recorded_bytes(tree))) {
+            reason = "there is not enough free space beside the saves folder";
+            return give_up(data_folder, journal);
+        }
         journal.step = step_copying;
         write_journal(data_folder, journal);
         std::error_code error;
         if (!platform_create_folders(saves.parent_path(), error))
             throw TreeError("cannot create folder", saves.parent_path(), error);
-        std::string why;
-        if (!copy_recorded_files(plan, copy, why) ||
-            !holds_the_record(copy, record, OtherFiles::refused, why)) {
+        if (!copy_recorded_files(plan, tree, journal.before, copy, why) ||
+            !holds_the_record(copy, tree, OtherFiles::refused, why)) {
             reason = why.find("has changed since") != std::string::npos
                          ? why
                          : "the copy of the backup did not pass its check: " + why;

@@ -42,6 +42,9 @@ struct RestorePlan {
     std::string folder;    // the backup's folder name
     Path backup;           // backups\FOLDER
     bool saves_missing;    // the saves folder is not there (any more)
+    // The files of the backup that go back, as its record names them; empty: all of them.
+    // Every other file of the saves folder then stays as it is.
+    std::vector<Path> only;
 };
 
 // Checks that backups\FOLDER can be put back: its record sound and complete, the game closed,
@@ -51,7 +54,17 @@ struct RestorePlan {
 bool plan_restore(const Path& data_folder, const std::string& folder, RestorePlan& plan,
                   std::string& reason);
 
+// Narrows the plan to the files of the backup that `paths` name, as its record and the preview
+// write them ("/" taken as "\", compared as Windows compares names), each once, in the
+// record's order. False with the reason, as one sentence, at the first path that the backup
+// does not hold ("PATH is not in the backup NAME"), and for a record without hashes (1.0.3),
+// which cannot check the saves of now that stay.
+bool restore_only(RestorePlan& plan, const std::vector<Path>& paths, std::string& reason);
+
 // Puts the backup back: the saves folder afterwards holds the backup's files and no other.
+// For a plan narrowed by restore_only it holds the saves as they were with the named files of
+// the backup in their place: the whole restore, of a tree merged beside from the backup of the
+// saves as they were and the backup.
 // `before` gets the name of the backup of the saves as they were (empty when the folder held no
 // file), `said` what else the player must know (saves kept in a backup of their own, a folder
 // that could not be removed). False with the reason when it did not happen; the saves folder is
@@ -63,7 +76,8 @@ bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::strin
 // How the saves folder now differs from a backup, file by file, in the record's order: for the
 // player to see before a restore what it would undo. A file differs when its size or hash
 // differs; the times only say which is newer. Empty lists for a record without hashes (1.0.3),
-// which cannot tell files of one size apart.
+// which cannot tell files of one size apart. For a plan narrowed by restore_only, only the
+// named files, and no "only now" file: it stays.
 struct PreviewFile {
     Path path;
     UtcTime now{}, in_backup{}; // last-write times; zero where the file is not there

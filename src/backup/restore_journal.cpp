@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,7 @@ bool read_journal(const Path& data_folder, Journal& journal, bool& present) {
               !platform_is_not_found(error);
     if (!present || text.empty()) return false;
     std::map<std::string, std::string> values;
+    std::vector<Path> only;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find("\r\n", at);
         if (end == std::string::npos) return false; // cut: a journal is written whole
@@ -78,6 +80,12 @@ bool read_journal(const Path& data_folder, Journal& journal, bool& present) {
         if (colon == std::string::npos) {
             if (!line.ends_with(":")) return false;
             values[line.substr(0, line.size() - 1)] = "";
+            continue;
+        }
+        if (line.substr(0, colon) == "only") {
+            std::u16string file;
+            if (!decoded_utf8(line.substr(colon + 2), file) || file.empty()) return false;
+            only.push_back(Path(std::wstring(file.begin(), file.end())));
             continue;
         }
         values[line.substr(0, colon)] = line.substr(colon + 2);
@@ -96,7 +104,8 @@ bool read_journal(const Path& data_folder, Journal& journal, bool& present) {
                Path(std::wstring(saves.begin(), saves.end())),
                Path(std::wstring(game.begin(), game.end())),
                values["before"],
-               values["step"]};
+               values["step"],
+               only};
     const std::string& name = journal.restoring;
     if (name.empty() || name.find_first_of("\\/:") != std::string::npos || name == "." ||
         name == ".." || journal.step.empty() || !journal.saves.has_parent_path())
@@ -110,12 +119,23 @@ bool read_journal(const Path& data_folder, Journal& journal, bool& present) {
            (read_record(before, record, why) && record.note.starts_with("made before restoring"));
 }
 
-// The copy beside must still hold the backup: it passed its check before the swap began.
+// The copy beside must still hold the backup, or for a restore of some files the tree merged
+// from the backups of before and restored: it passed its check before the swap began.
 bool copy_still_whole(const Journal& journal) {
-    BackupRecord record;
+    BackupRecord record, now, merged;
     std::string why;
-    return read_record(journal.backups.folder / widened(journal.restoring), record, why) &&
-           holds_the_record(new_folder(journal.saves), record, OtherFiles::refused, why);
+    if (!read_record(journal.backups.folder / widened(journal.restoring), record, why))
+        return false;
+    if (!journal.only.empty()) {
+        // The saves held no file when no backup of before was made.
+        now.hashed = true;
+        if (!journal.before.empty() &&
+            !read_record(journal.backups.folder / widened(journal.before), now, why))
+            return false;
+        if (!merged_record(now, record, journal.only, merged, why)) return false;
+        record = merged;
+    }
+    return holds_the_record(new_folder(journal.saves), record, OtherFiles::refused, why);
 }
 
 } // namespace

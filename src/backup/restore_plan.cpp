@@ -78,10 +78,6 @@ bool is_folder_name(const std::string& name) {
            name != "..";
 }
 
-// What the copy beside needs free: the copy, and a tenth of it but at least 256 MB more, for the
-// game and Windows to go on.
-constexpr uint64_t least_left_free = uint64_t(256) << 20;
-
 } // namespace
 
 BackupsFolder restore_backups_folder(const Path& data_folder) {
@@ -150,8 +146,7 @@ bool plan_restore(const Path& data_folder, const std::string& folder, RestorePla
             reason = "the saves folder " + text_of(saves) + " is a file";
             return false;
         }
-        uint64_t bytes = recorded_bytes(plan.record);
-        if (!room_for(saves, bytes, std::max(bytes / 10, least_left_free))) {
+        if (!room_beside(saves, recorded_bytes(plan.record))) {
             reason = "there is not enough free space beside the saves folder";
             return false;
         }
@@ -164,6 +159,30 @@ bool plan_restore(const Path& data_folder, const std::string& folder, RestorePla
         reason = error.what();
         return false;
     }
+}
+
+bool restore_only(RestorePlan& plan, const std::vector<Path>& paths, std::string& reason) {
+    if (!plan.record.hashed) {
+        reason = "the backup " + plan.folder +
+                 " has no hashes of its files (it was made by version 1.0.3): it is restored "
+                 "whole or not at all";
+        return false;
+    }
+    std::set<std::wstring> asked;
+    for (const Path& path : paths) {
+        auto file = std::find_if(
+            plan.record.files.begin(), plan.record.files.end(),
+            [&](const RecordedFile& each) { return comparable(each.path) == comparable(path); });
+        if (file == plan.record.files.end()) {
+            reason = text_of(path) + " is not in the backup " + plan.folder;
+            return false;
+        }
+        asked.insert(comparable(file->path));
+    }
+    plan.only.clear();
+    for (const RecordedFile& file : plan.record.files)
+        if (asked.count(comparable(file.path))) plan.only.push_back(file.path);
+    return true;
 }
 
 RestorePreview preview_restore(const RestorePlan& plan) {
@@ -192,6 +211,15 @@ RestorePreview preview_restore(const RestorePlan& plan) {
         } else if (plan.saves_missing || !platform_file_exists(record.saves / file.path)) {
             preview.only_in_backup.push_back({file.path, {}, file.written});
         }
+    }
+    if (!plan.only.empty()) {
+        std::set<std::wstring> named;
+        for (const Path& path : plan.only) named.insert(comparable(path));
+        for (auto* files : {&preview.newer_now, &preview.older_now, &preview.only_in_backup})
+            std::erase_if(*files, [&](const PreviewFile& file) {
+                return !named.count(comparable(file.path));
+            });
+        return preview;
     }
     for (const RecordedFile& file : changed)
         if (!recorded.count(comparable(file.path)))

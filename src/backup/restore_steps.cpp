@@ -192,6 +192,55 @@ bool holds_the_record(const Path& folder, const BackupRecord& record, OtherFiles
     return true;
 }
 
+bool merged_record(const BackupRecord& now, const BackupRecord& backup,
+                   const std::vector<Path>& only, BackupRecord& merged, std::string& reason) {
+    struct Named {
+        Path asked;
+        const RecordedFile* file = nullptr;
+    };
+    std::map<std::wstring, Named> named;
+    for (const Path& path : only) named[comparable(path)] = {path};
+    for (const RecordedFile& file : backup.files) {
+        auto at = named.find(comparable(file.path));
+        if (at != named.end()) at->second.file = &file;
+    }
+    for (const auto& [key, each] : named)
+        if (!each.file) {
+            reason = text_of(each.asked) + " is not in the backup " + backup.name;
+            return false;
+        }
+    // A file and a folder of one name cannot both be there: no folder that a named file lies
+    // in may be a file of now, nor a named file a folder of now.
+    for (const RecordedFile& file : now.files) {
+        std::wstring key = comparable(file.path);
+        for (const auto& [name, each] : named)
+            if (name.size() > key.size() ? name.starts_with(key + L'\\')
+                                         : key.starts_with(name + L'\\')) {
+                reason = text_of(each.file->path) +
+                         " cannot go back while the saves folder holds " + text_of(file.path);
+                return false;
+            }
+    }
+    merged = now;
+    merged.hashed = now.hashed && backup.hashed;
+    std::map<std::wstring, size_t> placed;
+    for (size_t i = 0; i < merged.files.size(); ++i) placed[comparable(merged.files[i].path)] = i;
+    for (const RecordedFile& file : backup.files) {
+        if (!named.count(comparable(file.path))) continue;
+        auto at = placed.find(comparable(file.path));
+        if (at != placed.end())
+            merged.files[at->second] = file;
+        else
+            merged.files.push_back(file);
+    }
+    return true;
+}
+
+bool room_beside(const Path& saves, uint64_t bytes) {
+    constexpr uint64_t least_left_free = uint64_t(256) << 20;
+    return room_for(saves, bytes, std::max(bytes / 10, least_left_free));
+}
+
 bool holds_a_file(const Path& folder) {
     for (const FolderEntry& entry : entries_of(folder))
         if (entry.is_file || (entry.is_folder && (entry.is_link || holds_a_file(entry.path))))
@@ -270,8 +319,9 @@ void write_journal(const Path& data_folder, const Journal& journal) {
         (journal.backups.chosen ? "backups: " + text_of(journal.backups.folder) + "\r\n"
                                 : std::string()) +
         "restoring: " + journal.restoring + "\r\nsaves: " + text_of(journal.saves) +
-        "\r\ngame: " + text_of(journal.game) + "\r\nbefore: " + journal.before +
-        "\r\nstep: " + journal.step + "\r\n";
+        "\r\ngame: " + text_of(journal.game) + "\r\nbefore: " + journal.before + "\r\n";
+    for (const Path& file : journal.only) text += "only: " + text_of(file) + "\r\n";
+    text += "step: " + journal.step + "\r\n";
     replace_patiently(journal_path(data_folder), data_folder / journal_beside_name, text,
                       "cannot write the journal");
 }
@@ -344,6 +394,16 @@ bool settle_the_old_saves(const Journal& journal, std::string& said) {
 std::string restored_line(const Journal& journal, const std::string& kept) {
     std::string line = "restored " + journal.backups.name_of(journal.restoring) + " into " +
                        text_of(journal.saves);
+    if (!journal.only.empty()) {
+        std::string files;
+        for (size_t i = 0; i < journal.only.size(); ++i)
+            files += (i == 0                         ? ""
+                      : i + 1 == journal.only.size() ? " and "
+                                                     : ", ") +
+                     text_of(journal.only[i]);
+        line = "restored " + files + " of " + journal.backups.name_of(journal.restoring) +
+               " into " + text_of(journal.saves) + ", every other file as it was";
+    }
     line += journal.before.empty()
                 ? std::string("; the saves folder held no file before")
                 : "; the saves before it are in " + journal.backups.name_of(journal.before);

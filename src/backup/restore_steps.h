@@ -32,6 +32,19 @@ bool holds_the_record(const Path& folder, const BackupRecord& record, OtherFiles
 // Whether any file lies under `folder`, in it or in a folder below.
 bool holds_a_file(const Path& folder);
 
+// The record of the tree that a restore of some files puts in place: the files of `now` (the
+// record of the backup of the saves as they were; one without files when they held none) with
+// those of `backup` that `only` names (compared as Windows compares names) in their place or
+// added, in `now`'s order, then `backup`'s. Hashed when both are. False with the reason when
+// `backup` lacks one of them, or when one needs a folder where `now` has a file, or a file
+// where `now` has a folder.
+bool merged_record(const BackupRecord& now, const BackupRecord& backup,
+                   const std::vector<Path>& only, BackupRecord& merged, std::string& reason);
+
+// Whether the volume beside the saves folder has room for a copy of `bytes`, and a tenth of it
+// but at least 256 MB more, for the game and Windows to go on.
+bool room_beside(const Path& saves, uint64_t bytes);
+
 // The files under `folder` that the record lacks or holds otherwise (by size and hash), each
 // as it was read now; throws TreeError at a link or device, or a file that cannot be read.
 std::vector<RecordedFile> changed_files(const Path& folder, const BackupRecord& record);
@@ -57,6 +70,9 @@ struct Journal {
     Path game;
     std::string before; // the backup of the saves as they were; empty when they held no file
     std::string step;
+    // The files of the backup restored, one "only: " line each, when not all of them: the copy
+    // beside then holds the merged_record of the backup of before and the backup restored.
+    std::vector<Path> only;
 };
 constexpr char step_backing_up[] = "backing up";
 constexpr char step_copying[] = "copying";

@@ -62,8 +62,8 @@ TEST_F(RestoreConsole, WaitsForEnterOnlyInAWindowOfItsOwn) {
         {L"list", "", 2, false, 0},
         {wide(first), "no\r\n", 1, true, 1},
         {wide(first), "no\r\n", 2, false, 1},
-        {L"a b c", "", 1, true, 2},
-        {L"a b c", "", 2, false, 2},
+        {L"a b --no", "", 1, true, 2},
+        {L"a b --no", "", 2, false, 2},
         // --yes is for scripts, which read no window.
         {L"2020-01-01_000000 --yes", "", 1, false, 1},
         {L"--yes", "", 1, false, 2},

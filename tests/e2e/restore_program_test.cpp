@@ -54,6 +54,48 @@ struct RestoreProgram : RestoreScene {
         text.replace(at, from.size(), to);
         write(backup(first) / "backup.txt", text);
     }
+    // Runs restore.exe with `arguments`, killed at its first, second, ... change to the disk
+    // while the saves are `now`, until it makes fewer; after each kill, runs it again. After
+    // the kill the saves of now and the first backup's are whole, in their place or in a
+    // checked backup; after the run again the saves are `restored`, the saves of now are in a
+    // checked backup, and nothing of the restore is left.
+    void kill_at_each_change(const std::wstring& arguments, const Tree& now, const Tree& restored) {
+        int kills = 0;
+        std::set<std::string> outcomes;
+        for (int at = 1; at < 400; ++at) {
+            SCOPED_TRACE("killed at change " + std::to_string(at));
+            for (const std::string& name : backup_names())
+                if (name != first) fs::remove_all(backup(name));
+            for (const char* leftover : {"saves", "saves.varleck-new", "saves.varleck-old"})
+                fs::remove_all(folder / leftover);
+            fs::remove(data / "restoring.txt");
+            for (const auto& [path, bytes] : now) write(saves / path, bytes);
+            ASSERT_EQ(tree_of(saves), now);
+
+            ProgramRun killed =
+                run(arguments, "", {L"VARLECK_RESTORE_KILL_AT=" + std::to_wstring(at)});
+            if (killed.status == 0) break; // the whole restore makes fewer changes
+            ASSERT_EQ(killed.status, 99u) << killed.output;
+            ++kills;
+            EXPECT_TRUE(tree_of(saves) == now || checked_backup_holds(now));
+            EXPECT_TRUE(checked_backup_holds(at_start));
+
+            ProgramRun again = run(arguments);
+            ASSERT_EQ(again.status, 0u) << again.output;
+            if (again.output.find("was rolled back") != std::string::npos)
+                outcomes.insert("rolled back");
+            if (again.output.find("was finished now") != std::string::npos)
+                outcomes.insert("finished");
+            EXPECT_EQ(tree_of(saves), restored);
+            EXPECT_TRUE(checked_backup_holds(now));
+            EXPECT_FALSE(fs::exists(folder / "saves.varleck-new"));
+            EXPECT_FALSE(fs::exists(folder / "saves.varleck-old"));
+            EXPECT_FALSE(fs::exists(data / "restoring.txt"));
+        }
+        EXPECT_GE(kills, 20);
+        EXPECT_EQ(outcomes, (std::set<std::string>{"finished", "rolled back"}));
+        std::printf("restore killed at %d points\n", kills);
+    }
     std::string last_log_message() const {
         std::vector<std::string> lines = log_messages(read_file_bytes(data / "Varleck.log"));
         return lines.empty() ? "" : lines.back();
@@ -136,10 +178,13 @@ TEST_F(RestoreProgram, PutsTheFirstBackupBackByteForByte) {
 TEST_F(RestoreProgram, ADoubleClickAsksWhichAndForYes) {
     ProgramRun declined = run(L"", "1\r\nno\r\n\r\n");
     EXPECT_EQ(declined.status, 1u);
-    EXPECT_NE(declined.output.find("Type yes and press Enter to restore (it goes back "),
+    EXPECT_NE(declined.output.find("  1. newer now: profile.sav (now "), std::string::npos)
+        << declined.output;
+    EXPECT_NE(declined.output.find("Type yes to restore all of it (it goes back "),
               std::string::npos)
         << declined.output;
-    EXPECT_NE(declined.output.find(", or lock, unlock, or label and a text: Nothing was changed."),
+    EXPECT_NE(declined.output.find("), or the numbers of the files to restore (for example 1 3), "
+                                   "or lock, unlock, or label and a text: Nothing was changed."),
               std::string::npos)
         << declined.output;
     EXPECT_EQ(tree_of(saves), saved);
@@ -299,6 +344,153 @@ TEST_F(RestoreProgram, APreviewSaysWhatTheRestoreChanges) {
     EXPECT_EQ(tree_of(saves), at_start);
 }
 
+// `restore.exe NAME PATH...` puts back only those files, after the backup of now took the
+// saves as they are; every other file of the saves folder stays, byte for byte and with its
+// time. A path is written as the preview writes it, "/" for "\\" and in any case.
+TEST_F(RestoreProgram, OnlyTheNamedFilesGoBack) {
+    write(saves / "slot 1" / "game.sav", "saved again");     // newer now
+    fs::remove(saves / "settings" / "options.cfg");          // only in the backup
+    write(saves / "new.sav", "only now");                    // stays
+    fs::path kept = saves / "slot 2" / "deep" / "photo.jpg"; // the same now, and stays
+    fs::last_write_time(kept, fs::last_write_time(kept) - std::chrono::hours(24));
+    const auto kept_time = fs::last_write_time(kept);
+    const Tree now = tree_of(saves);
+    ASSERT_NE(now.at("slot 1/game.sav"), at_start.at("slot 1/game.sav"));
+
+    ProgramRun asked = run(wide(first) + L" \"Slot 1/GAME.sav\"", "no\r\n");
+    EXPECT_EQ(asked.status, 1u);
+    EXPECT_NE(asked.output.find("From backup " + first + " ("), std::string::npos) << asked.output;
+    EXPECT_NE(asked.output.find("), 1 file goes back into " + saves.string() +
+                                "; every other file there stays as it is.\n"),
+              std::string::npos)
+        << asked.output;
+    // The preview names the file asked for alone.
+    EXPECT_NE(asked.output.find("  newer now: slot 1\\game.sav (now "), std::string::npos)
+        << asked.output;
+    EXPECT_EQ(asked.output.find("profile.sav"), std::string::npos) << asked.output;
+    EXPECT_EQ(asked.output.find("only now"), std::string::npos) << asked.output;
+    EXPECT_EQ(tree_of(saves), now);
+
+    ProgramRun done = run(wide(first) + L" \"Slot 1/GAME.sav\" --yes");
+    ASSERT_EQ(done.status, 0u) << done.output;
+    Tree expected = now;
+    expected["slot 1/game.sav"] = at_start.at("slot 1/game.sav");
+    EXPECT_EQ(tree_of(saves), expected);
+    EXPECT_EQ(fs::last_write_time(kept), kept_time);
+    std::vector<std::string> names = backup_names();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(tree_of(backup(names[1]) / "saves"), now); // the one of now, as it was
+    EXPECT_NE(record(names[1]).find("\r\nnote: made before restoring " + first + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(done.output.find("Restored slot 1\\game.sav; every other file is as it was. The "
+                               "saves from before are in the backup " +
+                               names[1] + ".\n"),
+              std::string::npos)
+        << done.output;
+    EXPECT_EQ(last_log_message(), "restored slot 1\\game.sav of backups\\" + first + " into " +
+                                      saves.string() +
+                                      ", every other file as it was; the saves before it are in "
+                                      "backups\\" +
+                                      names[1]);
+    EXPECT_FALSE(fs::exists(folder / "saves.varleck-new"));
+    EXPECT_FALSE(fs::exists(folder / "saves.varleck-old"));
+    EXPECT_FALSE(fs::exists(data / "restoring.txt"));
+
+    // Two at once, one of them gone from the saves folder; one that is the same now again says
+    // so and changes nothing.
+    ProgramRun two = run(wide(first) + L" settings\\options.cfg profile.sav --yes");
+    ASSERT_EQ(two.status, 0u) << two.output;
+    expected["settings/options.cfg"] = at_start.at("settings/options.cfg");
+    expected["profile.sav"] = at_start.at("profile.sav");
+    EXPECT_EQ(tree_of(saves), expected);
+    EXPECT_NE(two.output.find("Restored profile.sav and settings\\options.cfg; every other "),
+              std::string::npos)
+        << two.output;
+    ProgramRun same = run(wide(first) + L" profile.sav --yes");
+    EXPECT_EQ(same.status, 0u) << same.output;
+    EXPECT_EQ(same.output,
+              "The files named are the same there now as in this backup: nothing to restore.\n");
+    EXPECT_EQ(backup_names().size(), 3u);
+}
+
+// A path that the backup does not hold is refused by its name before anything changes, and
+// so is the restore of a backup that is not there.
+TEST_F(RestoreProgram, AFileThatIsNotInTheBackupIsRefused) {
+    struct Case {
+        std::wstring arguments;
+        std::string said;
+    } cases[] = {
+        {wide(first) + L" slot\\game.sav --yes",
+         "Not restored: slot\\game.sav is not in the backup " + first + ".\n"},
+        {wide(first) + L" profile.sav \"slot 9/game.sav\"",
+         "Not restored: slot 9/game.sav is not in the backup " + first + ".\n"},
+        // A folder of the backup is no file of it.
+        {wide(first) + L" \"slot 1\" --yes",
+         "Not restored: slot 1 is not in the backup " + first + ".\n"},
+        {L"2020-01-01_000000 profile.sav --yes",
+         "Not restored: there is no backup 2020-01-01_000000 in " + backups.string() + ".\n"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun refused = run(c.arguments, "yes\r\n");
+        EXPECT_EQ(refused.status, 1u) << refused.output;
+        EXPECT_EQ(refused.output, c.said);
+    }
+    EXPECT_EQ(last_log_message(), "restore of backups\\2020-01-01_000000 refused: there is no "
+                                  "backup 2020-01-01_000000 in " +
+                                      backups.string());
+    EXPECT_EQ(tree_of(saves), saved);
+    EXPECT_EQ(backup_names(), std::vector<std::string>{first});
+    EXPECT_FALSE(fs::exists(data / "restoring.txt"));
+}
+
+// A double-click numbers the preview's lines of the files that the backup holds; the numbers
+// answered restore those files alone, and a number of no line changes nothing.
+TEST_F(RestoreProgram, ADoubleClickRestoresTheFilesOfTheNumbersAnswered) {
+    write(saves / "slot 1" / "game.sav", "saved again"); // newer now, as profile.sav is
+    fs::remove(saves / "settings" / "options.cfg");      // only in the backup: number 3
+    write(saves / "new.sav", "only now");                // not numbered
+    const Tree now = tree_of(saves);
+
+    ProgramRun wrong = run(L"", "1\r\n1 9\r\n\r\n");
+    EXPECT_EQ(wrong.status, 1u);
+    const std::string& out = wrong.output;
+    EXPECT_NE(out.find("\n  only now: new.sav\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  3. only in the backup: settings\\options.cfg\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("There is no file number 9. Nothing was changed.\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(tree_of(saves), now);
+    EXPECT_EQ(backup_names(), std::vector<std::string>{first});
+
+    // Line 1 is one of the two newer files, in the record's order.
+    const std::string one = "\n  1. newer now: ";
+    size_t at = out.find(one);
+    ASSERT_NE(at, std::string::npos) << out;
+    at += one.size();
+    std::string first_line = out.substr(at, out.find(" (now ", at) - at);
+    ASSERT_TRUE(first_line == "profile.sav" || first_line == "slot 1\\game.sav") << first_line;
+    EXPECT_NE(
+        out.find("\n  2. newer now: " +
+                 std::string(first_line == "profile.sav" ? "slot 1\\game.sav" : "profile.sav")),
+        std::string::npos)
+        << out;
+
+    ProgramRun done = run(L"", "1\r\n1 3\r\n\r\n");
+    ASSERT_EQ(done.status, 0u) << done.output;
+    Tree expected = now;
+    std::string restored = first_line == "profile.sav" ? "profile.sav" : "slot 1/game.sav";
+    expected[restored] = at_start.at(restored);
+    expected["settings/options.cfg"] = at_start.at("settings/options.cfg");
+    EXPECT_EQ(tree_of(saves), expected);
+    EXPECT_NE(done.output.find("Restored " + first_line +
+                               " and settings\\options.cfg; every other file is as it was."),
+              std::string::npos)
+        << done.output;
+    std::vector<std::string> names = backup_names();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(tree_of(backup(names[1]) / "saves"), now);
+}
+
 TEST_F(RestoreProgram, TheGameUnderAnotherNameIsSeen) {
     fs::path renamed = folder / "bin" / "Renamed Game.exe";
     fs::create_directories(renamed.parent_path());
@@ -367,7 +559,7 @@ TEST_F(RestoreProgram, RefusesAndChangesNothing) {
     ProgramRun missing = run(L"2020-01-01_000000 --yes");
     EXPECT_EQ(missing.status, 1u);
     EXPECT_NE(missing.output.find("there is no backup 2020-01-01_000000"), std::string::npos);
-    for (const wchar_t* usage : {L"--yes", L"a b", L"list more", L"a --no"})
+    for (const wchar_t* usage : {L"--yes", L"a --yes b", L"list more", L"a --no", L"a b --no"})
         EXPECT_EQ(run(usage).status, 2u) << usage;
 
     EXPECT_EQ(tree_of(saves), saved);
@@ -428,39 +620,20 @@ TEST_F(RestoreProgram, ASavesFolderThatVanishedIsMadeWhenThePlayerSaysSo) {
 // trees are whole somewhere checked, and the run after it leaves the backup's tree whole in the
 // saves folder with the saves of before in a checked backup.
 TEST_F(RestoreProgram, AKillAtAnyStepLosesNothing) {
-    int kills = 0;
-    std::set<std::string> outcomes;
-    for (int at = 1; at < 400; ++at) {
-        SCOPED_TRACE("killed at change " + std::to_string(at));
-        for (const std::string& name : backup_names())
-            if (name != first) fs::remove_all(backup(name));
-        for (const char* leftover : {"saves", "saves.varleck-new", "saves.varleck-old"})
-            fs::remove_all(folder / leftover);
-        fs::remove(data / "restoring.txt");
-        for (const auto& [path, bytes] : saved) write(saves / path, bytes);
+    kill_at_each_change(wide(first) + L" --yes", saved, at_start);
+}
 
-        ProgramRun killed =
-            run(wide(first) + L" --yes", "", {L"VARLECK_RESTORE_KILL_AT=" + std::to_wstring(at)});
-        if (killed.status == 0) break; // the whole restore makes fewer changes
-        ASSERT_EQ(killed.status, 99u) << killed.output;
-        ++kills;
-        EXPECT_TRUE(tree_of(saves) == saved || checked_backup_holds(saved));
-        EXPECT_TRUE(checked_backup_holds(at_start));
-
-        ProgramRun again = run(wide(first) + L" --yes");
-        ASSERT_EQ(again.status, 0u) << again.output;
-        if (again.output.find("was rolled back") != std::string::npos)
-            outcomes.insert("rolled back");
-        if (again.output.find("was finished now") != std::string::npos) outcomes.insert("finished");
-        EXPECT_EQ(tree_of(saves), at_start);
-        EXPECT_TRUE(checked_backup_holds(saved));
-        EXPECT_FALSE(fs::exists(folder / "saves.varleck-new"));
-        EXPECT_FALSE(fs::exists(folder / "saves.varleck-old"));
-        EXPECT_FALSE(fs::exists(data / "restoring.txt"));
-    }
-    EXPECT_GE(kills, 20);
-    EXPECT_EQ(outcomes, (std::set<std::string>{"finished", "rolled back"}));
-    std::printf("restore killed at %d points\n", kills);
+// The same for a restore of one file: the saves of before are the game's with a slot changed
+// and a file added, and afterwards only profile.sav is the backup's.
+TEST_F(RestoreProgram, AKillAtAnyStepOfAOneFileRestoreLosesNothing) {
+    Tree now = saved, restored;
+    now["slot 1/game.sav"] = "saved again";
+    now["new.sav"] = "only now";
+    restored = now;
+    restored["profile.sav"] = at_start.at("profile.sav");
+    ASSERT_NE(restored, now);
+    ASSERT_NE(restored, at_start);
+    kill_at_each_change(wide(first) + L" profile.sav --yes", now, restored);
 }
 
 } // namespace

@@ -767,6 +767,158 @@ TEST_F(RestoreTest, ARestoreCutShortIsFinishedOrRolledBack) {
     }
 }
 
+// The files to restore are the record's, however the player writes them; one that the backup
+// does not hold is refused by the name given, and a record without hashes (1.0.3) for any.
+TEST_F(RestoreTest, TheFilesToRestoreAreTheRecordsOwn) {
+    RestorePlan plan;
+    std::string reason;
+    ASSERT_TRUE(plan_restore(to_path(data), name, plan, reason)) << reason;
+    ASSERT_TRUE(plan.record.hashed);
+    std::string slot_b = "slot" + std::string(1, static_cast<char>(Path::separator)) + "b.sav";
+    struct Case {
+        std::vector<Path> asked;
+        std::vector<std::string> only; // as the record names them, in its order
+        std::string refusal;
+    } cases[] = {
+        {{Path("A.SAV")}, {"a.sav"}, ""},
+        {{Path("SLOT\\B.sav"), Path("a.sav"), Path("slot/b.sav")}, {"a.sav", slot_b}, ""},
+        {{Path("a.sav"), Path("slot\\c.sav")}, {}, "slot\\c.sav is not in the backup " + name},
+        {{Path("slot")}, {}, "slot is not in the backup " + name},
+    };
+    for (const Case& c : cases) {
+        RestorePlan narrowed = plan;
+        bool chosen = restore_only(narrowed, c.asked, reason);
+        EXPECT_EQ(chosen, c.refusal.empty()) << reason;
+        if (!chosen) {
+            EXPECT_EQ(reason, c.refusal);
+            continue;
+        }
+        std::vector<std::string> only;
+        for (const Path& path : narrowed.only) only.push_back(utf8(std_path(path)));
+        EXPECT_EQ(only, c.only);
+    }
+    plan.record.hashed = false;
+    EXPECT_FALSE(restore_only(plan, {Path("a.sav")}, reason));
+    EXPECT_EQ(reason, "the backup " + name +
+                          " has no hashes of its files (it was made by version 1.0.3): it is "
+                          "restored whole or not at all");
+}
+
+// A restore of some files: the saves of now with those of the backup in their place, the saves
+// of now in the backup of before; a file where a named one needs its folder refuses it, after
+// the backup of now, and changes nothing.
+TEST_F(RestoreTest, SomeFilesGoBackIntoTheSavesOfNow) {
+    auto now = files_of(saves);
+    auto restore_of = [&](const std::vector<Path>& files, Restored& done) {
+        RestorePlan plan;
+        if (!plan_restore(to_path(data), name, plan, done.reason) ||
+            !restore_only(plan, files, done.reason))
+            return false;
+        done.done = restore_backup(to_path(data), plan, done.before, done.said, done.reason);
+        return done.done;
+    };
+    // The journal names the file while the copy beside is made, for a recovery to check it.
+    std::string journal;
+    test_platform.before_copy = [&](const fs::path& from) {
+        if (journal.empty() && from.string().find("saves.varleck-new") == std::string::npos)
+            journal = file_text(to_path(data / "restoring.txt"));
+    };
+    Restored done{};
+    ASSERT_TRUE(restore_of({Path("a.sav")}, done)) << done.reason;
+    test_platform.before_copy = {};
+    EXPECT_NE(journal.find("\r\nbefore: " + done.before + "\r\nonly: a.sav\r\nstep: "),
+              std::string::npos)
+        << journal;
+    auto expected = now;
+    expected["a.sav"] = "old a";
+    EXPECT_EQ(files_of(saves), expected);
+    EXPECT_EQ(files_of(backup_folder(done.before) / "saves"), now);
+    EXPECT_EQ(log_text(), "2025-03-08 10:00:00  restored a.sav of backups\\" + name + " into " +
+                              utf8(saves) +
+                              ", every other file as it was; the saves before it are in "
+                              "backups\\" +
+                              done.before + "\r\n");
+
+    fs::remove_all(saves / "slot");
+    write(saves / "slot", "a file where the backup has a folder");
+    now = files_of(saves);
+    auto names = backup_names();
+    test_platform.local_time = {2025, 3, 9, 10, 0, 0};
+    Restored refused{};
+    EXPECT_FALSE(restore_of({Path("slot/b.sav")}, refused));
+    EXPECT_NE(refused.reason.find(" cannot go back while the saves folder holds slot"),
+              std::string::npos)
+        << refused.reason;
+    EXPECT_EQ(files_of(saves), now);
+    EXPECT_EQ(backup_names(), names);
+    EXPECT_FALSE(fs::exists(data / "restoring.txt"));
+    EXPECT_FALSE(fs::exists(root / "saves.varleck-new"));
+
+    // No saves at all: the named files alone.
+    fs::remove_all(saves);
+    Restored into_nothing{};
+    ASSERT_TRUE(restore_of({Path("slot/b.sav")}, into_nothing)) << into_nothing.reason;
+    EXPECT_EQ(into_nothing.before, "");
+    EXPECT_EQ(files_of(saves), (std::map<std::string, std::string>{{"slot/b.sav", "old b"}}));
+}
+
+// A journal that names the files restored: the copy beside must hold the tree merged from the
+// backup of before and the backup, or the next run rolls back.
+TEST_F(RestoreTest, ARestoreOfSomeFilesCutShortChecksTheMergedCopy) {
+    fs::path copy = root / "saves.varleck-new", old = root / "saves.varleck-old";
+    auto old_saves = files_of(saves), merged = old_saves;
+    merged["a.sav"] = "old a";
+    BackupRecord record;
+    record.name = "2025-03-08_100000";
+    record.made = test_platform.local_time;
+    record.story = "none";
+    record.note = "made before restoring " + name;
+    ASSERT_TRUE(make_backup({to_path(data / "backups")}, to_path(saves), record, true));
+    ASSERT_NE(files_of(backup_folder(name) / "saves"), merged);
+    struct Case {
+        const char* what;
+        std::string only;  // the journal's "only: " line
+        bool whole_backup; // the copy beside holds the backup's tree, not the merged one
+        Leftover outcome;
+    } cases[] = {
+        {"the merged copy", "only: a.sav\r\n", false, Leftover::finished},
+        {"the backup's tree: a whole restore's copy", "only: a.sav\r\n", true,
+         Leftover::rolled_back},
+        {"a file that the backup does not hold", "only: nothing.sav\r\n", false,
+         Leftover::rolled_back},
+        {"an only line that is not UTF-8", "only: \xff\r\n", false, Leftover::stuck},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& folder : {saves, copy, old}) fs::remove_all(folder);
+        for (const auto& [path, bytes] : old_saves) write(old / path, bytes);
+        // Between the renames: the saves aside, the copy not yet in their place.
+        if (c.whole_backup) {
+            fs::copy(backup_folder(name) / "saves", copy, fs::copy_options::recursive);
+        } else {
+            for (const auto& [path, bytes] : merged) write(copy / path, bytes);
+        }
+        write(data / "restoring.txt", "restoring: " + name + "\r\nsaves: " + utf8(saves) +
+                                          "\r\ngame: \r\nbefore: " + record.name + "\r\n" + c.only +
+                                          "step: swapping\r\n");
+        std::string said;
+        EXPECT_EQ(recover_restore(to_path(data), said), c.outcome) << said;
+        if (c.outcome == Leftover::stuck) {
+            EXPECT_NE(said.find("cannot be read: nothing was changed"), std::string::npos);
+            EXPECT_EQ(files_of(old), old_saves);
+            continue;
+        }
+        EXPECT_EQ(files_of(saves), c.outcome == Leftover::finished ? merged : old_saves) << said;
+        if (c.outcome == Leftover::finished) {
+            EXPECT_NE(said.find("restored a.sav of backups\\" + name), std::string::npos) << said;
+        }
+        EXPECT_EQ(files_of(backup_folder(record.name) / "saves"), old_saves);
+        EXPECT_FALSE(fs::exists(old));
+        EXPECT_FALSE(fs::exists(copy));
+        EXPECT_FALSE(fs::exists(data / "restoring.txt"));
+    }
+}
+
 TEST_F(RestoreTest, AJournalThatCannotBeReadTouchesNothing) {
     write(data / "restoring.txt", "restoring: x\r\nsaves");
     std::string said;

@@ -7,6 +7,8 @@
 //   restore.exe FOLDER        the same for the backup in that folder of backups (a backup's
 //                             folder dropped onto the program gives its full path)
 //   restore.exe NAME --yes    restores it without asking (FOLDER --yes too)
+//   restore.exe NAME PATH... [--yes]   restores only those files of the backup (FOLDER PATH...
+//                             too); every other file of the saves folder stays as it is
 //   restore.exe lock NAME     marks the backup "locked: yes": no prune removes or counts it
 //   restore.exe unlock NAME   takes the mark out
 //   restore.exe label NAME TEXT...   gives it the label TEXT (an empty TEXT takes it out)
@@ -83,24 +85,68 @@ std::string how_far_back(const LocalTime& made, const LocalTime& now) {
 }
 
 // The lines that say what a restore would change, at most `shown` of them; answers whether a
-// file is newer now than in the backup.
-bool show_preview(const RestorePreview& preview, size_t shown) {
+// file is newer now than in the backup. With `numbered`, the lines of files that the backup
+// holds are numbered from 1, and `numbered` gets their paths in that order.
+bool show_preview(const RestorePreview& preview, size_t shown, std::vector<Path>* numbered) {
     std::vector<std::string> lines;
     auto when = [](const UtcTime& time) { return date_in_words(platform_local_time_of(time)); };
     auto path_of = [](const PreviewFile& file) { return utf8_text(file.path.native()); };
+    auto line = [&](const PreviewFile& file, const std::string& text) {
+        if (!numbered) return "  " + text;
+        numbered->push_back(file.path);
+        return "  " + std::to_string(numbered->size()) + ". " + text;
+    };
     for (const PreviewFile& file : preview.newer_now)
-        lines.push_back("  newer now: " + path_of(file) + " (now " + when(file.now) +
-                        ", in the backup " + when(file.in_backup) + ")");
+        lines.push_back(line(file, "newer now: " + path_of(file) + " (now " + when(file.now) +
+                                       ", in the backup " + when(file.in_backup) + ")"));
     for (const PreviewFile& file : preview.older_now)
-        lines.push_back("  older now: " + path_of(file) + " (now " + when(file.now) +
-                        ", in the backup " + when(file.in_backup) + ")");
+        lines.push_back(line(file, "older now: " + path_of(file) + " (now " + when(file.now) +
+                                       ", in the backup " + when(file.in_backup) + ")"));
     for (const PreviewFile& file : preview.only_now)
         lines.push_back("  only now: " + path_of(file));
     for (const PreviewFile& file : preview.only_in_backup)
-        lines.push_back("  only in the backup: " + path_of(file));
+        lines.push_back(line(file, "only in the backup: " + path_of(file)));
     for (size_t i = 0; i < lines.size() && i < shown; ++i) say(lines[i] + "\n");
     if (lines.size() > shown) say("  ... and " + std::to_string(lines.size() - shown) + " more\n");
     return !preview.newer_now.empty();
+}
+
+// "slot 1\game.sav", "a.sav and b.sav", "a.sav, b.sav and c.sav"
+std::string files_in_words(const std::vector<Path>& files) {
+    std::string text;
+    for (size_t i = 0; i < files.size(); ++i)
+        text += (i == 0                  ? ""
+                 : i + 1 == files.size() ? " and "
+                                         : ", ") +
+                utf8_text(files[i].native());
+    return text;
+}
+
+// The files that an answer such as "1 3" picks among the numbered lines, each once. False with
+// the first word that names no line, in `wrong`.
+bool files_numbered(const std::string& answer, const std::vector<Path>& numbered,
+                    std::vector<Path>& files, std::string& wrong) {
+    files.clear();
+    for (size_t at = answer.find_first_not_of(" ,"); at != std::string::npos;
+         at = answer.find_first_not_of(" ,", at)) {
+        size_t end = std::min(answer.find_first_of(" ,", at), answer.size());
+        std::string word = answer.substr(at, end - at);
+        at = end;
+        size_t number = word.size() <= 4 ? std::stoul(word) : 0;
+        if (number < 1 || number > numbered.size()) {
+            wrong = word;
+            return false;
+        }
+        if (std::find(files.begin(), files.end(), numbered[number - 1]) == files.end())
+            files.push_back(numbered[number - 1]);
+    }
+    return true;
+}
+
+// Whether the answer is numbers alone, apart by spaces or commas.
+bool is_numbers(const std::string& answer) {
+    return answer.find_first_of("0123456789") != std::string::npos &&
+           answer.find_first_not_of("0123456789 ,") == std::string::npos;
 }
 
 std::string summary_of(const BackupRecord& record) {
@@ -140,6 +186,7 @@ struct Options {
     std::string label;
     std::string name;
     Path folder; // a backup by its folder's path, as a drop gives it; its name is read from it
+    std::vector<Path> files; // the files of the backup to restore, as its preview names them
 };
 
 // The mark a word asks for, as the command line and the question take them.
@@ -183,13 +230,17 @@ bool parse_arguments(int count, wchar_t** arguments, Options& options) {
     }
     // "--" first: a backup whose name is a command word.
     size_t at = words[0] == "--" ? 1 : 0;
-    size_t rest = words.size() - at;
-    if (rest == 0 || (at == 0 && words[0].starts_with("-")) || rest > 2 ||
-        (rest == 2 && words[at + 1] != "--yes"))
-        return false;
+    if (words.size() == at || (at == 0 && words[0].starts_with("-"))) return false;
     take_backup(at);
-    options.yes = rest == 2;
-    return true;
+    size_t end = words.size();
+    options.yes = end > at + 1 && words.back() == "--yes";
+    if (options.yes) --end;
+    for (size_t i = at + 1; i < end; ++i) {
+        // An option that this program does not know, or --yes before a file.
+        if (words[i].starts_with("-")) return false;
+        options.files.push_back(Path(arguments[i + 1]));
+    }
+    return at == 1 || words[0] != "list" || options.files.empty();
 }
 
 // Why nothing, or not all, was done: a reason that is a sentence of its own (where the saves
@@ -272,17 +323,26 @@ int mark_backup(const Path& data_folder, const std::string& name, Mark mark,
     return done;
 }
 
-// Restores the named backup, asking first unless told not to; `marks` offers lock, unlock and
-// label in the question's place.
-int restore(const Path& data_folder, const std::string& name, bool yes, bool marks = false) {
-    RestorePlan plan;
+// Plans the restore of the named backup, of `files` alone when there are any; says and logs
+// the refusal.
+bool planned(const Path& data_folder, const std::string& name, const std::vector<Path>& files,
+             RestorePlan& plan) {
     std::string reason;
-    if (!plan_restore(data_folder, name, plan, reason)) {
-        log_message("restore of %s refused: %s", plan.backups.name_of(name).c_str(),
-                    reason.c_str());
-        say("Not restored: " + reason + ".\n");
-        return refused;
-    }
+    if (plan_restore(data_folder, name, plan, reason) &&
+        (files.empty() || restore_only(plan, files, reason)))
+        return true;
+    log_message("restore of %s refused: %s", plan.backups.name_of(name).c_str(), reason.c_str());
+    say("Not restored: " + reason + ".\n");
+    return false;
+}
+
+// Restores the named backup, or only `files` of it, asking first unless told not to; `marks`
+// (a double-click's choice) offers the numbers of the files, lock, unlock and label in the
+// question's place.
+int restore(const Path& data_folder, const std::string& name, std::vector<Path> files, bool yes,
+            bool marks = false) {
+    RestorePlan plan;
+    if (!planned(data_folder, name, files, plan)) return refused;
     std::string saves = utf8_text(plan.record.saves.native());
     if (plan.saves_missing && !yes &&
         ask("The saves folder " + saves + " does not exist: restore into it anyway? (yes/no) ") !=
@@ -294,22 +354,37 @@ int restore(const Path& data_folder, const std::string& name, bool yes, bool mar
     bool differs = !preview.newer_now.empty() || !preview.older_now.empty() ||
                    !preview.only_now.empty() || !preview.only_in_backup.empty();
     if (preview.compared && !differs) {
-        say("The saves there now are the same as this backup: nothing to restore.\n");
+        say(files.empty() ? "The saves there now are the same as this backup: nothing to restore.\n"
+                          : "The files named are the same there now as in this backup: nothing to "
+                            "restore.\n");
         return done;
     }
-    say("Backup " + name + " (" + summary_of(plan.record) + ") goes back into " + saves +
-        ".\nThe saves there now are first copied into a new backup; files that backup " + name +
-        " does not hold leave the saves folder.\n");
-    bool newer = preview.compared && show_preview(preview, 20);
+    if (files.empty())
+        say("Backup " + name + " (" + summary_of(plan.record) + ") goes back into " + saves +
+            ".\nThe saves there now are first copied into a new backup; files that backup " + name +
+            " does not hold leave the saves folder.\n");
+    else
+        say("From backup " + name + " (" + summary_of(plan.record) + "), " +
+            (plan.only.size() == 1 ? "1 file goes"
+                                   : std::to_string(plan.only.size()) + " files go") +
+            " back into " + saves +
+            "; every other file there stays as it is.\nThe saves there now are first copied into "
+            "a new backup.\n");
+    std::vector<Path> numbered;
+    bool newer = preview.compared && show_preview(preview, 20, marks ? &numbered : nullptr);
     if (newer) say("The saves there now are newer than this backup.\n");
     if (!yes) {
         std::string back = newer ? " (it goes back " +
                                        how_far_back(plan.record.made, platform_local_time()) +
                                        ", to " + date_in_words(plan.record.made) + ")"
                                  : "";
-        std::string answer = ask(marks ? "Type yes and press Enter to restore" + back +
-                                             ", or lock, unlock, or label and a text: "
-                                       : "Type yes and press Enter to restore" + back + ": ");
+        bool numbers = !numbered.empty();
+        std::string question =
+            numbers ? "Type yes to restore all of it" + back +
+                          ", or the numbers of the files to restore (for example 1 3)"
+                    : "Type yes and press Enter to restore" + back;
+        std::string answer =
+            ask(question + (marks ? ", or lock, unlock, or label and a text: " : ": "));
         std::string word = answer.substr(0, answer.find(' '));
         if (marks && mark_of(word) != Mark::none &&
             (mark_of(word) == Mark::label || word == answer)) {
@@ -317,25 +392,28 @@ int restore(const Path& data_folder, const std::string& name, bool yes, bool mar
             return mark_backup(data_folder, name, mark_of(word),
                                text == std::string::npos ? "" : answer.substr(text));
         }
-        if (answer != "yes") {
+        std::string wrong;
+        if (numbers && is_numbers(answer) && !files_numbered(answer, numbered, files, wrong)) {
+            say("There is no file number " + wrong + ". Nothing was changed.\n");
+            return refused;
+        }
+        if (answer != "yes" && !(numbers && is_numbers(answer))) {
             say("Nothing was changed.\n");
             return refused;
         }
     }
     // The questions may have taken a while: the game may run now, or the saves folder be back.
-    if (!plan_restore(data_folder, name, plan, reason)) {
-        log_message("restore of %s refused: %s", plan.backups.name_of(name).c_str(),
-                    reason.c_str());
-        say("Not restored: " + reason + ".\n");
-        return refused;
-    }
-    std::string before, said;
+    if (!planned(data_folder, name, files, plan)) return refused;
+    std::string before, said, reason;
     if (!restore_backup(data_folder, plan, before, said, reason)) {
         say(not_restored(reason));
         return refused;
     }
-    say(before.empty() ? "Restored. The saves folder held no file before.\n"
-                       : "Restored. The saves from before are in the backup " + before + ".\n");
+    std::string restored = plan.only.empty() ? "Restored."
+                                             : "Restored " + files_in_words(plan.only) +
+                                                   "; every other file is as it was.";
+    say(before.empty() ? restored + " The saves folder held no file before.\n"
+                       : restored + " The saves from before are in the backup " + before + ".\n");
     if (!said.empty()) say_line(said);
     return done;
 }
@@ -353,7 +431,7 @@ int choose_and_restore(const Path& data_folder) {
         if (answer.size() <= 4 && answer.find_first_not_of("0123456789") == std::string::npos)
             number = std::stoul(answer);
         if (number >= 1 && number <= backups.size())
-            return restore(data_folder, backups[number - 1].folder, false, true);
+            return restore(data_folder, backups[number - 1].folder, {}, false, true);
         say("There is no backup number " + answer + ".\n");
     }
 }
@@ -361,14 +439,17 @@ int choose_and_restore(const Path& data_folder) {
 int run(int count, wchar_t** arguments) {
     Options options;
     if (!parse_arguments(count, arguments, options)) {
-        say("Usage: restore.exe [list | NAME [--yes] | FOLDER [--yes] | lock NAME | unlock NAME |\n"
-            "                    label NAME TEXT... | -- NAME [--yes]]\n"
+        say("Usage: restore.exe [list | NAME [PATH...] [--yes] | FOLDER [PATH...] [--yes] |\n"
+            "                    lock NAME | unlock NAME | label NAME TEXT... |\n"
+            "                    -- NAME [PATH...] [--yes]]\n"
             "  no argument   lists the backups and asks which one to restore\n"
             "  list          lists the backups\n"
             "  NAME          restores the backup of that name, after asking\n"
             "  FOLDER        restores the backup in that folder, after asking: a folder in\n"
             "                backups, dropped onto restore.exe or named by its path\n"
             "  NAME --yes    restores it without asking\n"
+            "  NAME PATH...  restores only those files of the backup, as its preview names them\n"
+            "                (\"slot 1\\game.sav\"); every other file of the saves stays as it is\n"
             "  lock NAME     keeps the backup until you unlock it; keep backups does not count it\n"
             "  unlock NAME   takes the lock off\n"
             "  label NAME TEXT...  names the backup with TEXT (at most 100 characters); no TEXT\n"
@@ -435,7 +516,7 @@ int run(int count, wchar_t** arguments) {
         return refused;
     }
     return options.interactive ? choose_and_restore(data_folder)
-                               : restore(data_folder, options.name, options.yes);
+                               : restore(data_folder, options.name, options.files, options.yes);
 }
 
 // Whether the player is let read the window before it closes: a console that is the program's
