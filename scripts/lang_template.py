@@ -13,6 +13,8 @@ lines = [
     "; Save a copy as lang\\CODE.txt (UTF-8), put language=CODE in Varleck.ini, and change",
     "; the texts after each \"=\". A line you delete keeps the shipped text, or English.",
     "; Keep the placeholders in braces, such as {name}, where the English has them.",
+    "; A room counts each placeholder as its longest value: {name} in a status as the longer",
+    "; of name.jason and name.lucia.",
     "",
 ]
 for key, english, where, room in rows:

@@ -11,6 +11,10 @@
 const TextInfo text_table[text_count] = {
     {"meter.profile", "CRIMINAL PROFILE", "the profile meter's heading, capitals", 22},
     {"meter.relationship", "RELATIONSHIP", "the relationship meter's heading, capitals", 22},
+    {"name.jason", "Jason",
+     "a character's name, in every status of a profile meter and the menu's Character row", 16},
+    {"name.lucia", "Lucia",
+     "a character's name, in every status of a profile meter and the menu's Character row", 16},
     {"level.psychopathic", "Psychopathic", "the profile's lowest level: meters, menu, VISE page",
      20},
     {"level.ruthless", "Ruthless", "a profile level", 20},

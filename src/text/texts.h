@@ -15,6 +15,8 @@ enum class TextId : uint16_t {
     // The meters.
     meter_profile,      // the profile meter's heading
     meter_relationship, // the relationship meter's heading
+    name_jason,         // a character's name: a profile meter's status, the menu's Character row
+    name_lucia,
     level_psychopathic, // the profile's levels, lowest first
     level_ruthless,
     level_hardened,
@@ -47,7 +49,7 @@ enum class TextId : uint16_t {
     setting_size,
     setting_flash,
     row_settings, // the last row: the link to the settings page
-    option_off, // the display settings' values, the locks' too
+    option_off,   // the display settings' values, the locks' too
     option_on,
     option_dynamic,
     option_current_character,

@@ -139,6 +139,34 @@ TEST(Languages, APlayersFileChangesATextAndBringsALanguage) {
     EXPECT_TRUE(drawn(*own, "RELATIONSHIP")); // English where the file gives nothing
 }
 
+// A player's names of the characters: the profile meters' statuses and the menu's Character
+// row show them; a name too long for a status of the language keeps the one beneath, with a
+// line in the log.
+TEST(Languages, APlayersNamesOfTheCharacters) {
+    const std::string lucia = "Luc\u00EDa";
+    auto game =
+        game_with("language=nl\r\ncharacters=both\r\n",
+                  {{"nl.txt", "name.jason = Jason Alexander\r\nname.lucia = " + lucia + "\r\n"}});
+    Names log = game->log_after_start();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "language: lang\\nl.txt line 1: the text of name.jason is too long for "
+                        "status.character_warning"),
+              log.end())
+        << testing::PrintToString(log);
+    EXPECT_TRUE(drawn(*game, "Jason")) << testing::PrintToString(drawn_texts(*game));
+    EXPECT_TRUE(drawn(*game, lucia));
+    game->game().lucia.warnings = 1;
+    game->run_for(1100);
+    EXPECT_TRUE(drawn(*game, lucia + ", warning 1 of 2"))
+        << testing::PrintToString(drawn_texts(*game));
+
+    game->press_key(vk_f12);
+    select_row(*game, row_character);
+    EXPECT_EQ(row_value(game->last_frame_drawing(), row_character), "Jason");
+    game->press_key(vk_right);
+    EXPECT_EQ(row_value(game->last_frame_drawing(), row_character), lucia);
+}
+
 // A file that is no translation (over 1 MB, or held by another program that shares nothing) is
 // left out with one log line; the start is as ever, with the shipped German.
 TEST(Languages, AFileThatIsNoTranslationIsLeftOutAtStart) {

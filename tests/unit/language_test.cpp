@@ -19,6 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+size_t characters(const std::string& utf8) {
+    size_t count = 0;
+    for (unsigned char c : utf8) count += (c & 0xC0) != 0x80;
+    return count;
+}
+
 TEST(LanguageFile, TakesGoodLinesAndNamesEachBadOne) {
     std::string file = "\xEF\xBB\xBF; a comment\r\n"
                        "\r\n"
@@ -80,6 +86,82 @@ TEST(LanguageFile, APlayersTextTooLongForItsPlaceIsCut) {
     EXPECT_EQ(texts.text[static_cast<size_t>(TextId::row_lock)], russian);
 }
 
+// A status is held to its room with {name} the longer of the language's two names: a player's
+// name that leaves a status of the language too little room is left out, the longer first; the
+// statuses a file gives are cut to fit its names, wherever in the file those stand.
+TEST(LanguageFile, APlayersNamesLeaveRoomInEveryStatus) {
+    const std::string long_name = "Luciana Blanca";
+    ASSERT_LE(characters(long_name), text_table[static_cast<size_t>(TextId::name_lucia)].room);
+    struct Case {
+        const char* what;
+        const char* beneath; // a shipped language under the file; null: English
+        std::string file;
+        std::string jason, lucia; // the names taken; empty: the one beneath
+        std::string locked;       // status.character_locked taken; empty: the one beneath
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"a name that fits", nullptr, "name.lucia = Luc\u00EDa\n", "", "Luc\u00EDa", "", {}},
+        {"too long for English's warning",
+         nullptr,
+         "name.lucia = " + long_name + "\n",
+         "",
+         "",
+         "",
+         {"line 1: the text of name.lucia is too long for status.character_warning"}},
+        {"the longer of two is left out",
+         nullptr,
+         "name.lucia = " + long_name + "\nname.jason = Jason Junior\n",
+         "Jason Junior",
+         "",
+         "",
+         {"line 1: the text of name.lucia is too long for status.character_warning"}},
+        {"room from the file's own statuses, the one before the name cut",
+         nullptr,
+         "status.character_locked = {name}, locked by the story\nname.lucia = " + long_name +
+             "\nstatus.character_warning = {name} {count}/2\n"
+             "status.character_locked_warning = {name}, locked {count}/2\n",
+         "",
+         long_name,
+         "{name}, locked by t\u2026",
+         {}},
+        {"over Russian",
+         "ru",
+         "name.jason = \u0414\u0436\u0435\u0439\u0441\u043E\u043D\n",
+         "\u0414\u0436\u0435\u0439\u0441\u043E\u043D",
+         "",
+         "",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LanguageTexts texts;
+        if (c.beneath) read_shipped_language(*shipped_language(c.beneath), texts);
+        const LanguageTexts beneath = texts;
+        std::vector<LanguageFileProblem> problems;
+        read_language_file(c.file, texts, problems, true);
+        auto taken = [&](TextId id, const std::string& expected) {
+            size_t index = static_cast<size_t>(id);
+            EXPECT_EQ(texts.text[index], expected.empty() ? beneath.text[index] : expected)
+                << text_table[index].key;
+        };
+        taken(TextId::name_jason, c.jason);
+        taken(TextId::name_lucia, c.lucia);
+        taken(TextId::status_character_locked, c.locked);
+        std::vector<std::string> found;
+        for (const LanguageFileProblem& problem : problems)
+            found.push_back("line " + std::to_string(problem.line) + ": " + problem.what);
+        EXPECT_EQ(found, c.problems);
+        for (TextId status : {TextId::status_character_locked, TextId::status_character_warning,
+                              TextId::status_character_locked_warning}) {
+            size_t index = static_cast<size_t>(status);
+            std::string written =
+                texts.text[index].empty() ? text_table[index].english : texts.text[index];
+            EXPECT_LE(characters(at_its_longest(status, written, texts)), text_table[index].room)
+                << text_table[index].key;
+        }
+    }
+}
+
 // Text as Notepad saves it in "Unicode" (little-endian) or "Unicode big endian", with the byte
 // order mark or without it as other editors may.
 std::string utf16_bytes(const std::u16string& utf16, bool big_endian, bool mark) {
@@ -118,19 +200,18 @@ TEST(LanguageFile, UTF16IsToldFromUTF8AndFromBinary) {
     for (const Case& c : cases) EXPECT_EQ(is_utf16(c.bytes), c.utf16) << c.what;
 }
 
-size_t characters(const std::string& utf8) {
-    size_t count = 0;
-    for (unsigned char c : utf8) count += (c & 0xC0) != 0x80;
-    return count;
-}
-
 // Every shipped translation gives every text of the table and nothing else, with the English
-// placeholders, in one clean file, and no text longer than its room (as written, placeholders
-// and all); English too. What the plug-in holds of a file is its texts as the reader of language
-// files gives them, byte for byte.
+// placeholders, in one clean file, and no text longer than its room, filled at its longest with
+// that language's names; English too. What the plug-in holds of a file is its texts as the
+// reader of language files gives them, byte for byte.
 TEST(LanguageFile, EveryShippedLanguageIsWhole) {
-    for (size_t id = 0; id < text_count; ++id)
-        EXPECT_LE(characters(text_table[id].english), text_table[id].room) << text_table[id].key;
+    const LanguageTexts english_texts;
+    for (size_t id = 0; id < text_count; ++id) {
+        std::string longest =
+            at_its_longest(static_cast<TextId>(id), text_table[id].english, english_texts);
+        EXPECT_EQ(longest.find('{'), std::string::npos) << "a placeholder without its longest";
+        EXPECT_LE(characters(longest), text_table[id].room) << text_table[id].key;
+    }
     std::vector<std::string> codes;
     for (size_t i = 0; i < shipped_language_count; ++i) {
         const ShippedLanguage& language = shipped_languages[i];
@@ -148,7 +229,9 @@ TEST(LanguageFile, EveryShippedLanguageIsWhole) {
         read_shipped_language(language, compiled_in);
         for (size_t id = 0; id < text_count; ++id) {
             EXPECT_FALSE(texts.text[id].empty()) << "lacks " << text_table[id].key;
-            EXPECT_LE(characters(texts.text[id]), text_table[id].room) << text_table[id].key;
+            EXPECT_LE(characters(at_its_longest(static_cast<TextId>(id), texts.text[id], texts)),
+                      text_table[id].room)
+                << text_table[id].key;
             EXPECT_EQ(compiled_in.text[id], texts.text[id]) << text_table[id].key;
         }
     }
