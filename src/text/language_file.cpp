@@ -75,23 +75,40 @@ std::string_view in_language(size_t id, const LanguageTexts& texts) {
     return texts.text[id].empty() ? std::string_view(text_table[id].english) : texts.text[id];
 }
 
-// Whether `text` of `id`, filled at its longest, fits its room.
+// Whether `text` of `id`, filled at its longest, fits its rooms.
 bool fits(size_t id, std::string_view text, const LanguageTexts& texts) {
-    size_t room = text_table[id].room;
-    return room == 0 || characters(at_its_longest(static_cast<TextId>(id), text, texts)) <= room;
+    const TextInfo& info = text_table[id];
+    std::string longest = at_its_longest(static_cast<TextId>(id), text, texts);
+    return (info.room == 0 || characters(longest) <= info.room) &&
+           (info.bytes == 0 || longest.size() <= info.bytes);
 }
 
-// `text` of `id` as it fits its room, filled at its longest: whole, or cut at a character
+// What of `room` is left to a text as written, whose values make it `filled` long where it is
+// `written` long, once `ellipsis` is taken; none when they take it all.
+size_t left_of(size_t room, size_t filled, size_t written, size_t ellipsis) {
+    return room + written > filled + ellipsis ? room + written - filled - ellipsis : 0;
+}
+
+// `text` of `id` as it fits its rooms, filled at its longest: whole, or cut at a character
 // boundary to end in "…".
-std::string within_room(size_t id, std::string_view text, const LanguageTexts& texts) {
+std::string within_rooms(size_t id, std::string_view text, const LanguageTexts& texts) {
     if (fits(id, text, texts)) return std::string(text);
+    const TextInfo& info = text_table[id];
+    std::string longest = at_its_longest(static_cast<TextId>(id), text, texts);
     // A cut that keeps every placeholder keeps what their values add.
-    auto added =
-        static_cast<long long>(characters(at_its_longest(static_cast<TextId>(id), text, texts))) -
-        static_cast<long long>(characters(text));
-    long long kept = std::max(static_cast<long long>(text_table[id].room) - added - 1, 0LL);
-    return std::string(text.substr(0, after_characters(text, static_cast<size_t>(kept)))) +
-           "\xE2\x80\xA6";
+    size_t end = text.size();
+    if (info.room != 0) {
+        size_t kept = left_of(info.room, characters(longest), characters(text), 1);
+        end = std::min(end, after_characters(text, kept));
+    }
+    if (info.bytes != 0) {
+        size_t bytes = left_of(info.bytes, longest.size(), text.size(), 3);
+        if (bytes < end) {
+            end = bytes;
+            while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        }
+    }
+    return std::string(text.substr(0, end)) + "\xE2\x80\xA6";
 }
 
 // Of the names that fill `id` (a character's, a profile's), the longest one that the file
@@ -134,7 +151,7 @@ void fit_to_rooms(LanguageTexts& read, size_t* given_on, const LanguageTexts& be
             if (given_on[id] == 0 ||
                 (std::strchr(text_table[id].english, '{') != nullptr) != with_placeholder)
                 continue;
-            std::string taken = within_room(id, read.text[id], read);
+            std::string taken = within_rooms(id, read.text[id], read);
             if (!missing_placeholder(id, taken).empty())
                 leave_out(id, " is too long for its place");
             else

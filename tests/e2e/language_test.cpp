@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -165,6 +166,26 @@ TEST(Languages, APlayersNamesOfTheCharacters) {
     EXPECT_EQ(row_value(game->last_frame_drawing(), row_character), "Jason");
     game->press_key(vk_right);
     EXPECT_EQ(row_value(game->last_frame_drawing(), row_character), lucia);
+}
+
+// VISE Menu holds the page's status line in 119 bytes: a player's status of Cyrillic within its
+// 100 characters but over those bytes reaches the page cut between two letters.
+TEST(Languages, APlayersStatusReachesThePageWithinItsBytes) {
+    std::string over, kept;
+    for (int i = 0; i < 80; ++i) (i < 58 ? kept : over) += "\u0416";
+    over = kept + over;
+    ASSERT_GT(over.size(), 119u);
+    auto game =
+        game_with("language=ru\r\n", {{"ru.txt", "page.status_default = " + over + "\r\n"}});
+    const VisePage& page = *game->vise_menu().page();
+    ASSERT_TRUE(page.present);
+    EXPECT_EQ(std::string(page.items[0].text), kept + "\u2026");
+    EXPECT_LE(std::strlen(page.items[0].text), 119u);
+    Names log = game->log_after_start();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.rfind("language", 0) == 0; }),
+              0)
+        << testing::PrintToString(log);
 }
 
 // A file that is no translation (over 1 MB, or held by another program that shares nothing) is

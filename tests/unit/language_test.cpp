@@ -84,6 +84,29 @@ TEST(LanguageFile, APlayersTextTooLongForItsPlaceIsCut) {
     // Shipped texts are never cut.
     read_language_file("row.lock = " + russian + "\n", texts, problems);
     EXPECT_EQ(texts.text[static_cast<size_t>(TextId::row_lock)], russian);
+
+    // A text that the VISE page holds in bytes is cut to them too, between characters: 80
+    // Cyrillic letters, or 50 euro signs of three bytes, are within the status line's 100
+    // characters and over its 119 bytes.
+    struct OverItsBytes {
+        std::string character;
+        int count, kept;
+    } over_its_bytes[] = {{"\xD0\x96", 80, 58}, {"\xE2\x82\xAC", 50, 38}};
+    const TextInfo& status = text_table[static_cast<size_t>(TextId::page_status_default)];
+    ASSERT_EQ(status.bytes, 119u);
+    for (const OverItsBytes& c : over_its_bytes) {
+        std::string over, kept;
+        for (int i = 0; i < c.count; ++i) (i < c.kept ? kept : over) += c.character;
+        over = kept + over;
+        ASSERT_LE(characters(over), status.room);
+        ASSERT_GT(over.size(), status.bytes);
+        problems.clear();
+        read_language_file(std::string(status.key) + " = " + over + "\n", texts, problems, true);
+        const std::string& taken = texts.text[static_cast<size_t>(TextId::page_status_default)];
+        EXPECT_EQ(taken, kept + "\xE2\x80\xA6") << c.character;
+        EXPECT_LE(taken.size(), status.bytes);
+        EXPECT_TRUE(problems.empty());
+    }
 }
 
 // A status is held to its room with {name} the longer of the language's two names: a player's
@@ -200,17 +223,29 @@ TEST(LanguageFile, UTF16IsToldFromUTF8AndFromBinary) {
     for (const Case& c : cases) EXPECT_EQ(is_utf16(c.bytes), c.utf16) << c.what;
 }
 
+// A text of `texts` filled at its longest is within its rooms, in characters and in bytes.
+void expect_within_rooms(size_t id, const std::string& text, const LanguageTexts& texts) {
+    const TextInfo& info = text_table[id];
+    std::string longest = at_its_longest(static_cast<TextId>(id), text, texts);
+    EXPECT_LE(characters(longest), info.room) << info.key;
+    if (info.bytes != 0) {
+        EXPECT_LE(longest.size(), info.bytes) << info.key;
+    }
+}
+
 // Every shipped translation gives every text of the table and nothing else, with the English
-// placeholders, in one clean file, and no text longer than its room, filled at its longest with
-// that language's names; English too. What the plug-in holds of a file is its texts as the
-// reader of language files gives them, byte for byte.
+// placeholders, in one clean file, and no text longer than its rooms, in characters and where
+// the VISE page holds it in bytes, filled at its longest with that language's names; English
+// too. What the plug-in holds of a file is its texts as the reader of language files gives
+// them, byte for byte.
 TEST(LanguageFile, EveryShippedLanguageIsWhole) {
     const LanguageTexts english_texts;
     for (size_t id = 0; id < text_count; ++id) {
-        std::string longest =
-            at_its_longest(static_cast<TextId>(id), text_table[id].english, english_texts);
-        EXPECT_EQ(longest.find('{'), std::string::npos) << "a placeholder without its longest";
-        EXPECT_LE(characters(longest), text_table[id].room) << text_table[id].key;
+        EXPECT_EQ(at_its_longest(static_cast<TextId>(id), text_table[id].english, english_texts)
+                      .find('{'),
+                  std::string::npos)
+            << text_table[id].key << " has a placeholder without its longest value";
+        expect_within_rooms(id, text_table[id].english, english_texts);
     }
     std::vector<std::string> codes;
     for (size_t i = 0; i < shipped_language_count; ++i) {
@@ -229,9 +264,7 @@ TEST(LanguageFile, EveryShippedLanguageIsWhole) {
         read_shipped_language(language, compiled_in);
         for (size_t id = 0; id < text_count; ++id) {
             EXPECT_FALSE(texts.text[id].empty()) << "lacks " << text_table[id].key;
-            EXPECT_LE(characters(at_its_longest(static_cast<TextId>(id), texts.text[id], texts)),
-                      text_table[id].room)
-                << text_table[id].key;
+            expect_within_rooms(id, texts.text[id], texts);
             EXPECT_EQ(compiled_in.text[id], texts.text[id]) << text_table[id].key;
         }
     }
