@@ -23,15 +23,16 @@ struct LanguageFileProblem {
 // order of their lines; the rest is used. A text is never read as a format: "%s" in it is drawn
 // as it is.
 // With `cut_to_room` (a player's file; a shipped translation must fit as it is), a text that
-// does not fit its room, filled at its longest (at_its_longest), is cut at a character boundary
-// and ends in "…"; where the cut would take a placeholder with it, the text is left out. A name
-// that fills other texts (a character's, a profile's) is left out where a text that the file
-// does not give would not fit with it; the texts the file gives are cut to fit the names.
+// does not fit its rooms (TextInfo: characters, and bytes where it has those), filled at its
+// longest (at_its_longest), is cut at a character boundary and ends in "…"; where the cut would
+// take a placeholder with it, the text is left out. A name that fills other texts (a
+// character's, a profile's) is left out where a text that the file does not give would not fit
+// with it; the texts the file gives are cut to fit the names.
 void read_language_file(std::string_view bytes, LanguageTexts& texts,
                         std::vector<LanguageFileProblem>& problems, bool cut_to_room = false);
 
 // `text` as the text `id` of a language whose texts are `texts` (English where it gives none)
-// is held to its room: each placeholder filled with the longest value it takes on the screen
+// is held to its rooms: each placeholder filled with the longest value it takes on the screen
 // (a count, a score, a backup's folder, or the longer of the language's two names of the
 // characters or of their profiles). A placeholder that `id` does not have stays as it is.
 std::string at_its_longest(TextId id, std::string_view text, const LanguageTexts& texts);
