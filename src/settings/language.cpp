@@ -68,7 +68,11 @@ std::string chosen_language(const std::string& value) {
     std::string code = normalize_value(value);
     if (code.empty()) return english.code;
     if (code != "auto") return code;
-    const Language* windows = language_for_windows(platform_ui_language());
+    uint16_t ui = platform_ui_language();
+    const Language* windows = language_for_windows(ui);
+    if (names_no_language(ui))
+        for (const std::string& tag : platform_preferred_ui_languages())
+            if ((windows = language_for_tag(tag))) break;
     return (windows ? *windows : english).code;
 }
 

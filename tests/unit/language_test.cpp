@@ -296,6 +296,25 @@ TEST(LanguageTable, EachLineIsOneLanguage) {
     EXPECT_EQ(std::adjacent_find(windows.begin(), windows.end()), windows.end());
 }
 
+// A language tag chooses the table's line of its language, and of its country too where the
+// line's code names one; case aside, and past a script.
+TEST(LanguageTable, ATagChoosesItsLanguage) {
+    struct Case {
+        const char* tag;
+        const char* code; // null: none
+    } cases[] = {
+        {"de-AT", "de"}, {"de", "de"},       {"DE-de", "de"},         {"pl-PL", "pl"},
+        {"fr-CA", "fr"}, {"es-419", "es"},   {"it-CH", "it"},         {"ru-RU", "ru"},
+        {"en-US", "en"}, {"pt-BR", "pt-br"}, {"pt-Latn-BR", "pt-br"}, {"pt-PT", nullptr},
+        {"pt", nullptr}, {"pt-B", nullptr},  {"xx-XX", nullptr},      {"deu", nullptr},
+        {"", nullptr},   {"-DE", nullptr},   {"de_AT", nullptr},
+    };
+    for (const Case& c : cases) {
+        const Language* line = language_for_tag(c.tag);
+        EXPECT_STREQ(line ? line->code : nullptr, c.code) << c.tag;
+    }
+}
+
 // Varleck.ini's template tells the player every code of the table, in its order.
 TEST(LanguageTable, TheSettingsTemplateNamesEveryLanguage) {
     const std::string template_text = ini_template;
@@ -336,6 +355,29 @@ TEST_F(LanguageTest, AutoTakesTheLanguageOfWindowsWhenItIsShipped) {
     for (const Case& c : cases) {
         test_platform.ui_language = c.ui;
         EXPECT_EQ(chosen_language(" Auto "), c.code) << std::hex << c.ui;
+    }
+    // A language pack's display language: the first of the preferred languages that the table
+    // has, by its tag. The identifier of a language of its own leaves the list unread.
+    struct PackCase {
+        uint16_t ui;
+        std::vector<std::string> preferred;
+        const char* code;
+    } pack_cases[] = {
+        {0x1400, {"xx-XX", "pl-PL", "de-DE"}, "pl"},
+        {0x1000, {"xx-XX", "pl-PL", "de-DE"}, "pl"}, // LOCALE_CUSTOM_UNSPECIFIED
+        {0x1400, {"de-AT"}, "de"},
+        {0x1400, {"pt-PT", "xx-XX", "zz"}, "en"},
+        {0x1400, {"PT-br"}, "pt-br"},
+        {0x1400, {"en-GB", "ru-RU"}, "en"},
+        {0x1400, {}, "en"},
+        {0x0407, {"pl-PL"}, "de"},
+        {0x0411, {"pl-PL"}, "en"},
+    };
+    for (const PackCase& c : pack_cases) {
+        test_platform.ui_language = c.ui;
+        test_platform.preferred_ui_languages = c.preferred;
+        EXPECT_EQ(chosen_language("auto"), c.code)
+            << std::hex << c.ui << " " << testing::PrintToString(c.preferred);
     }
     EXPECT_EQ(chosen_language(""), "en");
     EXPECT_EQ(chosen_language("DE ; German"), "de");
