@@ -34,7 +34,7 @@ FilledText status_text(int id, const ScoreReading& reading) {
         {"name", text(id == score_jason ? TextId::name_jason : TextId::name_lucia)},
         {"count", count}};
     if (!locked && !warned) {
-        std::snprintf(status.text, sizeof status.text, "%s", values[0].value);
+        copy_text(status.text, values[0].value);
         return status;
     }
     return filled(locked && warned ? TextId::status_character_locked_warning
