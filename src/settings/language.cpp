@@ -70,9 +70,13 @@ std::string chosen_language(const std::string& value) {
     if (code != "auto") return code;
     uint16_t ui = platform_ui_language();
     const Language* windows = language_for_windows(ui);
-    if (names_no_language(ui))
-        for (const std::string& tag : platform_preferred_ui_languages())
-            if ((windows = language_for_tag(tag))) break;
+    if (names_no_language(ui)) {
+        // A language pack's display language has no identifier of its own: its tag names it.
+        for (const std::string& tag : platform_preferred_ui_languages()) {
+            windows = language_for_tag(tag);
+            if (windows) break;
+        }
+    }
     return (windows ? *windows : english).code;
 }
 

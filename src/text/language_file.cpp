@@ -52,7 +52,9 @@ struct LongestValue {
 // A backup's folder is named by the second it was made in, with a number from 2 where that
 // second has one already.
 constexpr const char* longest_backup_name = "2026-12-20_210509-99";
-// Every placeholder of the table's texts; the scores as format_score writes them.
+// Every placeholder of the table's texts: a warning's count, a count of old backups (four
+// digits), a backup's folder, a score as format_score writes it (the relationship's from 0 to
+// 100, a profile's from -100), and the names.
 constexpr LongestValue longest_values[] = {
     {TextId::status_character_locked, "name", nullptr, TextId::name_jason, TextId::name_lucia},
     {TextId::status_character_warning, "name", nullptr, TextId::name_jason, TextId::name_lucia},
