@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 std::wstring widened(std::string_view narrow) {
     std::wstring wide;
@@ -122,12 +123,14 @@ constexpr bool capitals_never_grow() {
 static_assert(capitals_never_grow());
 
 uint32_t capital_of(uint32_t code) {
-    for (const CapitalRun& run : capital_runs) {
-        if (code < run.first) break;
-        if (code <= run.last && (code - run.first) % run.step == 0)
-            return code + static_cast<uint32_t>(run.offset);
-    }
-    return code;
+    // The last run that starts at or before `code`: a menu raises a value a row every frame.
+    const CapitalRun* run =
+        std::upper_bound(std::begin(capital_runs), std::end(capital_runs), code,
+                         [](uint32_t value, const CapitalRun& next) { return value < next.first; });
+    if (run == std::begin(capital_runs)) return code;
+    --run;
+    if (code > run->last || (code - run->first) % run->step != 0) return code;
+    return code + static_cast<uint32_t>(run->offset);
 }
 
 } // namespace
