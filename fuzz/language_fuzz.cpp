@@ -1,7 +1,8 @@
 // Any language file through the reader that a player's lang\<code>.txt meets: every text it
 // takes is UTF-8 and comes from the file's own bytes (or is such a text cut to its room, with
 // "…"), and every bad line is named by a line the file has. Then the same bytes as the
-// player's file of a language of their own and over a shipped one, put in place as at start.
+// player's file of a language of their own and over a shipped one, put in place as at start,
+// and as the tags of a language pack's display languages.
 
 #include "fake_host.h"
 #include "settings/language.h"
@@ -46,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         load_language(code);
     }
     test_platform.ui_language = 0x0419; // Russian
+    load_language("auto");
+    // A language pack's display language, named by tags of the same bytes.
+    test_platform.ui_language = 0x1400;
+    test_platform.preferred_ui_languages = {bytes.substr(0, bytes.find('\n')), bytes};
     load_language("auto");
     load_language("en");
     return 0;

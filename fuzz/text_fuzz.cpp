@@ -1,5 +1,5 @@
-// Any text through the menu's word wrap and the VISE conversion, and any float through the
-// score text.
+// Any text through the menu's word wrap, the capital of its first letter and the VISE
+// conversion, and any float through the score text.
 
 #include "menu/menu_panel.h"
 #include "menu/menu_screen.h"
@@ -29,6 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (covered > text.size()) std::abort();
 
     std::string terminated(text.substr(0, std::min<size_t>(text.size(), 4096)));
+    // The capital never grows the text, and UTF-8 stays UTF-8 of as many characters.
+    std::string raised = terminated;
+    raise_first_letter(raised.data());
+    raised.resize(std::strlen(raised.c_str()));
+    std::string_view before(terminated.c_str());
+    if (raised.size() > before.size()) std::abort();
+    std::u16string utf16, raised_utf16;
+    if (decoded_utf8(before, utf16) &&
+        (!decoded_utf8(raised, raised_utf16) || raised_utf16.size() != utf16.size()))
+        std::abort();
     for (size_t capacity : {size_t{0}, size_t{1}, size_t{5}, size_t{64}, size_t{8192}}) {
         std::string out(capacity + 1, '\x7F');
         size_t length = ascii_fallback(terminated.c_str(), out.data(), capacity);

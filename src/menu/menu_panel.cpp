@@ -6,6 +6,7 @@
 #include "meters/draw.h"
 #include "settings/settings.h"
 #include "story/score_model.h"
+#include "text/text.h"
 #include "text/texts.h"
 
 #include <algorithm>
@@ -77,8 +78,7 @@ constexpr uint32_t selection_colour = 0xFF3C9660;
 // The row's value with its first letter raised, as the menu draws it.
 RowText shown_row_value(const Row& row) {
     RowText value = row_value_text(row);
-    if (value.text[0] >= 'a' && value.text[0] <= 'z')
-        value.text[0] = static_cast<char>(value.text[0] - 'a' + 'A');
+    raise_first_letter(value.text);
     return value;
 }
 

@@ -213,7 +213,8 @@ RowText row_value_text(const Row& row) {
     }
     switch (row.kind) {
     case RowKind::character:
-        copy_text(value.text, menu.shown_character == score_lucia ? "Lucia" : "Jason");
+        copy_text(value.text, text(menu.shown_character == score_lucia ? TextId::name_lucia
+                                                                       : TextId::name_jason));
         break;
     case RowKind::score:
         copy_text(value.text, format_score(shown_score(id), false).text);

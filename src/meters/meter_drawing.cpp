@@ -29,12 +29,13 @@ FilledText status_text(int id, const ScoreReading& reading) {
     }
     int warnings = reading.warnings[id];
     bool locked = settings.lock[id] && warnings < 3, warned = warnings == 1 || warnings == 2;
-    const char count[2] = {static_cast<char>('0' + (warned ? warnings : 0)), '\0'};
-    Placeholder values[] = {{"name", id == score_jason ? "Jason" : "Lucia"}, {"count", count}};
+    const char* name = text(id == score_jason ? TextId::name_jason : TextId::name_lucia);
     if (!locked && !warned) {
-        std::snprintf(status.text, sizeof status.text, "%s", values[0].value);
+        copy_text(status.text, name);
         return status;
     }
+    const char count[2] = {static_cast<char>('0' + (warned ? warnings : 0)), '\0'};
+    Placeholder values[] = {{"name", name}, {"count", count}};
     return filled(locked && warned ? TextId::status_character_locked_warning
                   : locked         ? TextId::status_character_locked
                                    : TextId::status_character_warning,

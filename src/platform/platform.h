@@ -225,8 +225,12 @@ bool platform_running_programs(std::vector<RunningProgram>& programs, std::error
 LocalTime platform_local_time_of(const UtcTime& time);
 
 // The language of the Windows user interface, as a language identifier (0x0407: German,
-// Germany).
+// Germany). A display language installed as a language pack has none of its own: Windows then
+// answers LOCALE_CUSTOM_UI_DEFAULT (0x1400), and platform_preferred_ui_languages names it.
 uint16_t platform_ui_language();
+// The display languages of the Windows user interface that the user prefers, first first, as
+// language tags ("pl-PL"); empty when Windows names none or cannot be asked.
+std::vector<std::string> platform_preferred_ui_languages();
 
 // The client size of the window in the foreground; false when there is none or it cannot be
 // asked.

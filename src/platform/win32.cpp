@@ -106,7 +106,27 @@ std::string platform_error_text(const std::error_code& error) {
 }
 
 uint16_t platform_ui_language() {
-    return GetUserDefaultUILanguage();
+    return win32_calls.get_user_default_ui_language();
+}
+
+std::vector<std::string> platform_preferred_ui_languages() {
+    ULONG count = 0, size = 0;
+    if (!win32_calls.get_user_preferred_ui_languages(MUI_LANGUAGE_NAME, &count, nullptr, &size) ||
+        size == 0)
+        return {};
+    std::wstring names(size, L'\0');
+    if (!win32_calls.get_user_preferred_ui_languages(MUI_LANGUAGE_NAME, &count, names.data(),
+                                                     &size))
+        return {};
+    names.resize(std::min<size_t>(size, names.size()));
+    // Each name ended by a zero, and the list by one more.
+    std::vector<std::string> tags;
+    for (size_t at = 0; at < names.size() && names[at] != L'\0';) {
+        size_t end = std::min(names.find(L'\0', at), names.size());
+        tags.push_back(utf8_text(std::wstring_view(names).substr(at, end - at)));
+        at = end + 1;
+    }
+    return tags;
 }
 
 bool platform_environment(const wchar_t* name, std::wstring& value) {

@@ -1,10 +1,11 @@
 #pragma once
 // The Windows functions through which the seam opens, copies, links, writes, flushes,
-// identifies, lists, marks, moves and removes files, asks for free space, names errors and finds
-// modules, as one table. The DLL keeps Windows' own. The seam's tests (tests/platform) put
-// stand-ins in their place to make Windows answer as it does where Wine does not: a sharing
-// violation, a full disk, a stale listing, an empty folder that lists as an error, a volume with
-// 128-bit file ids, a read-only folder, a message in another language. The restore program's kill
+// identifies, lists, marks, moves and removes files, asks for free space, names errors, finds
+// modules and asks for the user interface's languages, as one table. The DLL keeps Windows' own.
+// The seam's tests (tests/platform) put stand-ins in their place to make Windows answer as it
+// does where Wine does not: a sharing violation, a full disk, a stale listing, an empty folder
+// that lists as an error, a volume with 128-bit file ids, a read-only folder, a message in
+// another language, a display language installed as a language pack. The restore program's kill
 // switch counts the calls that change the disk through it. Only win32*.cpp, those tests and
 // the restore program include this header.
 
@@ -36,6 +37,9 @@ struct Win32Calls {
     decltype(&GetDiskFreeSpaceExW) get_disk_free_space = GetDiskFreeSpaceExW;
     decltype(&FormatMessageW) format_message = FormatMessageW;
     decltype(&K32EnumProcessModules) enum_process_modules = K32EnumProcessModules;
+    decltype(&GetUserDefaultUILanguage) get_user_default_ui_language = GetUserDefaultUILanguage;
+    decltype(&GetUserPreferredUILanguages) get_user_preferred_ui_languages =
+        GetUserPreferredUILanguages;
 };
 
 // What the seam calls; owned by win32_files.cpp.

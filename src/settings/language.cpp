@@ -68,7 +68,15 @@ std::string chosen_language(const std::string& value) {
     std::string code = normalize_value(value);
     if (code.empty()) return english.code;
     if (code != "auto") return code;
-    const Language* windows = language_for_windows(platform_ui_language());
+    uint16_t ui = platform_ui_language();
+    const Language* windows = language_for_windows(ui);
+    if (names_no_language(ui)) {
+        // A language pack's display language has no identifier of its own: its tag names it.
+        for (const std::string& tag : platform_preferred_ui_languages()) {
+            windows = language_for_tag(tag);
+            if (windows) break;
+        }
+    }
     return (windows ? *windows : english).code;
 }
 

@@ -24,5 +24,7 @@ void find_player_languages();
 // For tests.
 // The language code that language= names, lowered and trimmed: "en" for English (also for an
 // empty or missing value), "auto" turned into the Windows user interface's language when it is
-// a shipped one (else "en"). Any other code is returned as it is, for its lang file to supply.
+// a shipped one (else "en"); for a display language installed as a language pack, which has no
+// identifier of its own, the first of the preferred display languages that is one of the
+// table's. Any other code is returned as it is, for its lang file to supply.
 std::string chosen_language(const std::string& value);

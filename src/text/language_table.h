@@ -44,6 +44,48 @@ constexpr const Language* language_of(std::string_view code) {
     return nullptr;
 }
 
+// Whether the Windows user interface language `ui` (a LANGID) names no language: its language
+// is the neutral one, as LOCALE_CUSTOM_UI_DEFAULT (0x1400), which a display language installed
+// as a language pack gives, and LOCALE_CUSTOM_UNSPECIFIED (0x1000) are. The tags of the
+// preferred display languages (language_for_tag) then say which it is.
+constexpr bool names_no_language(uint16_t ui) {
+    return (ui & 0x3FF) == 0;
+}
+
+// The line that a language tag chooses ("de-AT", "pl-PL", "pt-BR"; any case): one whose code
+// names the tag's language and, where the code names a country too ("pt-br"), that country, the
+// first subtag of two letters after the language ("pt-Latn-BR" has a script between); null when
+// none does ("pt-PT").
+constexpr const Language* language_for_tag(std::string_view tag) {
+    auto same = [](std::string_view given, std::string_view code) {
+        if (given.size() != code.size()) return false;
+        for (size_t i = 0; i < given.size(); ++i) {
+            char c = given[i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != code[i])
+                return false;
+        }
+        return true;
+    };
+    std::string_view language = tag.substr(0, tag.find('-'));
+    std::string_view subtags = tag.substr(language.size());
+    for (const Language& line : languages) {
+        std::string_view code = line.code;
+        size_t dash = code.find('-');
+        if (!same(language, code.substr(0, dash))) continue;
+        if (dash == std::string_view::npos) return &line;
+        for (std::string_view rest = subtags; !rest.empty();) {
+            rest.remove_prefix(1);
+            std::string_view subtag = rest.substr(0, rest.find('-'));
+            rest.remove_prefix(subtag.size());
+            if (subtag.size() == 2) {
+                if (same(subtag, code.substr(dash + 1))) return &line;
+                break;
+            }
+        }
+    }
+    return nullptr;
+}
+
 // The line that the Windows user interface language `ui` (a LANGID) chooses: one that names
 // that identifier itself before one that names its language; null when none does.
 constexpr const Language* language_for_windows(uint16_t ui) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 std::wstring widened(std::string_view narrow) {
     std::wstring wide;
@@ -81,6 +82,79 @@ bool decoded_utf8(std::string_view bytes, std::u16string& utf16) {
 bool is_ascii(std::string_view bytes) {
     return std::none_of(bytes.begin(), bytes.end(),
                         [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+namespace {
+
+// Unicode's simple upper-case mappings of the small letters past ASCII that raise_first_letter
+// covers, as runs: every `step`-th code point from `first` to `last` has its capital `offset`
+// away. In the order of `first`.
+struct CapitalRun {
+    uint16_t first, last;
+    uint8_t step;
+    int16_t offset;
+};
+constexpr CapitalRun capital_runs[] = {
+    {0x00B5, 0x00B5, 1, 743},  {0x00E0, 0x00F6, 1, -32},  {0x00F8, 0x00FE, 1, -32},
+    {0x00FF, 0x00FF, 1, 121},  {0x0101, 0x012F, 2, -1},   {0x0131, 0x0131, 1, -232},
+    {0x0133, 0x0137, 2, -1},   {0x013A, 0x0148, 2, -1},   {0x014B, 0x0177, 2, -1},
+    {0x017A, 0x017E, 2, -1},   {0x017F, 0x017F, 1, -300}, {0x0371, 0x0373, 2, -1},
+    {0x0377, 0x0377, 1, -1},   {0x037B, 0x037D, 1, 130},  {0x03AC, 0x03AC, 1, -38},
+    {0x03AD, 0x03AF, 1, -37},  {0x03B1, 0x03C1, 1, -32},  {0x03C2, 0x03C2, 1, -31},
+    {0x03C3, 0x03CB, 1, -32},  {0x03CC, 0x03CC, 1, -64},  {0x03CD, 0x03CE, 1, -63},
+    {0x03D0, 0x03D0, 1, -62},  {0x03D1, 0x03D1, 1, -57},  {0x03D5, 0x03D5, 1, -47},
+    {0x03D6, 0x03D6, 1, -54},  {0x03D7, 0x03D7, 1, -8},   {0x03D9, 0x03EF, 2, -1},
+    {0x03F0, 0x03F0, 1, -86},  {0x03F1, 0x03F1, 1, -80},  {0x03F2, 0x03F2, 1, 7},
+    {0x03F3, 0x03F3, 1, -116}, {0x03F5, 0x03F5, 1, -96},  {0x03F8, 0x03F8, 1, -1},
+    {0x03FB, 0x03FB, 1, -1},   {0x0430, 0x044F, 1, -32},  {0x0450, 0x045F, 1, -80},
+    {0x0461, 0x0481, 2, -1},   {0x048B, 0x04BF, 2, -1},   {0x04C2, 0x04CE, 2, -1},
+    {0x04CF, 0x04CF, 1, -15},  {0x04D1, 0x052F, 2, -1},
+};
+
+// What raise_first_letter rests on: each letter of the table takes two bytes in UTF-8, and its
+// capital two or (dotless i's and long s's) one.
+constexpr bool capitals_never_grow() {
+    for (const CapitalRun& run : capital_runs)
+        for (uint32_t code = run.first; code <= run.last; code += run.step)
+            if (code < 0x80 || code > 0x7FF || code + static_cast<uint32_t>(run.offset) > 0x7FF)
+                return false;
+    return true;
+}
+static_assert(capitals_never_grow());
+
+uint32_t capital_of(uint32_t code) {
+    // The last run that starts at or before `code`: a menu raises a value a row every frame.
+    const CapitalRun* run =
+        std::upper_bound(std::begin(capital_runs), std::end(capital_runs), code,
+                         [](uint32_t value, const CapitalRun& next) { return value < next.first; });
+    if (run == std::begin(capital_runs)) return code;
+    --run;
+    if (code > run->last || (code - run->first) % run->step != 0) return code;
+    return code + static_cast<uint32_t>(run->offset);
+}
+
+} // namespace
+
+void raise_first_letter(char* utf8) {
+    auto* bytes = reinterpret_cast<unsigned char*>(utf8);
+    if (bytes[0] < 0x80) {
+        if (bytes[0] >= 'a' && bytes[0] <= 'z')
+            bytes[0] = static_cast<unsigned char>(bytes[0] - 32);
+        return;
+    }
+    // Past ASCII every letter covered takes two bytes; a lead of 0xC0 or 0xC1 is an overlong
+    // form, no letter.
+    if (bytes[0] < 0xC2 || bytes[0] > 0xDF || (bytes[1] & 0xC0) != 0x80) return;
+    uint32_t code = (static_cast<uint32_t>(bytes[0] & 0x1F) << 6) | (bytes[1] & 0x3F);
+    uint32_t capital = capital_of(code);
+    if (capital == code) return;
+    if (capital < 0x80) {
+        bytes[0] = static_cast<unsigned char>(capital);
+        std::memmove(bytes + 1, bytes + 2, std::strlen(utf8 + 2) + 1);
+        return;
+    }
+    bytes[0] = static_cast<unsigned char>(0xC0 | (capital >> 6));
+    bytes[1] = static_cast<unsigned char>(0x80 | (capital & 0x3F));
 }
 
 DecimalText decimal_text(double value, int decimals) {

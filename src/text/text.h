@@ -26,6 +26,14 @@ bool decoded_utf8(std::string_view bytes, std::u16string& utf16);
 // No byte above 0x7F.
 bool is_ascii(std::string_view bytes);
 
+// Raises the first character of the terminated UTF-8 text `utf8`, in place, to its capital by
+// Unicode's simple upper-case mapping, where it is a small letter of Latin (U+0000 to U+017F:
+// ASCII, Latin-1 Supplement, Latin Extended-A), Greek (U+0370 to U+03FF) or Cyrillic (U+0400 to
+// U+052F); any other first character, a malformed one too, stays as it is. The text never
+// grows: each capital there takes the bytes of its small letter, but for those of dotless i and
+// long s, I and S, which take one byte of the two, and the rest of the text moves up by one.
+void raise_first_letter(char* utf8);
+
 // The whole number nearest to `value`, halves away from zero. Inline, and a truncating
 // conversion (one instruction where std::round is a library call): a frame snaps over a
 // thousand edges. Screen coordinates and scores fit easily; past 1e15 the library rounds.

@@ -15,6 +15,8 @@ enum class TextId : uint16_t {
     // The meters.
     meter_profile,      // the profile meter's heading
     meter_relationship, // the relationship meter's heading
+    name_jason,         // a character's name: a profile meter's status, the menu's Character row
+    name_lucia,
     level_psychopathic, // the profile's levels, lowest first
     level_ruthless,
     level_hardened,
@@ -47,7 +49,7 @@ enum class TextId : uint16_t {
     setting_size,
     setting_flash,
     row_settings, // the last row: the link to the settings page
-    option_off, // the display settings' values, the locks' too
+    option_off,   // the display settings' values, the locks' too
     option_on,
     option_dynamic,
     option_current_character,
@@ -147,11 +149,17 @@ enum class TextId : uint16_t {
 };
 constexpr size_t text_count = static_cast<size_t>(TextId::count);
 
+// A text's rooms count it filled at its longest (language_file.h at_its_longest); a player's
+// text beyond one is cut with "…".
 struct TextInfo {
     const char* key;     // in a language file: "menu.title"
     const char* english; // the default
     const char* where;   // where it is shown and how much room it has, for translators
-    uint16_t room;       // characters at most: a player's text beyond it is cut with "…"
+    uint16_t room;       // characters at most
+    // Bytes at most, where the VISE page holds the text in fewer bytes than its characters may
+    // take (its status line, a tooltip, a label, its description, an option); 0 where only the
+    // characters count.
+    uint16_t bytes = 0;
 };
 // By TextId.
 extern const TextInfo text_table[text_count];

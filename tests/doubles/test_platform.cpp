@@ -62,6 +62,10 @@ uint16_t platform_ui_language() {
     return test_platform.ui_language;
 }
 
+std::vector<std::string> platform_preferred_ui_languages() {
+    return test_platform.preferred_ui_languages;
+}
+
 void platform_sleep_ms(unsigned milliseconds) {
     test_platform.slept_ms += milliseconds;
     test_platform.tick_ms += milliseconds;

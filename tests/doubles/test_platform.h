@@ -78,7 +78,8 @@ struct TestPlatform {
     // Milliseconds slept, in all; sleeping moves the clock and the local time on as well.
     uint64_t slept_ms = 0;
 
-    uint16_t ui_language = 0x0409; // English, United States
+    uint16_t ui_language = 0x0409;                   // English, United States
+    std::vector<std::string> preferred_ui_languages; // language tags, first first
 
     bool has_foreground_window = true;
     int window_width = 1920, window_height = 1080;

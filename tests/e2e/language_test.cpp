@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -137,6 +138,54 @@ TEST(Languages, APlayersFileChangesATextAndBringsALanguage) {
     EXPECT_EQ(own->notifications(), Names{"Varleck aan"});
     EXPECT_TRUE(drawn(*own, "CRIMINEEL PROFIEL"));
     EXPECT_TRUE(drawn(*own, "RELATIONSHIP")); // English where the file gives nothing
+}
+
+// A player's names of the characters: the profile meters' statuses and the menu's Character
+// row show them; a name too long for a status of the language keeps the one beneath, with a
+// line in the log.
+TEST(Languages, APlayersNamesOfTheCharacters) {
+    const std::string lucia = "Luc\u00EDa";
+    auto game =
+        game_with("language=nl\r\ncharacters=both\r\n",
+                  {{"nl.txt", "name.jason = Jason Alexander\r\nname.lucia = " + lucia + "\r\n"}});
+    Names log = game->log_after_start();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "language: lang\\nl.txt line 1: the text of name.jason is too long for "
+                        "status.character_warning"),
+              log.end())
+        << testing::PrintToString(log);
+    EXPECT_TRUE(drawn(*game, "Jason")) << testing::PrintToString(drawn_texts(*game));
+    EXPECT_TRUE(drawn(*game, lucia));
+    game->game().lucia.warnings = 1;
+    game->run_for(1100);
+    EXPECT_TRUE(drawn(*game, lucia + ", warning 1 of 2"))
+        << testing::PrintToString(drawn_texts(*game));
+
+    game->press_key(vk_f12);
+    select_row(*game, row_character);
+    EXPECT_EQ(row_value(game->last_frame_drawing(), row_character), "Jason");
+    game->press_key(vk_right);
+    EXPECT_EQ(row_value(game->last_frame_drawing(), row_character), lucia);
+}
+
+// VISE Menu holds the page's status line in 119 bytes: a player's status of Cyrillic within its
+// 100 characters but over those bytes reaches the page cut between two letters.
+TEST(Languages, APlayersStatusReachesThePageWithinItsBytes) {
+    std::string over, kept;
+    for (int i = 0; i < 80; ++i) (i < 58 ? kept : over) += "\u0416";
+    over = kept + over;
+    ASSERT_GT(over.size(), 119u);
+    auto game =
+        game_with("language=ru\r\n", {{"ru.txt", "page.status_default = " + over + "\r\n"}});
+    const VisePage& page = *game->vise_menu().page();
+    ASSERT_TRUE(page.present);
+    EXPECT_EQ(std::string(page.items[0].text), kept + "\u2026");
+    EXPECT_LE(std::strlen(page.items[0].text), 119u);
+    Names log = game->log_after_start();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.rfind("language", 0) == 0; }),
+              0)
+        << testing::PrintToString(log);
 }
 
 // A file that is no translation (over 1 MB, or held by another program that shares nothing) is

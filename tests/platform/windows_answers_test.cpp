@@ -5,10 +5,12 @@
 #include "host/binding.h"
 #include "platform/platform.h"
 #include "platform/win32_calls.h"
+#include "settings/language.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -321,6 +323,63 @@ TEST_F(WindowsAnswers, AFileIdIsReFSs128BitsOrElseTheIndex) {
     ASSERT_TRUE(platform_file_identity(to_path(root / "saves"), identity, error));
     EXPECT_EQ(identity, (FileIdentity{index.dwVolumeSerialNumber, 0,
                                       uint64_t{index.nFileIndexHigh} << 32 | index.nFileIndexLow}));
+}
+
+// A display language installed as a language pack has no language identifier of its own:
+// GetUserDefaultUILanguage answers LOCALE_CUSTOM_UI_DEFAULT, and GetUserPreferredUILanguages
+// names it, with the user's other display languages after it (Microsoft's documentation of
+// LOCALE_CUSTOM_UI_DEFAULT and of GetUserPreferredUILanguages, "language names, each ended by
+// a null character, and the list by one more"). Wine has no language packs.
+struct LanguagePack {
+    static inline std::wstring names; // as Windows hands them out, zeros and all
+    static inline bool refuses;
+    static LANGID WINAPI default_ui_language() { return LOCALE_CUSTOM_UI_DEFAULT; }
+    static BOOL WINAPI preferred(DWORD flags, PULONG count, PZZWSTR buffer, PULONG size) {
+        if (refuses || flags != MUI_LANGUAGE_NAME) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        *count = static_cast<ULONG>(std::count(names.begin(), names.end(), L'\0') - 1);
+        if (buffer && *size < names.size()) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return FALSE;
+        }
+        if (buffer) std::copy(names.begin(), names.end(), buffer);
+        *size = static_cast<ULONG>(names.size());
+        return TRUE;
+    }
+};
+
+TEST_F(WindowsAnswers, ALanguagePacksDisplayLanguageIsNamedByItsTag) {
+    using namespace std::string_literals;
+    Win32Calls calls;
+    calls.get_user_default_ui_language = LanguagePack::default_ui_language;
+    calls.get_user_preferred_ui_languages = LanguagePack::preferred;
+    use_win32_calls(calls);
+    ASSERT_EQ(platform_ui_language(), 0x1400);
+    struct Case {
+        std::wstring names;
+        bool refuses;
+        std::vector<std::string> tags;
+        const char* chosen;
+    } cases[] = {
+        {L"xx-XX\0pl-PL\0de-DE\0\0"s, false, {"xx-XX", "pl-PL", "de-DE"}, "pl"},
+        {L"pt-PT\0xx-XX\0\0"s, false, {"pt-PT", "xx-XX"}, "en"},
+        {L"\0"s, false, {}, "en"},
+        {L"pl-PL\0\0"s, true, {}, "en"},
+    };
+    for (const Case& c : cases) {
+        LanguagePack::names = c.names;
+        LanguagePack::refuses = c.refuses;
+        EXPECT_EQ(platform_preferred_ui_languages(), c.tags) << c.chosen;
+        EXPECT_EQ(chosen_language("auto"), c.chosen);
+    }
+    // And Windows' own calls, here Wine's: a language of its own, and a list that names one.
+    use_win32_calls({});
+    EXPECT_EQ(platform_ui_language(), GetUserDefaultUILanguage());
+    std::vector<std::string> own = platform_preferred_ui_languages();
+    ASSERT_FALSE(own.empty());
+    EXPECT_NE(own[0].find('-'), std::string::npos) << own[0];
 }
 
 } // namespace

@@ -19,6 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+size_t characters(const std::string& utf8) {
+    size_t count = 0;
+    for (unsigned char c : utf8) count += (c & 0xC0) != 0x80;
+    return count;
+}
+
 TEST(LanguageFile, TakesGoodLinesAndNamesEachBadOne) {
     std::string file = "\xEF\xBB\xBF; a comment\r\n"
                        "\r\n"
@@ -78,6 +84,105 @@ TEST(LanguageFile, APlayersTextTooLongForItsPlaceIsCut) {
     // Shipped texts are never cut.
     read_language_file("row.lock = " + russian + "\n", texts, problems);
     EXPECT_EQ(texts.text[static_cast<size_t>(TextId::row_lock)], russian);
+
+    // A text that the VISE page holds in bytes is cut to them too, between characters: 80
+    // Cyrillic letters, or 50 euro signs of three bytes, are within the status line's 100
+    // characters and over its 119 bytes.
+    struct OverItsBytes {
+        std::string character;
+        int count, kept;
+    } over_its_bytes[] = {{"\xD0\x96", 80, 58}, {"\xE2\x82\xAC", 50, 38}};
+    const TextInfo& status = text_table[static_cast<size_t>(TextId::page_status_default)];
+    ASSERT_EQ(status.bytes, 119u);
+    for (const OverItsBytes& c : over_its_bytes) {
+        std::string over, kept;
+        for (int i = 0; i < c.count; ++i) (i < c.kept ? kept : over) += c.character;
+        over = kept + over;
+        ASSERT_LE(characters(over), status.room);
+        ASSERT_GT(over.size(), status.bytes);
+        problems.clear();
+        read_language_file(std::string(status.key) + " = " + over + "\n", texts, problems, true);
+        const std::string& taken = texts.text[static_cast<size_t>(TextId::page_status_default)];
+        EXPECT_EQ(taken, kept + "\xE2\x80\xA6") << c.character;
+        EXPECT_LE(taken.size(), status.bytes);
+        EXPECT_TRUE(problems.empty());
+    }
+}
+
+// A status is held to its room with {name} the longer of the language's two names: a player's
+// name that leaves a status of the language too little room is left out, the longer first; the
+// statuses a file gives are cut to fit its names, wherever in the file those stand.
+TEST(LanguageFile, APlayersNamesLeaveRoomInEveryStatus) {
+    const std::string long_name = "Luciana Blanca";
+    ASSERT_LE(characters(long_name), text_table[static_cast<size_t>(TextId::name_lucia)].room);
+    struct Case {
+        const char* what;
+        const char* beneath; // a shipped language under the file; null: English
+        std::string file;
+        std::string jason, lucia; // the names taken; empty: the one beneath
+        std::string locked;       // status.character_locked taken; empty: the one beneath
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"a name that fits", nullptr, "name.lucia = Luc\u00EDa\n", "", "Luc\u00EDa", "", {}},
+        {"too long for English's warning",
+         nullptr,
+         "name.lucia = " + long_name + "\n",
+         "",
+         "",
+         "",
+         {"line 1: the text of name.lucia is too long for status.character_warning"}},
+        {"the longer of two is left out",
+         nullptr,
+         "name.lucia = " + long_name + "\nname.jason = Jason Junior\n",
+         "Jason Junior",
+         "",
+         "",
+         {"line 1: the text of name.lucia is too long for status.character_warning"}},
+        {"room from the file's own statuses, the one before the name cut",
+         nullptr,
+         "status.character_locked = {name}, locked by the story\nname.lucia = " + long_name +
+             "\nstatus.character_warning = {name} {count}/2\n"
+             "status.character_locked_warning = {name}, locked {count}/2\n",
+         "",
+         long_name,
+         "{name}, locked by t\u2026",
+         {}},
+        {"over Russian",
+         "ru",
+         "name.jason = \u0414\u0436\u0435\u0439\u0441\u043E\u043D\n",
+         "\u0414\u0436\u0435\u0439\u0441\u043E\u043D",
+         "",
+         "",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LanguageTexts texts;
+        if (c.beneath) read_shipped_language(*shipped_language(c.beneath), texts);
+        const LanguageTexts beneath = texts;
+        std::vector<LanguageFileProblem> problems;
+        read_language_file(c.file, texts, problems, true);
+        auto taken = [&](TextId id, const std::string& expected) {
+            size_t index = static_cast<size_t>(id);
+            EXPECT_EQ(texts.text[index], expected.empty() ? beneath.text[index] : expected)
+                << text_table[index].key;
+        };
+        taken(TextId::name_jason, c.jason);
+        taken(TextId::name_lucia, c.lucia);
+        taken(TextId::status_character_locked, c.locked);
+        std::vector<std::string> found;
+        for (const LanguageFileProblem& problem : problems)
+            found.push_back("line " + std::to_string(problem.line) + ": " + problem.what);
+        EXPECT_EQ(found, c.problems);
+        for (TextId status : {TextId::status_character_locked, TextId::status_character_warning,
+                              TextId::status_character_locked_warning}) {
+            size_t index = static_cast<size_t>(status);
+            std::string written =
+                texts.text[index].empty() ? text_table[index].english : texts.text[index];
+            EXPECT_LE(characters(at_its_longest(status, written, texts)), text_table[index].room)
+                << text_table[index].key;
+        }
+    }
 }
 
 // Text as Notepad saves it in "Unicode" (little-endian) or "Unicode big endian", with the byte
@@ -118,19 +223,30 @@ TEST(LanguageFile, UTF16IsToldFromUTF8AndFromBinary) {
     for (const Case& c : cases) EXPECT_EQ(is_utf16(c.bytes), c.utf16) << c.what;
 }
 
-size_t characters(const std::string& utf8) {
-    size_t count = 0;
-    for (unsigned char c : utf8) count += (c & 0xC0) != 0x80;
-    return count;
+// A text of `texts` filled at its longest is within its rooms, in characters and in bytes.
+void expect_within_rooms(size_t id, const std::string& text, const LanguageTexts& texts) {
+    const TextInfo& info = text_table[id];
+    std::string longest = at_its_longest(static_cast<TextId>(id), text, texts);
+    EXPECT_LE(characters(longest), info.room) << info.key;
+    if (info.bytes != 0) {
+        EXPECT_LE(longest.size(), info.bytes) << info.key;
+    }
 }
 
 // Every shipped translation gives every text of the table and nothing else, with the English
-// placeholders, in one clean file, and no text longer than its room (as written, placeholders
-// and all); English too. What the plug-in holds of a file is its texts as the reader of language
-// files gives them, byte for byte.
+// placeholders, in one clean file, and no text longer than its rooms, in characters and where
+// the VISE page holds it in bytes, filled at its longest with that language's names; English
+// too. What the plug-in holds of a file is its texts as the reader of language files gives
+// them, byte for byte.
 TEST(LanguageFile, EveryShippedLanguageIsWhole) {
-    for (size_t id = 0; id < text_count; ++id)
-        EXPECT_LE(characters(text_table[id].english), text_table[id].room) << text_table[id].key;
+    const LanguageTexts english_texts;
+    for (size_t id = 0; id < text_count; ++id) {
+        EXPECT_EQ(at_its_longest(static_cast<TextId>(id), text_table[id].english, english_texts)
+                      .find('{'),
+                  std::string::npos)
+            << text_table[id].key << " has a placeholder without its longest value";
+        expect_within_rooms(id, text_table[id].english, english_texts);
+    }
     std::vector<std::string> codes;
     for (size_t i = 0; i < shipped_language_count; ++i) {
         const ShippedLanguage& language = shipped_languages[i];
@@ -148,7 +264,7 @@ TEST(LanguageFile, EveryShippedLanguageIsWhole) {
         read_shipped_language(language, compiled_in);
         for (size_t id = 0; id < text_count; ++id) {
             EXPECT_FALSE(texts.text[id].empty()) << "lacks " << text_table[id].key;
-            EXPECT_LE(characters(texts.text[id]), text_table[id].room) << text_table[id].key;
+            expect_within_rooms(id, texts.text[id], texts);
             EXPECT_EQ(compiled_in.text[id], texts.text[id]) << text_table[id].key;
         }
     }
@@ -178,6 +294,25 @@ TEST(LanguageTable, EachLineIsOneLanguage) {
     EXPECT_EQ(std::adjacent_find(codes.begin(), codes.end()), codes.end());
     std::sort(windows.begin(), windows.end());
     EXPECT_EQ(std::adjacent_find(windows.begin(), windows.end()), windows.end());
+}
+
+// A language tag chooses the table's line of its language, and of its country too where the
+// line's code names one; case aside, and past a script.
+TEST(LanguageTable, ATagChoosesItsLanguage) {
+    struct Case {
+        const char* tag;
+        const char* code; // null: none
+    } cases[] = {
+        {"de-AT", "de"}, {"de", "de"},       {"DE-de", "de"},         {"pl-PL", "pl"},
+        {"fr-CA", "fr"}, {"es-419", "es"},   {"it-CH", "it"},         {"ru-RU", "ru"},
+        {"en-US", "en"}, {"pt-BR", "pt-br"}, {"pt-Latn-BR", "pt-br"}, {"pt-PT", nullptr},
+        {"pt", nullptr}, {"pt-B", nullptr},  {"xx-XX", nullptr},      {"deu", nullptr},
+        {"", nullptr},   {"-DE", nullptr},   {"de_AT", nullptr},
+    };
+    for (const Case& c : cases) {
+        const Language* line = language_for_tag(c.tag);
+        EXPECT_STREQ(line ? line->code : nullptr, c.code) << c.tag;
+    }
 }
 
 // Varleck.ini's template tells the player every code of the table, in its order.
@@ -220,6 +355,29 @@ TEST_F(LanguageTest, AutoTakesTheLanguageOfWindowsWhenItIsShipped) {
     for (const Case& c : cases) {
         test_platform.ui_language = c.ui;
         EXPECT_EQ(chosen_language(" Auto "), c.code) << std::hex << c.ui;
+    }
+    // A language pack's display language: the first of the preferred languages that the table
+    // has, by its tag. The identifier of a language of its own leaves the list unread.
+    struct PackCase {
+        uint16_t ui;
+        std::vector<std::string> preferred;
+        const char* code;
+    } pack_cases[] = {
+        {0x1400, {"xx-XX", "pl-PL", "de-DE"}, "pl"},
+        {0x1000, {"xx-XX", "pl-PL", "de-DE"}, "pl"}, // LOCALE_CUSTOM_UNSPECIFIED
+        {0x1400, {"de-AT"}, "de"},
+        {0x1400, {"pt-PT", "xx-XX", "zz"}, "en"},
+        {0x1400, {"PT-br"}, "pt-br"},
+        {0x1400, {"en-GB", "ru-RU"}, "en"},
+        {0x1400, {}, "en"},
+        {0x0407, {"pl-PL"}, "de"},
+        {0x0411, {"pl-PL"}, "en"},
+    };
+    for (const PackCase& c : pack_cases) {
+        test_platform.ui_language = c.ui;
+        test_platform.preferred_ui_languages = c.preferred;
+        EXPECT_EQ(chosen_language("auto"), c.code)
+            << std::hex << c.ui << " " << testing::PrintToString(c.preferred);
     }
     EXPECT_EQ(chosen_language(""), "en");
     EXPECT_EQ(chosen_language("DE ; German"), "de");

@@ -177,6 +177,22 @@ TEST_F(MenuScreenTest, ValueTexts) {
     EXPECT_STREQ(row_value_text(row_character).text, "Jason");
 }
 
+// The menu raises a value's first letter in any of its scripts: Russian writes the story's
+// lock in small letters.
+TEST_F(MenuScreenTest, AValueShowsWithItsCapital) {
+    load_language("ru");
+    game_changes([](ScoreReading& r) { r.story_locked = true; });
+    std::string status = row_value_text(row_relationship).text;
+    ASSERT_EQ(status.substr(0, 2), "\u0437"); // a small ze
+    fake_host.draws.clear();
+    draw_menu();
+    bool raised = false;
+    for (const FakeDraw& draw : fake_host.draws)
+        raised |= draw.kind == "text" && draw.text == "\u0417" + status.substr(2);
+    EXPECT_TRUE(raised);
+    load_language("en");
+}
+
 TEST_F(MenuScreenTest, WrapText) {
     auto lines = [](std::string_view paragraph) {
         std::vector<std::string> found;
