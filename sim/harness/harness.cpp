@@ -364,9 +364,14 @@ bool start_program(const std::filesystem::path& program, const std::wstring& arg
     startup.hStdError = out_write;
     PROCESS_INFORMATION process{};
     std::wstring command = L"\"" + program.wstring() + L"\" " + arguments;
-    bool ran =
-        CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process);
+    // Under load, Wine now and then fails to start a program (seen in the kill tests, which
+    // start one some fifty times in a row); a moment later it starts.
+    bool ran = false;
+    for (int attempt = 0; !ran && attempt < 10; ++attempt) {
+        if (attempt > 0) Sleep(100);
+        ran = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                             CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process);
+    }
     CloseHandle(in_read);
     CloseHandle(out_write);
     if (!ran) {
