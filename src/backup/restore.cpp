@@ -41,10 +41,7 @@ std::string backups_sharing(const BackupsFolder& backups, const std::string& fol
                                    error) &&
             other == identity)
             names.push_back(backups.name_of(found.folder_name));
-    std::string list;
-    for (size_t i = 0; i < names.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return list;
+    return listed_in_words(names);
 }
 
 // The files of `tree` into `to`: nothing that it does not name, each read once from the backup

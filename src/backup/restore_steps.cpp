@@ -392,18 +392,12 @@ bool settle_the_old_saves(const Journal& journal, std::string& said) {
 }
 
 std::string restored_line(const Journal& journal, const std::string& kept) {
-    std::string line = "restored " + journal.backups.name_of(journal.restoring) + " into " +
-                       text_of(journal.saves);
-    if (!journal.only.empty()) {
-        std::string files;
-        for (size_t i = 0; i < journal.only.size(); ++i)
-            files += (i == 0                         ? ""
-                      : i + 1 == journal.only.size() ? " and "
-                                                     : ", ") +
-                     text_of(journal.only[i]);
-        line = "restored " + files + " of " + journal.backups.name_of(journal.restoring) +
-               " into " + text_of(journal.saves) + ", every other file as it was";
-    }
+    std::vector<std::string> files;
+    for (const Path& file : journal.only) files.push_back(text_of(file));
+    std::string line = "restored " + (files.empty() ? "" : listed_in_words(files) + " of ") +
+                       journal.backups.name_of(journal.restoring) + " into " +
+                       text_of(journal.saves) +
+                       (files.empty() ? "" : ", every other file as it was");
     line += journal.before.empty()
                 ? std::string("; the saves folder held no file before")
                 : "; the saves before it are in " + journal.backups.name_of(journal.before);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ASCII text as wide text, unit for unit; any other byte stands for itself.
 std::wstring widened(std::string_view narrow);
@@ -25,6 +26,15 @@ bool decoded_utf8(std::string_view bytes, std::u16string& utf16);
 
 // No byte above 0x7F.
 bool is_ascii(std::string_view bytes);
+
+// The items as a sentence lists them: "a", "a and b", "a, b and c"; empty for none. Inline:
+// only the restore program says such lists, and the plug-in carries no copy.
+inline std::string listed_in_words(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
 
 // Raises the first character of the terminated UTF-8 text `utf8`, in place, to its capital by
 // Unicode's simple upper-case mapping, where it is a small letter of Latin (U+0000 to U+017F:

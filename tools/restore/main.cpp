@@ -113,13 +113,9 @@ bool show_preview(const RestorePreview& preview, size_t shown, std::vector<Path>
 
 // "slot 1\game.sav", "a.sav and b.sav", "a.sav, b.sav and c.sav"
 std::string files_in_words(const std::vector<Path>& files) {
-    std::string text;
-    for (size_t i = 0; i < files.size(); ++i)
-        text += (i == 0                  ? ""
-                 : i + 1 == files.size() ? " and "
-                                         : ", ") +
-                utf8_text(files[i].native());
-    return text;
+    std::vector<std::string> names;
+    for (const Path& file : files) names.push_back(utf8_text(file.native()));
+    return listed_in_words(names);
 }
 
 // The files that an answer such as "1 3" picks among the numbered lines, each once. False with
