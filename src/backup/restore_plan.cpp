@@ -62,13 +62,7 @@ bool restore_target(Path& saves, std::string& reason) {
         reason = "the saves folder " + text_of(saves) + " is a link that leads nowhere";
         return false;
     }
-    // The final path comes in the long form: \\?\C:\... or \\?\UNC\server\...
-    std::wstring text = target.native();
-    if (text.rfind(L"\\\\?\\UNC\\", 0) == 0)
-        text = L"\\\\" + text.substr(8);
-    else if (text.rfind(L"\\\\?\\", 0) == 0)
-        text = text.substr(4);
-    saves = Path(text);
+    saves = target;
     return true;
 }
 

@@ -51,12 +51,24 @@ bool is_within(const std::wstring& inner, const std::wstring& outer) {
            (inner.size() == outer.size() || inner[outer.size()] == L'\\' || outer.back() == L'\\');
 }
 
+// Whether nothing above `folder` can be asked who it is: a drive's root, or a share's
+// (\\server\share), above which is the server.
+bool is_root(const Path& folder) {
+    if (!folder.has_parent_path() || folder.parent_path() == folder) return true;
+    std::wstring_view text = folder.native();
+    if (!text.starts_with(L"\\\\")) return false;
+    size_t share = text.find(L'\\', 2);
+    return share != std::wstring_view::npos && share + 1 < text.size() &&
+           text.find(L'\\', share + 1) >= text.size() - 1;
+}
+
 // Who the folder and each folder above it are, from the nearest one that exists up to its root,
-// links resolved; false when one of them cannot be asked.
-bool identities_up(const Path& folder, std::vector<FileIdentity>& chain) {
+// links resolved; false when one of them cannot be asked. `itself`: the first is the folder.
+bool identities_up(const Path& folder, std::vector<FileIdentity>& chain, bool& itself) {
     Path at = folder;
     while (!platform_file_exists(at) && at.has_parent_path() && at.parent_path() != at)
         at = at.parent_path();
+    itself = at == folder;
     Path final_path;
     if (!platform_final_path(at, final_path)) return false;
     for (at = final_path;; at = at.parent_path()) {
@@ -64,7 +76,7 @@ bool identities_up(const Path& folder, std::vector<FileIdentity>& chain) {
         std::error_code error;
         if (!platform_file_identity(at, identity, error)) return false;
         chain.push_back(identity);
-        if (!at.has_parent_path() || at.parent_path() == at) return true;
+        if (is_root(at)) return true;
     }
 }
 
@@ -94,17 +106,14 @@ bool folders_overlap(const Path& saves, const Path& data) {
     // By identity, not by name: another spelling of one folder (a share, a drive letter made
     // with subst, a short name, a case that only Windows folds) is the same folder.
     std::vector<FileIdentity> above_saves, above_data;
-    FileIdentity saves_identity, data_identity;
-    std::error_code error;
-    bool saves_known = platform_file_identity(saves, saves_identity, error);
-    if (identities_up(saves, above_saves) && identities_up(data, above_data) &&
-        platform_file_identity(data, data_identity, error) &&
-        (saves_known || !platform_file_exists(saves))) {
+    bool saves_itself = false, data_itself = false;
+    if (identities_up(saves, above_saves, saves_itself) &&
+        identities_up(data, above_data, data_itself) && data_itself) {
         auto holds = [](const std::vector<FileIdentity>& chain, const FileIdentity& identity) {
             return std::find(chain.begin(), chain.end(), identity) != chain.end();
         };
-        return holds(above_saves, data_identity) ||
-               (saves_known && holds(above_data, saves_identity));
+        return holds(above_saves, above_data.front()) ||
+               (saves_itself && holds(above_data, above_saves.front()));
     }
     if (!s_said_by_path) {
         s_said_by_path = true;

@@ -40,7 +40,8 @@ bool platform_module_path(ModuleHandle module, Path& path);
 // The game executable's full path, as platform_module_path.
 bool platform_executable_path(Path& path);
 // The path of an existing file or folder with every link and junction resolved, in the same
-// form for any way of naming it; false when it does not exist or cannot be opened.
+// plain form (C:\... or \\server\share\...) for any way of naming it; false when it does not
+// exist or cannot be opened.
 bool platform_final_path(const Path& path, Path& final_path);
 
 // The text as the bytes of the ANSI code page that it was read as, unit for unit; false when a

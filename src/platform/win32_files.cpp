@@ -65,6 +65,12 @@ bool platform_final_path(const Path& path, Path& final_path) {
     CloseHandle(handle);
     if (length == 0 || length >= buffer.size()) return false;
     buffer.resize(length);
+    // The system answers in the long form, \\?\C:\... or \\?\UNC\server\...; the plain one
+    // has a folder above each part up to the root, where the long one has the volume, \\?\C:.
+    if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        buffer.replace(0, 8, L"\\\\");
+    else if (buffer.rfind(L"\\\\?\\", 0) == 0 && buffer.size() >= 6 && buffer[5] == L':')
+        buffer.erase(0, 4);
     final_path = buffer;
     return true;
 }

@@ -1,8 +1,10 @@
 // Who a file or folder is, whatever path names it, and whether a path is a link, through the
 // real seam: real folders, a Unix link and a drive letter of the Wine prefix.
 
+#include "backup/saves_folder.h"
 #include "harness/unix_side.h"
 #include "platform/platform.h"
+#include "platform/win32_calls.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +102,56 @@ TEST_F(Identity, AFolderThroughAnotherDriveLetterIsOneIdentity) {
     EXPECT_EQ(identity_of(drive.root.wstring()), identity_of(root.wstring()));
     EXPECT_NE(identity_of((drive.root / "Other").wstring()),
               identity_of((root / "Saves").wstring()));
+}
+
+// A folder's final path is in the plain form, C:\\..., as the paths a player writes: the form
+// that each call of the seam lengthens again.
+TEST_F(Identity, AFinalPathIsInThePlainForm) {
+    Path final_path;
+    ASSERT_TRUE(platform_final_path(to_path(root / "Saves" / "slot"), final_path));
+    EXPECT_EQ(final_path.native().rfind(L"\\\\?\\", 0), std::wstring::npos)
+        << fs::path(final_path.native()).string();
+    EXPECT_EQ(comparable(final_path), comparable(to_path(root / "Saves" / "slot")));
+}
+
+// The folders that the seam could not open: each folder above a folder compared, up to the
+// drive's root, is there to be asked who it is.
+int s_refused_opens = 0;
+HANDLE WINAPI counted_open(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                           DWORD disposition, DWORD flags, HANDLE model) {
+    HANDLE handle = CreateFileW(name, access, share, security, disposition, flags, model);
+    if (handle == INVALID_HANDLE_VALUE) ++s_refused_opens;
+    return handle;
+}
+
+// Folders are told apart by who they and the folders above them are, up to the drive's root,
+// never by their paths where that can be asked: one folder holds the other through a Unix link
+// too.
+TEST_F(Identity, AFolderHoldsAnotherWhateverItsPathSays) {
+    Win32Calls calls = win32_calls;
+    calls.create_file = counted_open;
+    use_win32_calls(calls);
+    UnixLink link(root / "Saves", root / "Linked");
+    ASSERT_TRUE(link.made);
+    fs::create_directories(root / "Saves" / "slot" / "Varleck");
+    struct Case {
+        fs::path folder, other;
+        bool overlap;
+    } cases[] = {
+        {root / "Linked" / "slot", root / "Saves" / "slot", true},           // the same
+        {root / "Linked" / "slot" / "Varleck", root / "Saves", true},        // inside
+        {root / "Saves", root / "Linked" / "slot" / "Varleck", true},        // around
+        {root / "Linked" / "slot" / "Varleck" / "new", root / "Saves", true}, // not made yet
+        {root / "Linked" / "slot", root / "Other", false},
+        {root / "Other", root / "Linked" / "slot", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.string() + " and " + c.other.string());
+        s_refused_opens = 0;
+        EXPECT_EQ(folders_overlap(to_path(c.folder), to_path(c.other)), c.overlap);
+        EXPECT_EQ(s_refused_opens, 0) << "compared by their paths";
+    }
+    use_win32_calls({});
 }
 
 } // namespace
