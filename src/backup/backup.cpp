@@ -47,11 +47,8 @@ void walk(const Path& saves, const Path& relative, int depth, SavesTree& tree) {
             tree.folders.push_back(path);
             walk(saves, path, depth + 1, tree);
         } else if (entry.is_file) {
-            uint64_t size = 0;
-            std::error_code ignored;
-            platform_file_size(entry.path, size, ignored);
-            tree.files.push_back({path, size, entry.only_in_the_cloud});
-            tree.bytes += size;
+            tree.files.push_back({path, entry.size, entry.only_in_the_cloud});
+            tree.bytes += entry.size;
         } else {
             throw TreeError("cannot copy: not a file or folder", entry.path,
                             std::make_error_code(std::errc::not_supported));

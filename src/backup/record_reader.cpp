@@ -125,6 +125,10 @@ bool next_word(std::string_view& text, std::string_view& word) {
 }
 
 bool wide_text(std::string_view bytes, std::wstring& wide) {
+    if (is_ascii(bytes)) {
+        wide.assign(bytes.begin(), bytes.end());
+        return true;
+    }
     std::u16string units;
     if (!decoded_utf8(bytes, units)) return false;
     wide.assign(units.begin(), units.end());
@@ -151,6 +155,7 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
     size_t number = 0;
     // The file lines are read once the record's form is known, from its hashes line.
     std::vector<std::pair<size_t, std::string_view>> file_lines;
+    std::u16string units; // the text of a line past ASCII, for its check alone
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
         std::string_view line(text.data() + at, end - at);
@@ -158,8 +163,7 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
         ++number;
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.size() > longest_line) return refuse(number, "is too long");
-        std::u16string ignored;
-        if (!decoded_utf8(line, ignored)) return refuse(number, "is not UTF-8");
+        if (!is_ascii(line) && !decoded_utf8(line, units)) return refuse(number, "is not UTF-8");
         if (number == 1) {
             constexpr std::string_view head = "Varleck backup ";
             if (!line.starts_with(head)) return refuse(1, "is not \"Varleck backup NAME\"");
@@ -220,6 +224,7 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
         if (!seen.count(key)) return refuse(number, std::string("ends without ") + key);
     std::set<std::wstring> names;
     uint64_t sum = 0;
+    record.files.reserve(file_lines.size());
     for (auto [line_number, value] : file_lines) {
         // SIZE PATH, or SIZE TIME HASH PATH: a path may hold blanks, a size, time or hash none.
         std::string_view word, path = value;
@@ -233,11 +238,11 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
         std::wstring wide;
         if (!wide_text(path, wide) || !is_relative_path(wide))
             return refuse(line_number, "names a file outside the saves folder");
-        if (!names.insert(comparable(Path(wide))).second)
+        file.path = Path(std::move(wide));
+        if (!names.insert(comparable(file.path)).second)
             return refuse(line_number, "names a file a second time");
         if (sum > UINT64_MAX - file.size) return refuse(line_number, "makes the bytes overflow");
         sum += file.size;
-        file.path = Path(wide);
         record.files.push_back(std::move(file));
     }
     if (files != record.files.size()) return refuse(number, "ends with other files than it counts");

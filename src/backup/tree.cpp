@@ -38,12 +38,9 @@ bool remove_tree(const Path& folder, uint64_t& bytes, std::error_code& error) {
             removed = remove_tree(entry.path, bytes, error);
         } else {
             // A file that another backup shares by a hard link keeps its bytes there.
-            uint64_t size = 0;
             uint32_t names = 1;
             std::error_code ignored;
-            if (platform_file_size(entry.path, size, ignored) &&
-                platform_file_names(entry.path, names, ignored) && names <= 1)
-                bytes += size;
+            if (platform_file_names(entry.path, names, ignored) && names <= 1) bytes += entry.size;
             removed = platform_remove_file(entry.path, error);
         }
         if (!removed) return false;

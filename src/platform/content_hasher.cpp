@@ -33,9 +33,17 @@ bool avx2_usable() {
 #endif
 }
 
+namespace {
+
+// Asked once, at load: in a virtual machine each question to the processor is a trip to the
+// host, which a hasher for each file would make.
+const bool s_avx2 = avx2_usable();
+
+} // namespace
+
 ContentHasher::ContentHasher(bool avx2_where_present) {
     XXH3_128bits_reset(&state_);
-    avx2_ = avx2_where_present && avx2_usable();
+    avx2_ = avx2_where_present && s_avx2;
 }
 
 void ContentHasher::add(const void* bytes, size_t size) {

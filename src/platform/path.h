@@ -101,7 +101,13 @@ class Path {
 // case, "\\" for "/", no separator at the end.
 inline std::wstring comparable(const Path& path) {
     std::wstring text = path.native();
-    for (wchar_t& c : text) c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
+    // ASCII by hand: the runtime's towlower is a call per character, which a record's every
+    // path would pay.
+    for (wchar_t& c : text)
+        c = c == L'/'                  ? L'\\'
+            : c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32)
+            : c < 0x80               ? c
+                                     : static_cast<wchar_t>(std::towlower(c));
     while (text.size() > 1 && text.back() == L'\\') text.pop_back();
     return text;
 }

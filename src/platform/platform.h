@@ -128,6 +128,8 @@ struct FolderEntry {
     bool is_file;           // a regular file, or a link that leads to one
     bool is_link;           // a symbolic link or junction itself, which names another place
     bool only_in_the_cloud; // a file whose data a cloud client keeps off this device
+    uint64_t size = 0;      // a file's, as the folder lists it (which may lag a file held
+                            // open for writing); for a link, what it leads to
 };
 // The entries of a folder (without "." and ".."); an empty folder has none, also where the
 // file system lists it as "not found". False with the system's error when the folder cannot

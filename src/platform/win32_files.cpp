@@ -307,7 +307,7 @@ bool platform_file_identity(const Path& path, FileIdentity& identity, std::error
 namespace {
 
 // The attributes of what a path leads to, links followed; false when it cannot be opened.
-bool target_attributes(const Path& path, DWORD& attributes) {
+bool target_attributes(const Path& path, DWORD& attributes, uint64_t* size = nullptr) {
     HANDLE handle = s_calls.create_file(extended(path).c_str(), 0, share_everything, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
@@ -315,6 +315,8 @@ bool target_attributes(const Path& path, DWORD& attributes) {
     bool known = GetFileInformationByHandle(handle, &information) != 0;
     CloseHandle(handle);
     attributes = information.dwFileAttributes;
+    if (size)
+        *size = static_cast<uint64_t>(information.nFileSizeHigh) << 32 | information.nFileSizeLow;
     return known;
 }
 
@@ -347,8 +349,9 @@ bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
         FolderEntry entry{folder / name, false, false, false, false};
         DWORD attributes = found.dwFileAttributes;
         entry.is_link = is_link(found);
+        entry.size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
         // A link is what it leads to; one that leads nowhere is neither.
-        if (!entry.is_link || target_attributes(entry.path, attributes)) {
+        if (!entry.is_link || target_attributes(entry.path, attributes, &entry.size)) {
             entry.is_folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             entry.is_file = !entry.is_folder && !(attributes & FILE_ATTRIBUTE_DEVICE);
         }
@@ -380,8 +383,12 @@ bool platform_is_link(const Path& path) {
 }
 
 bool platform_is_folder(const Path& path) {
-    DWORD attributes = 0;
-    return target_attributes(path, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    // The attributes answer without a handle, unless the path is a link to follow.
+    DWORD attributes = s_calls.get_file_attributes(extended(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !target_attributes(path, attributes))
+        return false;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool platform_file_size(const Path& file, uint64_t& size, std::error_code& error) {

@@ -301,8 +301,8 @@ bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
         auto target = fs::status(item.path(), ignored);
         bool is_link = item.is_symlink(ignored);
         bool is_file = fs::is_regular_file(target);
-        entries.push_back(
-            {to_path(item.path()), fs::is_directory(target), is_file, is_link, false});
+        entries.push_back({to_path(item.path()), fs::is_directory(target), is_file, is_link,
+                           false, is_file ? fs::file_size(item.path(), ignored) : 0});
     }
     return true;
 }
