@@ -62,16 +62,20 @@ bool is_root(const Path& folder) {
            text.find(L'\\', share + 1) >= text.size() - 1;
 }
 
-// Who the folder and each folder above it are, from the nearest one that exists up to its root,
-// links resolved; false when one of them cannot be asked. `itself`: the first is the folder.
-bool identities_up(const Path& folder, std::vector<FileIdentity>& chain, bool& itself) {
+// The final path of the folder, or of the nearest folder above it that exists; `itself`: the
+// folder exists. False when it cannot be read.
+bool final_path_up(const Path& folder, Path& final_path, bool& itself) {
     Path at = folder;
     while (!platform_file_exists(at) && at.has_parent_path() && at.parent_path() != at)
         at = at.parent_path();
     itself = at == folder;
-    Path final_path;
-    if (!platform_final_path(at, final_path)) return false;
-    for (at = final_path;; at = at.parent_path()) {
+    return platform_final_path(at, final_path);
+}
+
+// Who the folder and each folder above it are, up to its root; false when one of them cannot be
+// asked.
+bool identities_up(const Path& final_path, std::vector<FileIdentity>& chain) {
+    for (Path at = final_path;; at = at.parent_path()) {
         FileIdentity identity;
         std::error_code error;
         if (!platform_file_identity(at, identity, error)) return false;
@@ -89,6 +93,13 @@ bool overlaps_by_path(const Path& saves, const Path& data) {
 }
 
 bool s_said_by_path = false;
+// The last two folders compared by identity, by their final paths, and the answer: each backup
+// compares the same two, and asking who each folder above them is costs a query of its volume
+// (under Wine, a trip to another process).
+struct {
+    Path saves, data;
+    bool saves_itself = false, overlap = false;
+} s_compared;
 // The last value of backups= refused, which the log said.
 std::string s_refused_backups;
 
@@ -105,15 +116,23 @@ bool folders_overlap(const Path& saves, const Path& data) {
     if (data.empty() || saves.empty()) return false;
     // By identity, not by name: another spelling of one folder (a share, a drive letter made
     // with subst, a short name, a case that only Windows folds) is the same folder.
-    std::vector<FileIdentity> above_saves, above_data;
+    Path saves_final, data_final;
     bool saves_itself = false, data_itself = false;
-    if (identities_up(saves, above_saves, saves_itself) &&
-        identities_up(data, above_data, data_itself) && data_itself) {
-        auto holds = [](const std::vector<FileIdentity>& chain, const FileIdentity& identity) {
-            return std::find(chain.begin(), chain.end(), identity) != chain.end();
-        };
-        return holds(above_saves, above_data.front()) ||
-               (saves_itself && holds(above_data, above_saves.front()));
+    std::vector<FileIdentity> above_saves, above_data;
+    if (final_path_up(saves, saves_final, saves_itself) &&
+        final_path_up(data, data_final, data_itself) && data_itself) {
+        if (s_compared.saves == saves_final && s_compared.data == data_final &&
+            s_compared.saves_itself == saves_itself)
+            return s_compared.overlap;
+        if (identities_up(saves_final, above_saves) && identities_up(data_final, above_data)) {
+            auto holds = [](const std::vector<FileIdentity>& chain, const FileIdentity& identity) {
+                return std::find(chain.begin(), chain.end(), identity) != chain.end();
+            };
+            bool overlap = holds(above_saves, above_data.front()) ||
+                           (saves_itself && holds(above_data, above_saves.front()));
+            s_compared = {std::move(saves_final), std::move(data_final), saves_itself, overlap};
+            return overlap;
+        }
     }
     if (!s_said_by_path) {
         s_said_by_path = true;

@@ -7,14 +7,17 @@
 
 // The folder named by saves= in Varleck.ini when it is set (and then only that), else the
 // first of the usual places that exists, in its normal form; empty when none is found, and when the
-// folder found is the data folder, lies inside it or holds it (links resolved). Reads everything
-// afresh at each call, writes and logs nothing. Script thread only.
+// folder found is the data folder, lies inside it or holds it (links resolved). Reads the setting
+// and the folders afresh at each call (folders_overlap says what it keeps), writes and logs
+// nothing. Script thread only.
 Path find_saves_folder();
 
 // Whether `folder` is `other`, lies in it or holds it: a saves folder that overlaps the data
 // folder would copy the backups into themselves, and a restore would swap them away; so would a
 // backups folder that overlaps the saves folder. Folders are compared by volume and file id,
-// links resolved; where an identity cannot be read, by their final paths, which is logged once.
+// links resolved, each folder above them too; where an identity cannot be read, by their final
+// paths, which is logged once. The answer for the last two final paths is kept: the folders that
+// they name, and those above, stay while the paths do. One thread at a time.
 bool folders_overlap(const Path& folder, const Path& other);
 
 // The folder of the backups, and how the log and the restore program name one of them.

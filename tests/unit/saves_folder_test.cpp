@@ -140,6 +140,22 @@ TEST_F(SavesFolderTest, ALinkToTheGameFolderIsNoSavesFolder) {
     EXPECT_EQ(find_saves_folder(), fs::path());
 }
 
+// The answer for the same two folders is kept between backups, never past a change of what the
+// setting's path leads to.
+TEST_F(SavesFolderTest, AFolderThatBecomesALinkToTheGameFolderIsNoSavesFolder) {
+    fs::path folder = make(root / "Saves");
+    saves_setting(folder);
+    EXPECT_EQ(find_saves_folder(), folder);
+    EXPECT_EQ(find_saves_folder(), folder);
+    fs::remove(folder);
+    std::error_code error;
+    fs::create_directory_symlink(root / "Game" / "bin", folder, error);
+    // Wine answers success and makes no link (README, "Windows is not Wine"): then there is nothing
+    // to prove.
+    if (error || !fs::is_symlink(folder)) GTEST_SKIP() << "no symbolic links here";
+    EXPECT_EQ(find_saves_folder(), fs::path());
+}
+
 // Another name of the game's folder (a bind mount here; a share, a drive letter made with
 // subst, a short name or a case only Windows folds there) leads to the same folder: told apart
 // from another folder by its volume and file id, never by the text of its path.
