@@ -3,6 +3,7 @@
 #include "backup/backup.h"
 #include "backup/restore.h"
 #include "backup/retention.h"
+#include "backup/tree.h"
 #include "host/binding.h"
 #include "platform/win32_calls.h"
 #include "test_paths.h"
@@ -117,7 +118,7 @@ BackupFigures measure_backups(const fs::path& tree, const fs::path& scratch) {
     use_win32_calls(calls);
     // Interleaved, each first in turn: neither gets a warmer cache or a busier disk.
     std::vector<double> backups, copies, record_flushes;
-    figures.runs = 11;
+    figures.runs = 21;
     for (int run = 0; run < figures.runs; ++run) {
         for (int turn = 0; turn < 2; ++turn) {
             data_folder_for(scratch, tree);
@@ -151,7 +152,8 @@ BackupFigures measure_backups(const fs::path& tree, const fs::path& scratch) {
     figures.prune_ms = now_ms() - begin;
 
     // Backups when nothing changed: after the first and one to link to, each links every save
-    // to the one before.
+    // to the one before, and is removed after its run. Every run finds the same two backups
+    // beside it, whatever the number of runs.
     data_folder_for(scratch, tree);
     for (int made = 0; made < 2; ++made)
         if (!backup_saves(newest)) std::fprintf(stderr, "bench: the backup failed\n");
@@ -168,6 +170,11 @@ BackupFigures measure_backups(const fs::path& tree, const fs::path& scratch) {
                 written.push_back(s_written_bytes);
                 figures.unchanged_files_made = s_files_made;
                 figures.unchanged_links_made = s_links_made;
+                uint64_t freed = 0;
+                std::error_code error;
+                if (!remove_tree(to_path(backups_folder / newest), freed, error))
+                    std::fprintf(stderr, "bench: cannot remove the backup: %s\n",
+                                 error.message().c_str());
             } else {
                 copy_with_copyfile(tree, scratch / "copy");
                 unchanged_copies.push_back(now_ms() - begin);

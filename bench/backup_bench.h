@@ -10,7 +10,8 @@ struct BackupFigures {
     double copyfile_ms = 0;     // median of as many CopyFileW walks, interleaved with the backups
     double prune_ms = 0;        // keep backups=1 over twelve backups: ten removed
     // A backup when nothing changed since the last one, which links every save to it (each
-    // proven unchanged by reading and hashing it): median of as many runs, interleaved with
+    // proven unchanged by reading and hashing it), beside the same two backups at every run
+    // (the first, and the one it links to): median of as many runs, interleaved with
     // CopyFileW walks like the above; and what the last wrote: its record's bytes alone (the
     // most of any run), in its two files (the mark of a copy under way and the record), and a
     // link a save.
