@@ -118,12 +118,12 @@ bool folders_overlap(const Path& saves, const Path& data) {
     // with subst, a short name, a case that only Windows folds) is the same folder.
     Path saves_final, data_final;
     bool saves_itself = false, data_itself = false;
-    std::vector<FileIdentity> above_saves, above_data;
     if (final_path_up(saves, saves_final, saves_itself) &&
         final_path_up(data, data_final, data_itself) && data_itself) {
         if (s_compared.saves == saves_final && s_compared.data == data_final &&
             s_compared.saves_itself == saves_itself)
             return s_compared.overlap;
+        std::vector<FileIdentity> above_saves, above_data;
         if (identities_up(saves_final, above_saves) && identities_up(data_final, above_data)) {
             auto holds = [](const std::vector<FileIdentity>& chain, const FileIdentity& identity) {
                 return std::find(chain.begin(), chain.end(), identity) != chain.end();
