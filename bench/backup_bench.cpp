@@ -148,7 +148,8 @@ BackupFigures measure_backups(const fs::path& tree, const fs::path& scratch) {
         if (!backup_saves(newest)) std::fprintf(stderr, "bench: the backup failed\n");
     }
     double begin = now_ms();
-    prune_backups(to_path(scratch / "Varleck"), {to_path(backups_folder)}, 1, newest);
+    prune_backups({to_path(backups_folder), false, to_path(scratch / "Varleck")}, to_path(tree), 1,
+                  newest);
     figures.prune_ms = now_ms() - begin;
 
     // Backups when nothing changed: after the first and one to link to, each links every save

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         record.made = {2025, 3, 8, 10, 0, 0};
         record.story = "none";
         record.note = "made before restoring " + name;
-        if (!make_backup({to_path(varleck / "backups")}, to_path(saves), record, true))
+        if (!make_backup(restore_backups_folder(to_path(varleck)), to_path(saves), record, true))
             std::abort();
         before = record.name;
         if (layout & 2) fs::remove(varleck / "backups" / before / "backup.txt", error);

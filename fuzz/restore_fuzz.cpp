@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (written) players.insert("late.sav=saved meanwhile");
     for (const std::string& save : players)
         if (save.rfind("backup.", 0) != 0 && save.rfind("restoring.", 0) != 0 &&
-            save.rfind("Varleck.", 0) != 0 && !there.count(save))
+            save.rfind("Varleck.", 0) != 0 && save.rfind("numbering.", 0) != 0 &&
+            !there.count(save))
             std::abort();
     return 0;
 }

@@ -1,14 +1,21 @@
-// Any set of folders in the backups folder through the pruning: it removes only failed
-// attempts and counted backups beyond the newest it keeps, never the first backup, a locked
-// one, one the restore program made, one without a sound record, or a folder of the player's.
-// Each folder is four bytes of the input: its name, its record, its marks and its number; the
-// first byte is keep backups=.
+// Any set of folders in the backups folder through the pruning, or through a backup and its
+// pruning: it removes only failed attempts and counted backups of the same saves beyond the
+// newest it keeps, never the first backup, a locked one, one with a note, one whose mark stayed
+// until every file of it is proven, one without a sound record, a backup of other saves or a
+// folder of the player's. A backup links a save only to a file that still holds it, numbers
+// itself after every number given to its saves, and is first only where no first was made.
+// The first byte is keep backups=, the second the scene: 1 a damaged numbering.txt, 2 one that
+// says a first was made and numbers up to 200, 4 a backup made before the pruning. Each folder
+// is four bytes of the input: its name, its record, its marks and its number.
 
 #include "backup/backup_record.h"
 #include "backup/retention.h"
 #include "saves_scene.h"
+#include "settings/settings.h"
 #include "text/text.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,19 +31,53 @@ namespace {
 // What retention may do with a folder, as the test made it.
 enum class Fate { stays, may_go, goes };
 
+// The time every save and copy of a.sav was last written, as the records say.
+constexpr UtcTime written = {2025, 3, 7, 20, 45, 12};
+
+void write_save(const fs::path& file, const std::string& bytes) {
+    write_file(file, bytes);
+    std::error_code error;
+    std::chrono::sys_seconds at = std::chrono::sys_days{std::chrono::year{2025} / 3 / 7} +
+                                  std::chrono::hours{20} + std::chrono::minutes{45} +
+                                  std::chrono::seconds{12};
+    fs::last_write_time(file, fs::file_time_type::clock::from_sys(at), error);
+}
+
+ContentHash hash_of(const fs::path& file) {
+    FileFacts facts;
+    std::error_code error;
+    if (!platform_read_file_facts(to_path(file), facts, error)) std::abort();
+    return facts.hash;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > 1 + 4 * 24) return 0;
+    if (size < 2 || size > 2 + 4 * 24) return 0;
     install_fake_host({});
-    fs::path varleck = std_path(test_scratch_folder()) / "retention" / "Varleck";
+    fs::path scratch = std_path(test_scratch_folder());
+    fs::path varleck = scratch / "retention" / "Varleck";
     fs::path backups = varleck / "backups";
+    fs::path saves = scratch / "saves", other_saves = scratch / "other saves";
     fs::create_directories(backups);
+    fs::create_directories(other_saves);
     place_data_folder(to_path(varleck));
     int keep = static_cast<int8_t>(data[0]) % 8;
+    uint8_t scene = data[1];
+    bool backs_up = scene & 4;
+    std::string save = std::string(5, 's');
+    write_save(saves / "a.sav", save);
+    ContentHash save_hash = hash_of(saves / "a.sav");
+    if (scene & 1) write_file(varleck / "numbering.txt", "Varleck numbering\r\nsaves: ");
+    if (scene & 2)
+        write_file(varleck / "numbering.txt", "Varleck numbering\r\nsaves: " + saves.string() +
+                                                  "\r\nhighest: 200\r\nfirst: yes\r\n");
 
     std::map<std::string, Fate> fates;
-    for (size_t at = 1; at + 4 <= size; at += 4) {
+    std::map<std::string, bool> stuck_and_whole; // a stuck mark beside files that match
+    uint64_t highest = (scene & 2) ? 200 : 0;
+    bool first_there = scene & 2;
+    for (size_t at = 2; at + 4 <= size; at += 4) {
         uint8_t kind = data[at], marks = data[at + 1], number = data[at + 2], extra = data[at + 3];
         int index = static_cast<int>(at / 4);
         char name[40];
@@ -46,49 +87,88 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if ((kind & 6) == 6) folder = "before the boss " + std::to_string(index);
         if (fates.count(folder)) continue;
         fs::path path = backups / folder;
-        write_file(path / "saves" / "a.sav", std::string(extra % 16, 's'));
+        bool ours_saves = !(kind & 128);
+        // The save as the records hold it, unchanged since but for one that changed at its size
+        // and time (an editor, a fault of the disk).
+        bool changed = extra & 32;
+        write_save(path / "saves" / "a.sav", save);
 
         BackupRecord record;
         record.name = (kind & 8) ? std::string("2020-01-01_000000") : folder;
-        record.saves = to_path(std_path(test_scratch_folder()) / "saves");
+        record.saves = to_path(ours_saves ? saves : other_saves);
         record.made = {2025, 3, 1 + number % 28, 10, 0, number % 60};
         record.story = "none";
         record.number = (marks & 1) ? 0 : number;
         record.first = marks & 2;
         record.locked = marks & 4;
-        if (marks & 8) record.note = "made before restoring 2025-01-01_000000";
+        if (marks & 8)
+            record.note = (marks & 128) ? "saves found in the folder during the restore of "
+                                          "2025-01-01_000000"
+                                        : "made before restoring 2025-01-01_000000";
         record.complete = !(marks & 16);
         record.reason = record.complete ? "" : "a test";
         record.hashed = true;
-        if (record.complete)
-            record.files = {{extra % 16u, Path("a.sav"), {2025, 3, 7, 20, 45, 12}, {}}};
+        if (record.complete) record.files = {{save.size(), Path("a.sav"), written, save_hash}};
+        if (changed) write_save(path / "saves" / "a.sav", std::string(save.size(), 'c'));
         std::string text = record_text(record);
         if (kind & 16) text = text.substr(0, text.size() / 2); // cut: no reader takes it
         if (kind & 32)
             for (size_t cr; (cr = text.find('\r')) != std::string::npos;) text.erase(cr, 1);
         if (!(kind & 64)) write_file(path / "backup.txt", text);
-        if (marks & 32) write_file(path / "backup.partial", "");
+        bool partial = marks & 32;
+        if (partial) write_file(path / "backup.partial", "");
         if (marks & 64) write_file(path / "mine.txt", "the player's");
 
         bool backup_name = is_backup_name(widened(folder.c_str()));
         bool sound = !(kind & 64) && !(kind & 16);
         bool only_ours = !(marks & 64);
-        bool failed = (marks & 32) || (sound && !record.complete);
+        bool failed = sound ? !record.complete : partial;
+        bool stuck = sound && record.complete && partial;
+        if (sound && ours_saves) {
+            highest = std::max<uint64_t>(highest, record.number);
+            first_there = first_there || (record.complete && (record.first || record.note.empty()));
+        }
         Fate fate = Fate::stays;
         if (!backup_name || !only_ours)
             fate = Fate::stays;
         else if (failed && !(sound && (record.first || record.locked)))
             fate = Fate::goes;
+        else if (stuck && changed)
+            fate = Fate::stays;
         else if (sound && record.complete && !record.first && !record.locked &&
-                 record.note.empty() && record.name == folder)
+                 record.note.empty() && record.name == folder && ours_saves)
             fate = keep > 0 ? Fate::may_go : Fate::stays;
         fates[folder] = fate;
+        if (stuck && !changed && backup_name && only_ours) stuck_and_whole[folder] = true;
     }
-    prune_backups(to_path(backups.parent_path()), {to_path(backups)}, keep, "");
+    if (backs_up) {
+        Settings values;
+        values.keep_backups = keep;
+        use_settings(values);
+        test_platform.profile["varleck.saves"] = saves.u16string();
+        test_platform.local_time = {2025, 3, 29, 12, 0, 0};
+        std::string made;
+        if (!backup_saves(made)) std::abort();
+        BackupRecord record;
+        std::string why;
+        if (!read_record(to_path(backups / made), record, why) || record.files.size() != 1 ||
+            record.number != highest + 1 || record.first == first_there)
+            std::abort();
+        // The copy holds the save as it is, linked or not.
+        std::ifstream in(backups / made / "saves" / "a.sav", std::ios::binary);
+        if (std::string(std::istreambuf_iterator<char>(in), {}) != save) std::abort();
+        fates[made] = Fate::stays;
+    } else {
+        prune_backups({to_path(backups), false, to_path(varleck)}, to_path(saves), keep, "");
+    }
     for (const auto& [folder, fate] : fates) {
         bool there = fs::exists(backups / folder);
         if (fate == Fate::stays && !there) std::abort();
         if (fate == Fate::goes && there) std::abort();
+        // A mark beside files that match goes, and one beside a file that changed stays.
+        if (there && stuck_and_whole.count(folder) &&
+            fs::exists(backups / folder / "backup.partial"))
+            std::abort();
     }
     return 0;
 }

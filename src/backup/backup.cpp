@@ -1,5 +1,6 @@
 #include "backup/backup.h"
 
+#include "backup/numbering.h"
 #include "backup/retention.h"
 #include "backup/saves_folder.h"
 #include "backup/tree.h"
@@ -56,30 +57,33 @@ void walk(const Path& saves, const Path& relative, int depth, SavesTree& tree) {
     }
 }
 
-// The files of the backup that unchanged saves are linked to: the newest complete one with
-// hashes, the first excepted, whose saves the first change must never share with another
-// backup. Its files by their comparable paths.
+// The files of the backup that unchanged saves are linked to: the newest complete one of the
+// same saves with hashes, the first excepted, whose saves the first change must never share
+// with another backup. Its files by their comparable paths.
 struct LinkSource {
+    std::string name; // as the log names it
     Path saves;
     std::map<std::wstring, const RecordedFile*> files;
     bool refusal_said = false;   // the first link refused is logged, and no other
     bool volume_refuses = false; // the file system or volume takes no links: copy the rest
 };
 
-// What `found` offers to link to; null when none is fit.
-const FoundBackup* newest_to_link_to(const std::vector<FoundBackup>& found) {
-    const FoundBackup* first = first_backup(found);
+// What the backups of these saves offer to link to; null when none is fit. A backup whose mark
+// stayed is not, until its files are proven.
+const FoundBackup* newest_to_link_to(const BackupsOfSaves& of) {
     const FoundBackup* newest = nullptr;
-    for (const FoundBackup& backup : found)
-        if (&backup != first && backup.readable && backup.record.complete && backup.record.hashed &&
-            !backup.record.first && !backup.partial && (!newest || made_before(*newest, backup)))
-            newest = &backup;
+    for (const FoundBackup* backup : of.backups)
+        if (backup != of.first && backup->record.complete && backup->record.hashed &&
+            !backup->record.first && !backup->partial && (!newest || made_before(*newest, *backup)))
+            newest = backup;
     return newest;
 }
 
 // Makes `target` a hard link of the same file in the source when the save is unchanged since
 // that backup: the same size, last-write time and hash, read now, and the file there still at
-// its record's size and time. `facts` gets what was read. False when the save must be copied.
+// its record's size and time, and read now with its record's hash (an editor that keeps times,
+// or a fault of the disk, may have changed it). `facts` gets what was read of the save. False
+// when the save must be copied.
 bool link_unchanged(const Path& from, const Path& target, const Path& relative, LinkSource& source,
                     FileFacts& facts, LinkedFiles& linked) {
     auto recorded = source.files.find(comparable(relative));
@@ -92,6 +96,14 @@ bool link_unchanged(const Path& from, const Path& target, const Path& relative, 
         there.written != file.written || !platform_read_file_facts(from, facts, error) ||
         facts.size != file.size || facts.written != file.written || facts.hash != file.hash)
         return false;
+    FileFacts held;
+    if (!platform_read_file_facts(existing, held, error)) return false;
+    if (held.size != file.size || held.hash != file.hash) {
+        log_message("backup: the file %s of %s no longer matches its record: the save was copied "
+                    "instead",
+                    utf8_text(relative.native()).c_str(), source.name.c_str());
+        return false;
+    }
     if (platform_create_hard_link(target, existing, error)) {
         linked.files += 1;
         linked.bytes += facts.size;
@@ -179,28 +191,25 @@ bool copy_and_check(const Path& saves, const SavesTree& tree, const Path& destin
 }
 
 // Gives the oldest complete backup made for a change the line "first: yes", every other byte of
-// its record kept, when no record says first yet: the backups of a version that marked none.
-// True when a backup holds the saves from before the first change, marked now, before, or not
-// yet (its record could not be rewritten now: retention keeps it all the same, and the next
-// backup marks it); false when there is none, and the next backup is the first.
-bool mark_the_oldest_first(const BackupsFolder& backups, const std::vector<FoundBackup>& found) {
-    const FoundBackup* oldest = first_backup(found);
-    if (!oldest || oldest->record.first) return oldest != nullptr;
+// its record kept: the backups of a version that marked none, of saves whose first backup no
+// record and no numbering says was made. True when it was marked now.
+bool mark_the_oldest_first(const BackupsFolder& backups, const FoundBackup& oldest) {
     std::string text, refusal;
     std::error_code error;
-    Path record = oldest->folder / record_file_name;
+    Path record = oldest.folder / record_file_name;
     std::string marked;
     BackupRecord check;
     if (platform_read_file(record, text, record_limit, error))
         marked = record_with_line(text, "first", "yes");
     if (marked.empty() || !parse_record(marked, check, refusal) || !check.first ||
-        !platform_replace_file(record, oldest->folder / record_beside_name, marked.data(),
+        !platform_replace_file(record, oldest.folder / record_beside_name, marked.data(),
                                marked.size(), error)) {
+        // Retention keeps it all the same, as the oldest, and the next backup marks it.
         log_message("backup: cannot mark the first backup (%s) [%s]",
                     platform_error_text(error).c_str(), utf8_text(record.native()).c_str());
-        return true;
+        return false;
     }
-    log_message("marked %s as the first backup", backups.name_of(oldest->folder_name).c_str());
+    log_message("marked %s as the first backup", backups.name_of(oldest.folder_name).c_str());
     return true;
 }
 
@@ -224,7 +233,7 @@ std::string free_folder_name(const Path& backups, const std::string& name) {
 }
 
 bool make_backup(const BackupsFolder& in, const Path& saves, BackupRecord& record, bool flush,
-                 LinkedFiles* linked, std::vector<FoundBackup>* listed) {
+                 BackupMade* made) {
     const Path& backups = in.folder;
     record.saves = saves;
     record.files.clear();
@@ -234,18 +243,20 @@ bool make_backup(const BackupsFolder& in, const Path& saves, BackupRecord& recor
     walk(saves, Path(), 0, tree);
     if (!room_for(backups, tree.bytes, tree.bytes / 10)) return false;
     std::vector<FoundBackup> found = found_backups(backups);
-    uint64_t highest = 0;
-    for (const FoundBackup& backup : found)
-        if (backup.readable) highest = std::max(highest, backup.record.number);
-    record.number = highest + 1;
-    record.first = record.note.empty() && !mark_the_oldest_first(in, found);
+    Numbering numbering = read_numbering(in.data);
+    SameFolder same;
+    BackupsOfSaves of = backups_of(found, saves, numbering, same);
+    record.number = of.highest + 1;
+    // The oldest of a version that marked none stands for the first until it is marked.
+    bool marked_now = of.first && !of.first->record.first && mark_the_oldest_first(in, *of.first);
+    record.first = record.note.empty() && !of.first && !of.first_made;
     record.name = free_folder_name(backups, record.name);
     Path folder = backups / record.name;
     std::error_code error;
     if (!platform_create_folders(folder, error))
         throw TreeError("cannot create folder", folder, error);
     // Until the record is written, the mark says that this folder is a copy under way; one that
-    // stays is a copy cut short.
+    // stays beside no complete record is a copy cut short.
     Path partial = folder / partial_mark_name;
     if (!platform_create_file(partial, "", 0))
         throw TreeError("cannot create file", partial, std::make_error_code(std::errc::io_error));
@@ -256,8 +267,9 @@ bool make_backup(const BackupsFolder& in, const Path& saves, BackupRecord& recor
     // only with its own bytes: the file of a link, written by another backup, could not be
     // flushed without opening that backup for writing.
     LinkSource source;
-    const FoundBackup* newest = flush ? nullptr : newest_to_link_to(found);
+    const FoundBackup* newest = flush ? nullptr : newest_to_link_to(of);
     if (newest) {
+        source.name = in.name_of(newest->folder_name);
         source.saves = newest->folder / backup_saves_folder_name;
         for (const RecordedFile& file : newest->record.files)
             source.files[comparable(file.path)] = &file;
@@ -265,7 +277,6 @@ bool make_backup(const BackupsFolder& in, const Path& saves, BackupRecord& recor
     LinkedFiles links;
     record.complete =
         copy_and_check(saves, tree, copy, flush, newest ? &source : nullptr, record, links);
-    if (linked) *linked = record.complete ? links : LinkedFiles{};
     if (!record.complete) {
         // A failed attempt keeps its record only: its part of a copy would keep a full disk full.
         uint64_t bytes = 0;
@@ -281,13 +292,20 @@ bool make_backup(const BackupsFolder& in, const Path& saves, BackupRecord& recor
                         utf8_text((folder / record_file_name).native()).c_str());
         return false;
     }
-    bool marked = !platform_remove_file(partial, error);
-    if (marked)
-        log_message("backup: cannot remove %s (%s)", utf8_text(partial.native()).c_str(),
-                    platform_error_text(error).c_str());
-    if (listed) {
-        *listed = std::move(found);
-        listed->push_back({folder, record.name, true, true, {}, marked, record});
+    // The number is given, whether the copy is whole or not.
+    count_in_numbering(numbering, in, record, of.first_made || marked_now, same);
+    write_numbering(in.data, numbering);
+    bool mark_stayed = !platform_remove_file(partial, error);
+    if (mark_stayed)
+        log_message("backup: cannot remove %s (%s): the backup is kept, and the mark is removed "
+                    "later",
+                    utf8_text(partial.native()).c_str(), platform_error_text(error).c_str());
+    if (made) {
+        made->linked = record.complete ? links : LinkedFiles{};
+        made->first_gone = of.first_made && !of.first;
+        made->mark_stayed = mark_stayed;
+        made->listed = std::move(found);
+        made->listed.push_back({folder, record.name, true, true, {}, mark_stayed, record});
     }
     return record.complete;
 }
@@ -310,18 +328,18 @@ bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary,
         record.label = marks.label;
         record.locked = marks.locked;
         BackupsFolder backups = backups_folder_in_use(data_folder, saves);
-        LinkedFiles linked;
-        std::vector<FoundBackup> listed;
-        bool made = make_backup(backups, saves, record, false, &linked, &listed);
+        BackupMade made;
+        bool complete = make_backup(backups, saves, record, false, &made);
         name = record.name;
-        if (!made) return false;
-        prune_listed_backups(data_folder, backups, settings.keep_backups, name, listed);
+        if (!complete) return false;
+        prune_listed_backups(backups, saves, settings.keep_backups, name, std::move(made.listed));
         if (summary) {
             summary->name = backups.name_of(name);
-            summary->files = static_cast<int>(record.files.size()) - linked.files;
-            summary->bytes = recorded_bytes(record) - linked.bytes;
-            summary->linked = linked;
+            summary->files = static_cast<int>(record.files.size()) - made.linked.files;
+            summary->bytes = recorded_bytes(record) - made.linked.bytes;
+            summary->linked = made.linked;
             summary->all = total_of_backups(backups.folder);
+            summary->first_gone = made.first_gone;
         }
         return true;
     } catch (const std::exception& error) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
+#include <vector>
 
 // The saves that a backup made hard links of, unchanged since the backup before.
 struct LinkedFiles {
@@ -22,33 +24,44 @@ struct BackupSummary {
     uint64_t bytes;
     LinkedFiles linked;
     BackupTotals all;
+    bool first_gone; // a first backup of these saves was made once and is not there
 };
 
 // NAME, or the first of NAME-2, NAME-3... that no folder under `backups` has: a backup never
 // writes into another.
 std::string free_folder_name(const Path& backups, const std::string& name);
 
+// What make_backup found and did besides the record.
+struct BackupMade {
+    LinkedFiles linked;              // saves made hard links of, unchanged since a backup before
+    std::vector<FoundBackup> listed; // the backups as found before the copy, and this one with
+                                     // them once its record is written
+    bool first_gone = false;         // a first backup of these saves was made once and is not there
+    bool mark_stayed = false;        // the record is written, but its mark could not be removed
+};
+
 // Copies `saves` into backups\NAME\saves, NAME being record.name or, when a folder has that
 // name, the first free NAME-2, NAME-3...; record.name is then the name taken. The folder holds
 // backup.partial while the copy is under way. Each file is hashed as it is copied (and flushed
 // to the disk with `flush`), every file must have a copy of the size it has afterwards, and the
-// record backups\NAME\backup.txt is written last and flushed, then the mark removed. The record
-// gets the next number, and "first" when it is for a change (no note) and no backup is there to
-// be the first (the oldest complete one of a version that marked none gets the mark instead). A
-// failed attempt keeps only its record, which says why. Unless `flush` is set, a save whose
-// size, last-write time and hash are those of the same file in the newest complete backup with
-// hashes but the first (which still has its record's size and time) is made a hard link of that
-// file instead of a copy, and `linked` (when given) says how many and how much; a link that is
-// refused (FAT32, exFAT, a share, another volume, the volume's limit of links) makes a copy, and
-// the first refusal gets a "backup: " line in the log. The record comes with its name, made,
-// story and note, and the game when the caller knows it (else the program that runs); the rest
-// is filled here. False when there is no usable copy, with record.reason set once the copy
-// began; the log has a "backup: " line for what the file system refused. Throws TreeError when
-// the saves cannot be listed, or the backup's folder or its mark cannot be made.
-// `listed` (when given) receives the backups as they were found before the copy, and this one
-// with them once its record is written.
+// record backups\NAME\backup.txt is written last and flushed, then the mark removed (a mark that
+// Windows holds stays: has_stuck_mark). Among the backups of the same saves folder (numbering.h)
+// the record gets the next number, and "first" when it is for a change (no note) and no first
+// backup of these saves was ever made; where none was marked and none is known to have been
+// made (a version that marked none), the oldest complete one gets the mark instead. The data
+// folder's numbering.txt then counts it. A failed attempt keeps only its record, which says why.
+// Unless `flush` is set, a save whose size, last-write time and hash are those of the same file
+// in the newest complete backup of these saves with hashes but the first, and whose file there
+// is read now and still has that hash, is made a hard link of that file instead of a copy; a
+// file there that no longer matches its record is copied instead, with a "backup: " line. A
+// link that is refused (FAT32, exFAT, a share, another volume, the volume's limit of links)
+// makes a copy, and the first refusal gets a "backup: " line in the log. The record comes with
+// its name, made, story and note, and the game when the caller knows it (else the program that
+// runs); the rest is filled here. False when there is no usable copy, with record.reason set
+// once the copy began; the log has a "backup: " line for what the file system refused. Throws
+// TreeError when the saves cannot be listed, or the backup's folder or its mark cannot be made.
 bool make_backup(const BackupsFolder& backups, const Path& saves, BackupRecord& record, bool flush,
-                 LinkedFiles* linked = nullptr, std::vector<FoundBackup>* listed = nullptr);
+                 BackupMade* made = nullptr);
 
 // Copies the saves folder into NAME\saves in the backups folder in use (the data folder's
 // backups, or the one backups= names), NAME being the local

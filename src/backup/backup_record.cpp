@@ -151,15 +151,31 @@ bool made_before(const FoundBackup& a, const FoundBackup& b) {
     return a.folder_name < b.folder_name;
 }
 
-const FoundBackup* first_backup(const std::vector<FoundBackup>& backups) {
-    const FoundBackup *marked = nullptr, *oldest = nullptr;
-    for (const FoundBackup& backup : backups) {
-        if (!backup.readable || !backup.record.complete || backup.partial) continue;
-        if (backup.record.first && (!marked || made_before(backup, *marked))) marked = &backup;
-        if (backup.record.note.empty() && (!oldest || made_before(backup, *oldest)))
-            oldest = &backup;
+bool is_failed_attempt(const FoundBackup& backup) {
+    return backup.readable ? !backup.record.complete : backup.partial;
+}
+
+bool has_stuck_mark(const FoundBackup& backup) {
+    return backup.partial && backup.readable && backup.record.complete;
+}
+
+bool holds_its_files(const FoundBackup& backup, Path& mismatch) {
+    Path copy = backup.folder / backup_saves_folder_name;
+    for (const RecordedFile& file : backup.record.files) {
+        FileFacts facts;
+        std::error_code error;
+        if (!platform_read_file_facts(copy / file.path, facts, error) || facts.size != file.size ||
+            (backup.record.hashed && facts.hash != file.hash)) {
+            mismatch = file.path;
+            return false;
+        }
     }
-    return marked ? marked : oldest;
+    return true;
+}
+
+bool remove_stuck_mark(const FoundBackup& backup, Path& mismatch, std::error_code& error) {
+    if (!holds_its_files(backup, mismatch)) return false;
+    return platform_remove_file(backup.folder / partial_mark_name, error);
 }
 
 namespace {
@@ -183,7 +199,7 @@ BackupTotals total_of_backups(const Path& backups) {
     };
     std::map<std::tuple<std::wstring, uint64_t, uint64_t, uint64_t>, std::vector<Copy>> seen;
     for (const FoundBackup& backup : found_backups(backups)) {
-        if (!backup.readable || !backup.record.complete || backup.partial) continue;
+        if (!backup.readable || !backup.record.complete) continue;
         ++totals.count;
         for (const RecordedFile& file : backup.record.files) {
             std::vector<Copy>& copies =

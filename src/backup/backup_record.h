@@ -104,7 +104,8 @@ struct FoundBackup {
     bool has_record;         // backup.txt is there, sound or not
     bool readable;           // it passed read_record
     std::string refusal;     // why not, when it did not
-    bool partial;            // backup.partial is there: a copy that was cut short
+    bool partial;            // backup.partial is there: a copy under way, cut short, or whose
+                             // mark stayed
     BackupRecord record;
 };
 // Every folder under `backups` that is no link, with its record; empty when it cannot be
@@ -115,7 +116,19 @@ std::vector<FoundBackup> found_backups(const Path& backups);
 // below every numbered one, and those, like equal numbers, rank by made, then by folder name.
 bool made_before(const FoundBackup& a, const FoundBackup& b);
 
-// The folder that holds the saves from before the first change: the complete backup whose
-// record says first (the oldest such by rank), else the oldest complete one made for a change;
-// null when there is none.
-const FoundBackup* first_backup(const std::vector<FoundBackup>& backups);
+// A folder that a copy cut short left, which holds nothing to keep: its sound record says
+// "complete: no", or its mark of a copy under way lies beside no sound record that says complete.
+bool is_failed_attempt(const FoundBackup& backup);
+// A sound, complete record whose mark of a copy under way stayed: Windows would not let go of
+// the mark (a cloud client or a scanner held the new file), or a kill came between the record
+// and the mark's removal. The mark is ours to remove, never a verdict: the backup is kept,
+// listed and restored (every file checked), but neither counted nor linked to while it stays.
+bool has_stuck_mark(const FoundBackup& backup);
+
+// Whether every file that the record of `backup` names is in its copy, read now, at its size
+// and (in a record with hashes) its hash; false with the first that is not in `mismatch`.
+bool holds_its_files(const FoundBackup& backup, Path& mismatch);
+// Removes the mark that stayed beside a sound, complete record (has_stuck_mark), once
+// holds_its_files proves the copy whole. False with `mismatch` set when a file is not what the
+// record says (the mark stays), or with `error` when the mark cannot be removed now.
+bool remove_stuck_mark(const FoundBackup& backup, Path& mismatch, std::error_code& error);

@@ -211,6 +211,14 @@ bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::strin
                 journal.before = now.name;
                 write_journal(data_folder, journal);
             }
+            // Until its mark is gone the backup of before is no backup to remove saves for.
+            if (!unmark_patiently(backups, journal.before)) {
+                reason = "the backup of the saves as they are now could not be finished (its "
+                         "backup.partial stays: see Varleck.log), so nothing was changed: pause "
+                         "cloud sync and close programs that may hold it, then run restore.exe "
+                         "again";
+                return give_up(data_folder, journal);
+            }
         }
         std::string why;
         BackupRecord tree;

@@ -31,8 +31,9 @@ struct ListedBackup {
     std::string folder; // its folder's name, by which it is restored (the player may rename it)
     bool first;         // the saves from before the first change
 };
-// The complete backups in restore_backups_folder, newest first by their numbers; a folder
-// whose record does not pass read_record is left out.
+// The complete backups in restore_backups_folder, newest first by their numbers, those whose
+// mark stayed among them; a folder whose record does not pass read_record is left out. `first`
+// among the backups of the same saves folder (numbering.h).
 std::vector<ListedBackup> complete_backups(const Path& data_folder);
 
 // Everything a restore needs, checked before anything changes.

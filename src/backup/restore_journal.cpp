@@ -96,7 +96,7 @@ bool read_journal(const Path& data_folder, Journal& journal, bool& present) {
         !decoded_utf8(values["game"], game) || !decoded_utf8(values["backups"], backups))
         return false;
     // The backups folder that backups= chose when the restore began, whatever it says now.
-    BackupsFolder in{backups_folder(data_folder), chosen};
+    BackupsFolder in{backups_folder(data_folder), chosen, data_folder};
     if (chosen && !normal_full_path(std::wstring(backups.begin(), backups.end()), in.folder))
         return false;
     journal = {in,

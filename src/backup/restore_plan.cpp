@@ -2,6 +2,7 @@
 
 #include "backup/restore.h"
 
+#include "backup/numbering.h"
 #include "backup/restore_steps.h"
 #include "backup/saves_folder.h"
 #include "backup/tree.h"
@@ -82,11 +83,15 @@ std::vector<ListedBackup> complete_backups(const Path& data_folder) {
     std::vector<FoundBackup> found = found_backups(restore_backups_folder(data_folder).folder);
     std::sort(found.begin(), found.end(),
               [](const FoundBackup& a, const FoundBackup& b) { return made_before(b, a); });
-    const FoundBackup* first = first_backup(found);
+    Numbering numbering = read_numbering(data_folder);
+    SameFolder same;
     std::vector<ListedBackup> listed;
+    // A backup whose mark stayed is listed too: its files are checked as it is restored.
     for (const FoundBackup& backup : found)
-        if (backup.readable && backup.record.complete && !backup.partial)
-            listed.push_back({backup.record, backup.folder_name, &backup == first});
+        if (backup.readable && backup.record.complete)
+            listed.push_back(
+                {backup.record, backup.folder_name,
+                 backups_of(found, backup.record.saves, numbering, same).first == &backup});
     return listed;
 }
 
@@ -106,7 +111,7 @@ bool plan_restore(const Path& data_folder, const std::string& folder, RestorePla
             reason = "the backup " + folder + " cannot be restored: " + why;
             return false;
         }
-        if (!plan.record.complete || platform_file_exists(plan.backup / partial_mark_name)) {
+        if (!plan.record.complete) {
             reason =
                 "the backup " + folder + " is not complete: " +
                 (plan.record.reason.empty() ? "it is no backup to rely on" : plan.record.reason);

@@ -88,7 +88,8 @@ bool add_to_backup(const Path& folder, BackupRecord record, const Path& old,
                     target,
                     [&](std::error_code& e) { return platform_rename_over(new_copy, target, e); },
                     error)) {
-                platform_remove_file(new_copy, error);
+                std::error_code cleanup; // the rename's error is the one to tell
+                platform_remove_file(new_copy, cleanup);
                 throw TreeError("cannot rename file", new_copy, error, &target);
             }
             RecordedFile copied{facts.size, file.path, facts.written, facts.hash};
@@ -109,13 +110,15 @@ bool add_to_backup(const Path& folder, BackupRecord record, const Path& old,
     }
 }
 
-// Whether the backup is at its place, its record sound, complete and of that backup, and its
-// files there at their sizes.
-bool checked_at_its_place(const Path& folder, const std::string& name) {
+// Whether the backup is at its place, its record sound, complete and of that backup, its files
+// there at their sizes, and no mark of a copy under way beside them.
+bool checked_at_its_place(const BackupsFolder& backups, const std::string& name) {
+    Path folder = backups.folder / widened(name);
     BackupRecord record;
     std::string why;
     return read_record(folder, record, why) && record.complete && record.name == name &&
-           holds_the_record(folder / backup_saves_folder_name, record, OtherFiles::allowed, why);
+           holds_the_record(folder / backup_saves_folder_name, record, OtherFiles::allowed, why) &&
+           unmark_patiently(backups, name);
 }
 
 } // namespace
@@ -339,7 +342,31 @@ bool back_up_found_saves(const Journal& journal, const Path& folder, BackupRecor
     found.game = journal.game;
     found.story = "none";
     found.note = "saves found in the folder during the restore of " + journal.restoring;
-    return make_backup(journal.backups, folder, found, true);
+    return make_backup(journal.backups, folder, found, true) &&
+           unmark_patiently(journal.backups, found.name);
+}
+
+bool unmark_patiently(const BackupsFolder& backups, const std::string& name) {
+    Path folder = backups.folder / widened(name), mark = folder / partial_mark_name;
+    if (!platform_file_exists(mark)) return true;
+    FoundBackup backup{folder, name, true, false, {}, true, {}};
+    std::string why;
+    Path mismatch;
+    std::error_code error;
+    backup.readable = read_record(folder, backup.record, why);
+    if (!has_stuck_mark(backup) || !holds_its_files(backup, mismatch)) {
+        log_message("restore: %s is not whole: %s", backups.name_of(name).c_str(),
+                    mismatch.empty()
+                        ? why.c_str()
+                        : ("its file " + text_of(mismatch) + " does not match its record").c_str());
+        return false;
+    }
+    if (patiently(
+            mark, [&](std::error_code& e) { return platform_remove_file(mark, e); }, error))
+        return true;
+    log_message("restore: cannot remove %s (%s)", text_of(mark).c_str(),
+                platform_error_text(error).c_str());
+    return false;
 }
 
 bool settle_the_old_saves(const Journal& journal, std::string& said) {
@@ -363,7 +390,7 @@ bool settle_the_old_saves(const Journal& journal, std::string& said) {
             record.hashed) {
             std::vector<RecordedFile> changed = changed_files(old, record);
             kept = (changed.empty() || add_to_backup(before, record, old, changed)) &&
-                   checked_at_its_place(before, journal.before);
+                   checked_at_its_place(journal.backups, journal.before);
         }
         if (!kept) {
             BackupRecord found;

@@ -87,8 +87,15 @@ void write_journal(const Path& data_folder, const Journal& journal);
 void remove_journal(const Path& data_folder);
 
 // Backs up `folder`, saves that the game or a cloud client wrote while the restore ran, as a
-// backup of its own whose note says so; `found` is its record. False when it could not be made.
+// backup of its own whose note says so; `found` is its record. False when it could not be made,
+// or its mark of a copy under way stays.
 bool back_up_found_saves(const Journal& journal, const Path& folder, BackupRecord& found);
+
+// Removes the mark of a copy under way of the backup NAME once every file of it is read and
+// matches its record, waiting while Windows holds the mark (a cloud client or a scanner
+// holding the new file), for up to 30 s. True when no mark is there (any more); false, logged,
+// when it stays or the backup is not whole.
+bool unmark_patiently(const BackupsFolder& backups, const std::string& name);
 
 // After the swap: every file of the old saves folder that the backup of before lacks or holds
 // otherwise (the game or a cloud client wrote it meanwhile) goes into that backup, and its

@@ -1,6 +1,7 @@
 #include "backup/retention.h"
 
 #include "backup/backup_record.h"
+#include "backup/numbering.h"
 #include "backup/saves_folder.h"
 #include "backup/tree.h"
 #include "host/data_layout.h"
@@ -59,12 +60,35 @@ std::set<std::string> named_by_the_journal(const Path& data) {
 }
 
 // Whether the record proves a backup that retention may count and remove: sound, complete,
-// made under this folder's name for a change, and neither the first nor one the player keeps.
+// made under this folder's name for a change (a backup with a note, such as the restore
+// program's, holds saves that no other may), and neither the first nor one the player keeps.
 bool is_countable(const FoundBackup& backup) {
     const BackupRecord& record = backup.record;
     return backup.readable && record.complete && !backup.partial && !record.first &&
-           !record.locked && !record.note.starts_with("made before restoring") &&
-           record.name == backup.folder_name;
+           !record.locked && record.note.empty() && record.name == backup.folder_name;
+}
+
+// A mark that stayed beside a sound, complete record goes once every file of the backup is
+// proven; a file that no longer matches is said once. True when the mark is gone.
+bool remove_mark(const BackupsFolder& backups, const FoundBackup& backup) {
+    Path mismatch;
+    std::error_code error;
+    if (remove_stuck_mark(backup, mismatch, error)) {
+        s_named.erase(backup.folder_name);
+        log_message("%s is whole: its mark of a copy under way was removed",
+                    backups.name_of(backup.folder_name).c_str());
+        return true;
+    }
+    std::string name = backups.name_of(backup.folder_name);
+    log_once(backup.folder_name,
+             mismatch.empty()
+                 ? name +
+                       " is kept, and not counted: its mark of a copy under way cannot be "
+                       "removed yet (" +
+                       platform_error_text(error) + ")"
+                 : name + " is kept, and not counted: its file " + utf8_text(mismatch.native()) +
+                       " no longer matches its record");
+    return false;
 }
 
 // Removes a backup of ours so that a removal cut short is never taken for a backup: the copy
@@ -102,47 +126,59 @@ bool may_be_ours(const FoundBackup& backup, const std::set<std::string>& journal
 
 } // namespace
 
-int old_backups_the_next_removes(const Path& data, const BackupsFolder& backups, int keep) {
+int old_backups_the_next_removes(const BackupsFolder& backups, const Path& saves, int keep) {
     if (keep <= 0) return 0;
     std::vector<FoundBackup> found = found_backups(backups.folder);
-    std::set<std::string> journal = named_by_the_journal(data);
-    const FoundBackup* first = first_backup(found);
+    std::set<std::string> journal = named_by_the_journal(backups.data);
+    SameFolder same;
+    BackupsOfSaves of = backups_of(found, saves, read_numbering(backups.data), same);
     int countable = 0;
-    for (const FoundBackup& backup : found)
-        if (may_be_ours(backup, journal) && is_countable(backup) && &backup != first) ++countable;
+    for (const FoundBackup* backup : of.backups)
+        if (backup != of.first && is_countable(*backup) && may_be_ours(*backup, journal))
+            ++countable;
     return std::max(0, countable + 1 - keep);
 }
 
-void prune_backups(const Path& data, const BackupsFolder& backups, int keep,
+void prune_backups(const BackupsFolder& backups, const Path& saves, int keep,
                    const std::string& just_made) {
-    prune_listed_backups(data, backups, keep, just_made, found_backups(backups.folder));
+    prune_listed_backups(backups, saves, keep, just_made, found_backups(backups.folder));
 }
 
-void prune_listed_backups(const Path& data, const BackupsFolder& backups, int keep,
-                          const std::string& just_made, const std::vector<FoundBackup>& found) {
-    std::set<std::string> journal = named_by_the_journal(data);
-    // Marked or not yet: a version that marked none leaves its oldest unmarked until the next
-    // backup.
-    const FoundBackup* first = first_backup(found);
-    std::vector<const FoundBackup*> countable;
-    for (const FoundBackup& backup : found) {
+void prune_listed_backups(const BackupsFolder& backups, const Path& saves, int keep,
+                          const std::string& just_made, std::vector<FoundBackup> found) {
+    std::set<std::string> journal = named_by_the_journal(backups.data);
+    std::set<const FoundBackup*> ours;
+    for (FoundBackup& backup : found) {
         const std::string& name = backup.folder_name;
-        bool failed = backup.partial || (backup.readable && !backup.record.complete);
+        // The call that made or announced a backup counts it, and never removes it.
+        if (name == just_made) {
+            ours.insert(&backup);
+            continue;
+        }
+        bool failed = is_failed_attempt(backup);
         // Without a count to keep, a sound backup is neither removed nor counted: its folder
         // need not be read.
-        if (keep <= 0 && !failed && backup.readable) continue;
+        if (keep <= 0 && !failed && !backup.partial && backup.readable) continue;
         if (!may_be_ours(backup, journal)) continue;
+        ours.insert(&backup);
+        if (has_stuck_mark(backup)) {
+            backup.partial = !remove_mark(backups, backup);
+            continue;
+        }
         if (failed && !(backup.readable && (backup.record.first || backup.record.locked))) {
             remove(backups, backup);
             continue;
         }
-        if (!backup.readable) {
-            log_once(name, backups.name_of(name) + " is kept: " + backup.refusal);
-            continue;
-        }
-        if (is_countable(backup) && &backup != first) countable.push_back(&backup);
+        if (!backup.readable) log_once(name, backups.name_of(name) + " is kept: " + backup.refusal);
     }
     if (keep <= 0) return;
+    // Counted among the backups of the same saves: marked first or not yet, as backups_of says.
+    SameFolder same;
+    BackupsOfSaves of = backups_of(found, saves, read_numbering(backups.data), same);
+    std::vector<const FoundBackup*> countable;
+    for (const FoundBackup* backup : of.backups)
+        if (backup != of.first && is_countable(*backup) && ours.count(backup))
+            countable.push_back(backup);
     // The newest `keep` by number stay (the one just made among them), and none of the rest.
     std::sort(countable.begin(), countable.end(),
               [](const FoundBackup* a, const FoundBackup* b) { return made_before(*b, *a); });

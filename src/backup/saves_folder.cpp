@@ -184,7 +184,7 @@ std::string BackupsFolder::name_of(const std::string& name) const {
 }
 
 BackupsFolder backups_folder_in_use(const Path& data, const Path& saves) {
-    BackupsFolder standard{backups_folder(data), false};
+    BackupsFolder standard{backups_folder(data), false, data};
     try {
         FolderSetting configured = read_folder_setting(data / settings_file_name, "backups");
         if (!configured.set) return standard;
@@ -194,7 +194,7 @@ BackupsFolder backups_folder_in_use(const Path& data, const Path& saves) {
             refusal = "is not a full path, such as D:\\Varleck backups";
         else if (folders_overlap(normal, saves))
             refusal = "lies in the saves folder or holds it";
-        if (!refusal) return {normal, true};
+        if (!refusal) return {normal, true, data};
         std::string value = utf8_text(configured.folder.native());
         if (value != s_refused_backups) {
             s_refused_backups = value;

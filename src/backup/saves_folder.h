@@ -24,6 +24,9 @@ bool folders_overlap(const Path& folder, const Path& other);
 struct BackupsFolder {
     Path folder;
     bool chosen = false; // by backups= in Varleck.ini; else the data folder's backups
+    // The data folder whose numbering.txt numbers these backups, and whose journal names the
+    // restore's; empty: their records alone number them.
+    Path data;
     // "backups\NAME", or the full path of NAME's folder when backups= chose the folder.
     std::string name_of(const std::string& name) const;
 };

@@ -104,7 +104,11 @@ bool back_up(std::string& name, const BackupMarks& marks) {
     s_change_state.backup_done = true;
     // Whoever puts a backup back needs to know where it came from.
     log_message("saves folder: %s", utf8_text(saves_folder.native()).c_str());
-    log_message("saves copied to %s", summary.name.c_str());
+    log_message("saves copied to %s%s", summary.name.c_str(),
+                summary.first_gone ? "; the first backup of these saves, from before any change, "
+                                     "is no longer in the backups folder: this one is not marked "
+                                     "first"
+                                   : "");
     // How much this backup and all of them take, for a player who wonders where the disk went.
     std::string linked;
     if (summary.linked.files > 0)

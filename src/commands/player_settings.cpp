@@ -61,11 +61,12 @@ void choose_language(int index, bool at_once) {
 
 void set_keep_backups(int32_t keep) {
     set_number_setting(&Settings::keep_backups, keep);
-    int removes =
-        data_folder.empty()
-            ? 0
-            : old_backups_the_next_removes(
-                  data_folder, backups_folder_in_use(data_folder, find_saves_folder()), keep);
+    int removes = 0;
+    if (!data_folder.empty()) {
+        Path saves = find_saves_folder();
+        removes =
+            old_backups_the_next_removes(backups_folder_in_use(data_folder, saves), saves, keep);
+    }
     if (removes <= 0) return;
     char count[16];
     std::snprintf(count, sizeof count, "%d", removes);

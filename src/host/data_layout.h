@@ -9,6 +9,9 @@
 //     restore.exe            the restore program (shipped with the download)
 //     restore.lock           held while a restore runs
 //     restoring.txt          the journal of a restore under way (restoring.new while replaced)
+//     numbering.txt          the numbers given to each saves folder's backups, whether its first
+//                            backup was made, the backups folder last used (numbering.new while
+//                            replaced)
 //     backups\NAME\          one backup: NAME, or NAME-2... for another of the same second
 //       saves\               the copy of the saves folder
 //       backup.txt           its record (backup.new while replaced)
@@ -27,6 +30,8 @@ constexpr char languages_folder_name[] = "lang";
 constexpr char restore_lock_name[] = "restore.lock";
 constexpr char journal_file_name[] = "restoring.txt";
 constexpr char journal_beside_name[] = "restoring.new";
+constexpr char numbering_file_name[] = "numbering.txt";
+constexpr char numbering_beside_name[] = "numbering.new";
 constexpr char backups_folder_name[] = "backups";
 constexpr char backup_saves_folder_name[] = "saves";
 constexpr char record_file_name[] = "backup.txt";

@@ -30,6 +30,10 @@ struct Changes : ::testing::Test {
 
     void SetUp() override { options.game.jason.profile = 3.4f; }
     fs::path saves() const { return game->folder() / "saves"; }
+    // A file of the test's own beside the games' folders, for a fixture's check.
+    static fs::path game_folder_probe() {
+        return fs::temp_directory_path() / "varleck-delete-sharing-probe.txt";
+    }
     void start(const std::string& ini = "") {
         game = std::make_unique<Scenario>(options);
         fs::create_directories(saves() / "slot 1");
@@ -516,6 +520,132 @@ TEST_F(Changes, NotEnoughFreeSpaceRefusesTheChange) {
     EXPECT_EQ(messages(),
               (Names{"The copy of your saves failed, so nothing changed. See \"saves\" in",
                      "the README."}));
+}
+
+// A scanner or a cloud client opens a new backup's mark of a copy under way without letting
+// it be deleted, through the plug-in's CreateFileW: the first file the plug-in opens after
+// making the mark is the moment the other program opens the mark, and holds it until the test
+// lets go.
+struct HoldTheMark {
+    static inline std::wstring mark;
+    static inline HANDLE held = INVALID_HANDLE_VALUE;
+    static inline bool armed = false;
+    static HANDLE WINAPI open(LPCWSTR name, DWORD access, DWORD share,
+                              LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                              HANDLE model) {
+        std::wstring_view path = name;
+        if (armed && !mark.empty() && held == INVALID_HANDLE_VALUE && path != mark)
+            held = CreateFileW(mark.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = CreateFileW(name, access, share, security, disposition, flags, model);
+        if (armed && disposition == CREATE_NEW && path.ends_with(L"\\backup.partial")) mark = name;
+        return handle;
+    }
+    static void let_go() {
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        held = INVALID_HANDLE_VALUE;
+        mark.clear();
+        armed = false;
+    }
+};
+
+// The mark that Windows will not let go of: the change goes on with the backup the player is
+// told of, which the same call never removes, and the next backup proves it whole, removes the
+// mark and counts it.
+TEST_F(Changes, ABackupWhoseMarkIsHeldIsKeptAndCountedOnceProven) {
+    // The fixture: Wine refuses the removal of a file that another handle holds without delete
+    // sharing, with a sharing violation, as Windows does.
+    fs::path probe = game_folder_probe();
+    std::ofstream(probe) << "";
+    HANDLE holder = CreateFileW(probe.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(DeleteFileW(probe.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    CloseHandle(holder);
+    fs::remove(probe);
+
+    start("keep backups=1\r\n");
+    ASSERT_EQ(patch_import(game->plugin_module(), "KERNEL32.dll", "CreateFileW",
+                           reinterpret_cast<void*>(HoldTheMark::open)),
+              1);
+    auto change_in_a_new_story = [&](int story) {
+        if (story > 1) {
+            game->game().story_present = 0; // the main menu, then another save
+            game->run_for(4000);
+            game->game().story_present = 1;
+            game->run_for(3000);
+        }
+        game->press_key(story % 2 ? vk_right : vk_left);
+        game->run_for(500);
+        Names log = game->log_after_start();
+        auto copied = std::find_if(log.rbegin(), log.rend(), [](const std::string& line) {
+            return line.rfind("saves copied to backups\\", 0) == 0;
+        });
+        return copied == log.rend() ? std::string()
+                                    : copied->substr(std::strlen("saves copied to backups\\"));
+    };
+    std::string first = change_in_a_new_story(1), second = change_in_a_new_story(2);
+    HoldTheMark::armed = true;
+    std::string third = change_in_a_new_story(3);
+    ASSERT_NE(HoldTheMark::held, INVALID_HANDLE_VALUE);
+    fs::path backups_folder = game->data_folder() / "backups";
+    EXPECT_TRUE(fs::exists(backups_folder / third / "backup.partial"));
+    EXPECT_EQ(messages(), Names{"Changed. Your saves were copied first: backup " + third + "."});
+    std::set<std::string> there;
+    for (const auto& entry : fs::directory_iterator(backups_folder))
+        there.insert(entry.path().filename().string());
+    EXPECT_EQ(there, (std::set<std::string>{first, second, third}));
+    Names log = game->log_after_start();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "removed the old backup backups\\" + third), 0);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) {
+                                return line.rfind("backup: cannot remove ", 0) == 0 &&
+                                       line.find("backup.partial (error 32: ") != std::string::npos;
+                            }),
+              1)
+        << testing::PrintToString(log);
+
+    HoldTheMark::let_go();
+    std::string fourth = change_in_a_new_story(4);
+    EXPECT_FALSE(fs::exists(backups_folder / third / "backup.partial"));
+    there.clear();
+    for (const auto& entry : fs::directory_iterator(backups_folder))
+        there.insert(entry.path().filename().string());
+    EXPECT_EQ(there, (std::set<std::string>{first, fourth}));
+    log = game->log_after_start();
+    EXPECT_EQ(
+        std::count(log.begin(), log.end(),
+                   "backups\\" + third + " is whole: its mark of a copy under way was removed"),
+        1)
+        << testing::PrintToString(log);
+}
+
+// The player deleted the first backup: the next is numbered on, is not marked first, and the
+// log says why in the line that names it.
+TEST_F(Changes, ABackupMadeWhenTheFirstIsGoneSaysSo) {
+    start();
+    game->press_key(vk_right);
+    game->run_for(500);
+    ASSERT_EQ(backups().size(), 1u);
+    fs::remove_all(backups()[0]);
+    game->game().story_present = 0;
+    game->run_for(4000);
+    game->game().story_present = 1;
+    game->run_for(3000);
+    game->press_key(vk_right);
+    game->run_for(500);
+    ASSERT_EQ(backups().size(), 1u);
+    std::string name = backups()[0].filename().string();
+    Names log = game->log_after_start();
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "saves copied to backups\\" + name +
+                             "; the first backup of these saves, from before any change, is no "
+                             "longer in the backups folder: this one is not marked first"),
+              1)
+        << testing::PrintToString(log);
+    std::string record = read_file_bytes(backups()[0] / "backup.txt");
+    EXPECT_NE(record.find("\r\nnumber: 2\r\nversion: "), std::string::npos) << record;
 }
 
 // Six stories, each with its first change and so its backup, with keep backups= at 0, 1 and 3.

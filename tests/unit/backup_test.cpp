@@ -198,6 +198,32 @@ TEST_F(BackupTest, UnchangedSavesAreLinkedToTheBackupBefore) {
     EXPECT_EQ(log(), "");
 }
 
+// The older backup's file changed at its size and time (an editor that keeps times, a fault of
+// the disk): its record no longer vouches for it, so the save is copied, not linked to it, and
+// the log names the file.
+TEST_F(BackupTest, ALinkIsMadeOnlyToAFileThatStillHoldsTheSave) {
+    std::string first, second, third;
+    ASSERT_TRUE(backup_saves(first));
+    ASSERT_TRUE(backup_saves(second));
+    fs::path held = copy_of(second) / "a.sav";
+    auto written = fs::last_write_time(held);
+    std::ofstream(held, std::ios::binary) << std::string(100, 'z');
+    fs::last_write_time(held, written);
+    ASSERT_EQ(fs::file_size(held), 100u);
+
+    BackupSummary summary{};
+    ASSERT_TRUE(backup_saves(third, nullptr, &summary));
+    EXPECT_EQ(names_of_file(copy_of(third) / "a.sav"), 1u);
+    EXPECT_EQ(file_text(to_path(copy_of(third) / "a.sav")), std::string(100, 'x'));
+    EXPECT_EQ(names_of_file(copy_of(third) / "slot" / "deep" / "b.sav"), 2u); // still the same
+    EXPECT_EQ(summary.linked.files, 1);
+    std::string slot_a = "a.sav";
+    EXPECT_NE(log().find("backup: the file " + slot_a + " of backups\\" + second +
+                         " no longer matches its record: the save was copied instead"),
+              std::string::npos)
+        << log();
+}
+
 // Where the volume takes no links (FAT32, exFAT, a share, another volume), the unchanged saves
 // are copied, and the log says so once.
 TEST_F(BackupTest, ALinkRefusedMakesACopy) {

@@ -491,6 +491,83 @@ TEST_F(RestoreTest, ASaveWrittenDuringTheRestoreIsKept) {
     EXPECT_EQ(files_of(saves), kept);
 }
 
+// A cloud client or a scanner opens the new backup of before's mark without delete sharing:
+// its removal is tried again, patiently, and the saves go only once the mark is gone. Held for
+// longer than the wait, the restore changes nothing. A backup whose mark stayed is listed, and
+// restored with every file checked.
+TEST_F(RestoreTest, TheSavesGoOnlyOnceTheBackupOfBeforeHasNoMark) {
+    auto hold_the_mark = [&](int times) {
+        test_platform.refuse = [times](const char* call, const Path& path,
+                                       std::error_code& error) mutable {
+            if (std::string(call) != "remove_file" || path.filename() != Path("backup.partial") ||
+                utf8_text(path.native()).find("2025-03-08_100000") == std::string::npos ||
+                times == 0)
+                return false;
+            times -= times > 0;
+            error = {32, std::system_category()};
+            return true;
+        };
+    };
+    auto now = files_of(saves);
+    hold_the_mark(-1);
+    Restored refused = restore(name, false);
+    EXPECT_FALSE(refused.done);
+    EXPECT_NE(refused.reason.find("its backup.partial stays: see Varleck.log), so nothing was "
+                                  "changed"),
+              std::string::npos)
+        << refused.reason;
+    EXPECT_EQ(files_of(saves), now);
+    EXPECT_FALSE(fs::exists(data / "restoring.txt"));
+    EXPECT_NE(log_text().find("restore: cannot remove "), std::string::npos) << log_text();
+
+    SetUp();
+    hold_the_mark(3);
+    Restored done = restore();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_FALSE(fs::exists(backup_folder(done.before) / "backup.partial"));
+    EXPECT_EQ(files_of(backup_folder(done.before) / "saves"), now);
+    EXPECT_EQ(files_of(saves), files_of(backup_folder(name) / "saves"));
+    EXPECT_GT(test_platform.slept_ms, 0u);
+
+    // The backup restored had kept its mark: listed and restored all the same.
+    test_platform.refuse = {};
+    write(backup_folder(done.before) / "backup.partial", "");
+    std::vector<ListedBackup> list = complete_backups(to_path(data));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].folder, done.before);
+    test_platform.local_time = {2025, 3, 9, 10, 0, 0};
+    restore(done.before);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(files_of(saves), now);
+}
+
+// Where a save found after the swap cannot be renamed into the backup of before, the log says
+// why with the rename's own error, not that of the cleanup after it.
+TEST_F(RestoreTest, TheLogKeepsTheRenamesOwnError) {
+    test_platform.before_copy = [&](const fs::path& from) {
+        if (from.string().find(name) != std::string::npos &&
+            from.string().find("saves.varleck-new") == std::string::npos)
+            write(saves / "a.sav", "changed during the restore");
+    };
+    test_platform.refuse = [](const char* call, const Path& path, std::error_code& error) {
+        if (std::string(call) != "rename_over" ||
+            !utf8_text(path.native()).ends_with(".varleck-new"))
+            return false;
+        error = {5, std::system_category()};
+        return true;
+    };
+    Restored done = restore();
+    ASSERT_FALSE(HasFailure());
+    std::string log = log_text();
+    EXPECT_NE(log.find("restore: the saves found cannot be added to the backup: cannot rename "
+                       "file (error 5: Access is denied.)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(done.said.find("the saves found in the folder during the restore are in"),
+              std::string::npos)
+        << done.said;
+}
+
 // Windows refuses a folder's rename while another program holds a file below it. Each rename
 // that is refused for a while is tried again; one refused for longer leaves the saves at a
 // place the player is told of, and the next run restores.
@@ -675,7 +752,8 @@ TEST_F(RestoreTest, ARestoreCutShortIsFinishedOrRolledBack) {
         record.made = test_platform.local_time;
         record.story = "none";
         record.note = "made before restoring " + name;
-        ASSERT_TRUE(make_backup({to_path(data / "backups")}, to_path(saves), record, true));
+        ASSERT_TRUE(
+            make_backup(restore_backups_folder(to_path(data)), to_path(saves), record, true));
     };
     struct Case {
         const char* what;
@@ -873,7 +951,7 @@ TEST_F(RestoreTest, ARestoreOfSomeFilesCutShortChecksTheMergedCopy) {
     record.made = test_platform.local_time;
     record.story = "none";
     record.note = "made before restoring " + name;
-    ASSERT_TRUE(make_backup({to_path(data / "backups")}, to_path(saves), record, true));
+    ASSERT_TRUE(make_backup(restore_backups_folder(to_path(data)), to_path(saves), record, true));
     ASSERT_NE(files_of(backup_folder(name) / "saves"), merged);
     struct Case {
         const char* what;

@@ -2,9 +2,12 @@
 #include "backup/restore.h"
 #include "backup/retention.h"
 #include "fake_host.h"
+#include "made_backups.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -15,43 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Backups made one a minute into a real data folder, with keep backups= as the test says.
-struct RetentionTest : ::testing::Test {
-    fs::path root, saves, backups;
-    int minute = 0;
-    void SetUp() override {
-        install_fake_host({});
-        root = std_path(test_scratch_folder()) / "game";
-        saves = root / "saves";
-        write(saves / "a.sav", 1000);
-        write(saves / "slot" / "b.sav", 2000);
-        fs::create_directories(root / "Varleck");
-        place_data_folder(to_path(root / "Varleck"));
-        backups = root / "Varleck" / "backups";
-        test_platform.profile["varleck.saves"] = saves.u16string();
-    }
-    static void write(const fs::path& file, size_t size) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << std::string(size, 'x');
-    }
-    void keep(int count) {
-        Settings values;
-        values.keep_backups = count;
-        use_settings(values);
-    }
-    std::string backup() {
-        test_platform.local_time = {2025, 3, 7, 21, ++minute, 0};
-        std::string name;
-        EXPECT_TRUE(backup_saves(name));
-        return name;
-    }
-    std::set<std::string> folders() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(backups))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-};
+using RetentionTest = MadeBackups;
 
 TEST_F(RetentionTest, KeepsTheFirstAndTheNewest) {
     struct Case {
@@ -99,8 +66,7 @@ TEST_F(RetentionTest, TheNextBackupRemovesWhatWasForetold) {
         int removes;
     } cases[] = {{0, 0}, {1, 5}, {3, 3}, {6, 0}, {20, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(old_backups_the_next_removes(data_folder, {to_path(backups)}, c.keep), c.removes)
-            << c.keep;
+        EXPECT_EQ(old_backups_the_next_removes(in(), to_path(saves), c.keep), c.removes) << c.keep;
     keep(3);
     size_t before = folders().size();
     backup();
@@ -231,6 +197,7 @@ TEST_F(RetentionTest, AnOldestThatCannotBeMarkedStaysAndKeepsItsPlace) {
     record.erase(record.find(marks), marks.size());
     fs::remove(backups / oldest / "backup.txt");
     std::ofstream(backups / oldest / "backup.txt", std::ios::binary) << record;
+    fs::remove(std_path(data_folder / "numbering.txt")); // a version that kept none
     test_platform.refuse = [](const char* call, const Path&, std::error_code& error) {
         if (std::string(call) != "replace_file") return false;
         error = {32, std::system_category()};
@@ -248,21 +215,81 @@ TEST_F(RetentionTest, AnOldestThatCannotBeMarkedStaysAndKeepsItsPlace) {
               std::string::npos);
 }
 
-// A backup restore.exe made before a restore undoes it: keep backups=1 does not count it.
-TEST_F(RetentionTest, ARestoresBackupStays) {
+// A backup with a note holds saves that no other backup may: the one restore.exe made before a
+// restore undoes it, and the one of saves it found in the folder during a restore. keep
+// backups=1 counts neither.
+TEST_F(RetentionTest, ABackupWithANoteIsNeverCounted) {
+    for (const char* note : {"made before restoring 2025-03-07_210100",
+                             "saves found in the folder during the restore of 2025-03-07_210100"}) {
+        SCOPED_TRACE(note);
+        SetUp();
+        minute = 0;
+        keep(1);
+        backup();
+        std::string kept = "2025-03-07_215000";
+        BackupRecord record;
+        record.name = kept;
+        record.made = {2025, 3, 7, 21, 50, 0};
+        record.story = "none";
+        record.note = note;
+        ASSERT_TRUE(make_backup(in(), to_path(saves), record, true));
+        backup();
+        backup();
+        EXPECT_EQ(folders().count(kept), 1u);
+        EXPECT_EQ(folders().size(), 3u);
+        EXPECT_EQ(old_backups_the_next_removes(in(), to_path(saves), 1), 1);
+    }
+}
+
+// Windows will not let go of a new backup's mark (a cloud client or a scanner opened the empty
+// file without delete sharing): the backup the player was told of stays, the call that made it
+// never removes it, and it counts once a later prune has read every file against its record and
+// removed the mark. One whose file no longer matches stays, and is never counted.
+TEST_F(RetentionTest, AMarkWindowsHoldsIsOursToRemoveNeverAVerdict) {
     keep(1);
+    std::string first = backup();
+    std::string second = backup();
+    int held = 1;
+    test_platform.refuse = [&](const char* call, const Path& path, std::error_code& error) {
+        if (std::string(call) != "remove_file" || path.filename() != Path("backup.partial") ||
+            held == 0)
+            return false;
+        --held;
+        error = {32, std::system_category()};
+        return true;
+    };
+    std::string third = backup();
+    ASSERT_TRUE(fs::exists(backups / third / "backup.partial"));
+    EXPECT_EQ(folders(), (std::set<std::string>{first, second, third}));
+    EXPECT_EQ(log_text().find("removed the old backup backups\\" + third), std::string::npos)
+        << log_text();
+    // Listed for a restore all the same, and not linked to.
+    std::vector<ListedBackup> listed = complete_backups(data_folder);
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
+                            [&](const ListedBackup& each) { return each.folder == third; }));
+
+    std::string fourth = backup();
+    EXPECT_FALSE(fs::exists(backups / third / "backup.partial"));
+    EXPECT_NE(log_text().find("backups\\" + third +
+                              " is whole: its mark of a copy under way was removed"),
+              std::string::npos)
+        << log_text();
+    EXPECT_EQ(folders(), (std::set<std::string>{first, fourth}));
+
+    // The mark stays again, and the copy changes meanwhile: never unmarked, never counted.
+    held = 1;
+    std::string fifth = backup();
+    fs::remove(backups / fifth / "saves" / "a.sav"); // a link of the fourth's file: not that one
+    write(backups / fifth / "saves" / "a.sav", 999);
     backup();
-    std::string undo = "2025-03-07_215000";
-    BackupRecord record;
-    record.name = undo;
-    record.made = {2025, 3, 7, 21, 50, 0};
-    record.story = "none";
-    record.note = "made before restoring 2025-03-07_210100";
-    ASSERT_TRUE(make_backup({to_path(backups)}, to_path(saves), record, true));
-    backup();
-    backup();
-    EXPECT_EQ(folders().count(undo), 1u);
-    EXPECT_EQ(folders().size(), 3u);
+    std::string seventh = backup();
+    EXPECT_EQ(folders(), (std::set<std::string>{first, fifth, seventh}));
+    EXPECT_TRUE(fs::exists(backups / fifth / "backup.partial"));
+    EXPECT_NE(log_text().find("backups\\" + fifth +
+                              " is kept, and not counted: its file a.sav no longer matches its "
+                              "record"),
+              std::string::npos)
+        << log_text();
 }
 
 // A removal that Windows refuses (a scanner holds a file) is said once and made at the next
