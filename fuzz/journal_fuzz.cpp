@@ -1,8 +1,9 @@
 // Any journal of a restore cut short, over the folders as any step may leave them: whatever the
 // recovery does, every save of the player is afterwards in the saves folder, beside it, or in a
-// backup. The input's first byte says which folders are there, the rest is the journal, in
-// which SAVES, NAME and BEFORE stand for the saves folder, the backup restored and the backup
-// of the saves as they were.
+// backup. The input's first byte says which folders are there (128: the backup of before kept
+// its mark, and a file of it changed at its size), the rest is the journal, in which SAVES,
+// NAME and BEFORE stand for the saves folder, the backup restored and the backup of the saves
+// as they were.
 
 #include "backup/restore.h"
 #include "saves_scene.h"
@@ -47,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         before = record.name;
         if (layout & 2) fs::remove(varleck / "backups" / before / "backup.txt", error);
+        // Its mark stayed (another program held it), and a file of it changed since.
+        if (layout & 128) {
+            write_file(varleck / "backups" / before / "backup.partial", "");
+            write_file(varleck / "backups" / before / "saves" / "a.sav", "NEWER A");
+        }
     }
     fs::path copy = root / "saves.varleck-new", old = root / "saves.varleck-old";
     if (layout & 4)

@@ -4,9 +4,11 @@
 // until every file of it is proven, one without a sound record, a backup of other saves or a
 // folder of the player's. A backup links a save only to a file that still holds it, numbers
 // itself after every number given to its saves, and is first only where no first was made.
-// The first byte is keep backups=, the second the scene: 1 a damaged numbering.txt, 2 one that
-// says a first was made and numbers up to 200, 4 a backup made before the pruning. Each folder
-// is four bytes of the input: its name, its record, its marks and its number.
+// The first byte is keep backups=, the second the scene: 1 a damaged numbering.txt (128 chooses
+// how), 2 one that says a first was made and numbers up to 200, 32 one that is a folder, 4 a
+// backup made before the pruning, 8 every mark held by another program, 16 every file replaced
+// refused (numbering.txt, a record marked first), 64 backups= naming the backups folder. Each
+// folder is four bytes of the input: its name, its record, its marks and its number.
 
 #include "backup/backup_record.h"
 #include "backup/retention.h"
@@ -68,15 +70,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string save = std::string(5, 's');
     write_save(saves / "a.sav", save);
     ContentHash save_hash = hash_of(saves / "a.sav");
-    if (scene & 1) write_file(varleck / "numbering.txt", "Varleck numbering\r\nsaves: ");
+    if (scene & 1)
+        write_file(varleck / "numbering.txt",
+                   (scene & 128) ? "Varleck numbering\r\nsaves: " + saves.string() +
+                                       "\r\nhighest: 1x\r\nfirst: no\r\n"
+                                 : std::string("Varleck numbering\r\nbackups: here\r\n"));
     if (scene & 2)
         write_file(varleck / "numbering.txt", "Varleck numbering\r\nsaves: " + saves.string() +
                                                   "\r\nhighest: 200\r\nfirst: yes\r\n");
+    if (scene & 32) {
+        fs::remove(varleck / "numbering.txt");
+        fs::create_directories(varleck / "numbering.txt");
+    }
+    if (scene & 64) test_platform.profile["varleck.backups"] = backups.u16string();
 
     std::map<std::string, Fate> fates;
     std::map<std::string, bool> stuck_and_whole; // a stuck mark beside files that match
-    uint64_t highest = (scene & 2) ? 200 : 0;
-    bool first_there = scene & 2;
+    bool numbered = (scene & 2) && !(scene & 32);
+    bool marks_held = scene & 8;
+    uint64_t highest = numbered ? 200 : 0;
+    bool first_there = numbered;
     for (size_t at = 2; at + 4 <= size; at += 4) {
         uint8_t kind = data[at], marks = data[at + 1], number = data[at + 2], extra = data[at + 3];
         int index = static_cast<int>(at / 4);
@@ -132,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!backup_name || !only_ours)
             fate = Fate::stays;
         else if (failed && !(sound && (record.first || record.locked)))
-            fate = Fate::goes;
-        else if (stuck && changed)
+            fate = partial && marks_held ? Fate::may_go : Fate::goes; // its mark is held too
+        else if (stuck && (changed || marks_held))
             fate = Fate::stays;
         else if (sound && record.complete && !record.first && !record.locked &&
                  record.note.empty() && record.name == folder && ours_saves)
@@ -141,6 +154,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fates[folder] = fate;
         if (stuck && !changed && backup_name && only_ours) stuck_and_whole[folder] = true;
     }
+    test_platform.refuse = [scene](const char* call, const Path& path, std::error_code& error) {
+        bool held = (scene & 8) && std::string(call) == "remove_file" &&
+                    path.filename() == Path("backup.partial");
+        bool refused = (scene & 16) && std::string(call) == "replace_file";
+        if (!held && !refused) return false;
+        error = {held ? 32 : 5, std::system_category()};
+        return true;
+    };
     if (backs_up) {
         Settings values;
         values.keep_backups = keep;
@@ -149,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         test_platform.local_time = {2025, 3, 29, 12, 0, 0};
         std::string made;
         if (!backup_saves(made)) std::abort();
+        test_platform.refuse = {};
         BackupRecord record;
         std::string why;
         if (!read_record(to_path(backups / made), record, why) || record.files.size() != 1 ||
@@ -159,14 +181,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::string(std::istreambuf_iterator<char>(in), {}) != save) std::abort();
         fates[made] = Fate::stays;
     } else {
-        prune_backups({to_path(backups), false, to_path(varleck)}, to_path(saves), keep, "");
+        BackupsFolder in{to_path(backups), false, to_path(varleck)};
+        prune_backups(in, to_path(saves), keep, "");
+        test_platform.refuse = {};
+        // Pruned to `keep`: the next backup removes one at most, and none of a mark still held.
+        if (keep > 0 && old_backups_the_next_removes(in, to_path(saves), keep) > 1) std::abort();
     }
     for (const auto& [folder, fate] : fates) {
         bool there = fs::exists(backups / folder);
         if (fate == Fate::stays && !there) std::abort();
         if (fate == Fate::goes && there) std::abort();
         // A mark beside files that match goes, and one beside a file that changed stays.
-        if (there && stuck_and_whole.count(folder) &&
+        if (there && stuck_and_whole.count(folder) && !marks_held &&
             fs::exists(backups / folder / "backup.partial"))
             std::abort();
     }
