@@ -35,6 +35,11 @@ std::filesystem::path new_scenario_folder() {
 } // namespace
 
 std::filesystem::path binary_folder() {
+    // A stand-in game copied into a game's folder, to be the program that runs there, is told
+    // where the build's programs are.
+    wchar_t named[MAX_PATH];
+    DWORD length = GetEnvironmentVariableW(L"VARLECK_BINARY_FOLDER", named, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return std::filesystem::path(named);
     wchar_t exe[MAX_PATH];
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     return std::filesystem::path(exe).parent_path();
@@ -351,9 +356,20 @@ bool start_program(const std::filesystem::path& program, const std::wstring& arg
     CreatePipe(&out_read, &out_write, &inherit, 0);
     SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    // This process's environment, but for the variables that `environment` sets anew.
+    auto set_anew = [&](std::wstring_view entry) {
+        std::wstring_view name = entry.substr(0, entry.find(L'=', 1));
+        return std::any_of(environment.begin(), environment.end(), [&](const std::wstring& each) {
+            return each.size() > name.size() && each[name.size()] == L'=' &&
+                   CompareStringOrdinal(each.data(), static_cast<int>(name.size()), name.data(),
+                                        static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+        });
+    };
     std::wstring block;
-    for (wchar_t* all = GetEnvironmentStringsW(); *all; all += wcslen(all) + 1)
-        block += std::wstring(all) + L'\0';
+    wchar_t* strings = GetEnvironmentStringsW();
+    for (wchar_t* all = strings; *all; all += wcslen(all) + 1)
+        if (!set_anew(all)) block += std::wstring(all) + L'\0';
+    FreeEnvironmentStringsW(strings);
     for (const std::wstring& entry : environment) block += entry + L'\0';
     block += L'\0';
     STARTUPINFOW startup{};

@@ -96,7 +96,8 @@ bool tree_to_restore(const RestorePlan& plan, const std::string& before, BackupR
 }
 
 // Whether every file under `folder` is, at its path, size and hash, in a complete backup with
-// hashes, where its copy is read now and has that hash still.
+// hashes, where its copy is read now and has that hash still. Links are followed, as the backup
+// followed them.
 bool all_in_a_backup(const BackupsFolder& backups, const Path& folder) {
     using Key = std::tuple<std::wstring, uint64_t, uint64_t, uint64_t>;
     std::map<Key, std::vector<Path>> backed_up; // each file, and where its copies are
@@ -107,15 +108,22 @@ bool all_in_a_backup(const BackupsFolder& backups, const Path& folder) {
             backed_up[{comparable(file.path), file.size, file.hash.high, file.hash.low}].push_back(
                 backup.folder / backup_saves_folder_name / file.path);
     }
-    std::vector<std::pair<Path, Path>> pending{{folder, Path()}};
+    constexpr size_t deepest_folder = 32; // a link that leads back into the tree
+    struct Pending {
+        Path at, relative;
+        size_t depth;
+    };
+    std::vector<Pending> pending{{folder, Path(), 0}};
     while (!pending.empty()) {
-        auto [at, relative] = pending.back();
+        auto [at, relative, depth] = pending.back();
         pending.pop_back();
         for (const FolderEntry& entry : entries_of(at)) {
             Path path = relative / entry.path.filename();
-            if (entry.is_link || (!entry.is_folder && !entry.is_file)) return false;
+            if ((!entry.is_folder && !entry.is_file) ||
+                (entry.is_folder && depth >= deepest_folder))
+                return false;
             if (entry.is_folder) {
-                pending.push_back({entry.path, path});
+                pending.push_back({entry.path, path, depth + 1});
                 continue;
             }
             FileFacts facts;
@@ -175,7 +183,7 @@ void tell(const std::string& line) {
 }
 
 bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::string& before,
-                    std::string& said, std::string& reason) {
+                    std::string& said, std::string& reason, std::vector<Path>* left_newer) {
     const BackupRecord& record = plan.record;
     const Path& saves = record.saves;
     const BackupsFolder& backups = plan.backups;
@@ -273,9 +281,11 @@ bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::strin
         journal.step = step_keeping;
         write_journal(data_folder, journal);
         // Where the old folder cannot go yet, the journal stays for the next run to settle it.
-        if (settle_the_old_saves(journal, said)) remove_journal(data_folder);
+        std::vector<Path> newer;
+        if (settle_the_old_saves(journal, said, newer)) remove_journal(data_folder);
         before = journal.before;
-        log_message("%s", restored_line(journal, said).c_str());
+        if (left_newer) *left_newer = newer;
+        log_message("%s", restored_line(journal, said, newer).c_str());
         return true;
     } catch (const std::exception& error) {
         reason = error.what();

@@ -20,9 +20,14 @@
 // the log gets them too. Null: the log only.
 void tell_the_player_with(void (*say)(const std::string& line));
 
-// The backups folder that the restore program works in: the one backups= in the Varleck.ini of
-// `data_folder` names, unless it overlaps the saves folder that the plug-in finds (which reads
-// that same file), else the data folder's backups; as the plug-in chooses it.
+// The saves folder as the plug-in finds it (find_saves_folder_of): from the folder that holds
+// `data_folder`, the game named as the newest backup's record names it; empty when none is
+// found.
+Path restore_saves_folder(const Path& data_folder);
+// The backups folder that the restore program works in: the one that the plug-in made its last
+// backup in (numbering.txt), else the one that backups= in the Varleck.ini of `data_folder`
+// names, unless it overlaps restore_saves_folder, else the data folder's backups; as the
+// plug-in chooses it.
 BackupsFolder restore_backups_folder(const Path& data_folder);
 
 // A complete backup, as the list shows it.
@@ -30,6 +35,8 @@ struct ListedBackup {
     BackupRecord record;
     std::string folder; // its folder's name, by which it is restored (the player may rename it)
     bool first;         // the saves from before the first change
+    bool other_saves;   // of another saves folder than restore_saves_folder's, and restored
+                        // only into that folder
 };
 // The complete backups in restore_backups_folder, newest first by their numbers, those whose
 // mark stayed among them; a folder whose record does not pass read_record is left out. `first`
@@ -66,13 +73,17 @@ bool restore_only(RestorePlan& plan, const std::vector<Path>& paths, std::string
 // For a plan narrowed by restore_only it holds the saves as they were with the named files of
 // the backup in their place: the whole restore, of a tree merged beside from the backup of the
 // saves as they were and the backup.
+// A file that the game saved again while the restore ran, and that was not named, is there as
+// it is now, unless the game wrote it again after the swap too: `left_newer` (when given) then
+// names it, and `said` the backup that holds its newer copy.
 // `before` gets the name of the backup of the saves as they were (empty when the folder held no
 // file), `said` what else the player must know (saves kept in a backup of their own, a folder
 // that could not be removed). False with the reason when it did not happen; the saves folder is
 // then as it was, or the reason says where the saves are. Logs the outcome. A saves folder
 // that is missing is made.
 bool restore_backup(const Path& data_folder, const RestorePlan& plan, std::string& before,
-                    std::string& said, std::string& reason);
+                    std::string& said, std::string& reason,
+                    std::vector<Path>* left_newer = nullptr);
 
 // How the saves folder now differs from a backup, file by file, in the record's order: for the
 // player to see before a restore what it would undo. A file differs when its size or hash

@@ -178,6 +178,7 @@ Leftover recover_restore(const Path& data_folder, std::string& said) {
             return stuck("a restore was cut short and its folders are not where its journal " +
                          text_of(journal_path(data_folder)) + " expects them: nothing was changed");
         std::string kept;
+        std::vector<Path> newer; // saves that stay as the copy beside had them
         switch (row->action) {
         case Action::roll_back: {
             if (!remove_copy(copy))
@@ -220,7 +221,7 @@ Leftover recover_restore(const Path& data_folder, std::string& said) {
             [[fallthrough]];
         case Action::settle: {
             std::string settled;
-            if (!settle_the_old_saves(journal, settled)) return stuck(settled);
+            if (!settle_the_old_saves(journal, settled, newer)) return stuck(settled);
             if (!settled.empty()) kept += (kept.empty() ? "" : "; ") + settled;
             break;
         }
@@ -230,7 +231,8 @@ Leftover recover_restore(const Path& data_folder, std::string& said) {
         case Action::nothing_left:
             break;
         }
-        said = "a restore that did not finish was finished now: " + restored_line(journal, kept);
+        said = "a restore that did not finish was finished now: " +
+               restored_line(journal, kept, newer);
         log_message("%s", said.c_str());
         remove_journal(data_folder);
         return Leftover::finished;

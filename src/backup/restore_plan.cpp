@@ -73,10 +73,38 @@ bool is_folder_name(const std::string& name) {
            name != "..";
 }
 
+// The backups folder that the plug-in made its last backup in, while it holds a backup still
+// (the player may have moved them all to a new backups= folder since); else empty.
+Path last_used_backups(const Path& data_folder) {
+    Path last = read_numbering(data_folder).backups;
+    if (last.empty()) return {};
+    for (const FoundBackup& backup : found_backups(last))
+        if (backup.has_record) return last;
+    return {};
+}
+
 } // namespace
 
+Path restore_saves_folder(const Path& data_folder) {
+    // The game as the newest record names it; the game's folder is the one that holds the data
+    // folder, as the plug-in's is.
+    Path last = last_used_backups(data_folder);
+    std::vector<FoundBackup> found =
+        found_backups(!last.empty() ? last : backups_folder_in_use(data_folder, Path()).folder);
+    const FoundBackup* newest = nullptr;
+    for (const FoundBackup& backup : found)
+        if (backup.readable && !backup.record.game.empty() &&
+            (!newest || made_before(*newest, backup)))
+            newest = &backup;
+    return find_saves_folder_of(data_folder.parent_path(),
+                                newest ? newest->record.game.filename().native() : L"");
+}
+
 BackupsFolder restore_backups_folder(const Path& data_folder) {
-    return backups_folder_in_use(data_folder, find_saves_folder());
+    Path last = last_used_backups(data_folder);
+    if (!last.empty())
+        return {last, comparable(last) != comparable(backups_folder(data_folder)), data_folder};
+    return backups_folder_in_use(data_folder, restore_saves_folder(data_folder));
 }
 
 std::vector<ListedBackup> complete_backups(const Path& data_folder) {
@@ -84,6 +112,7 @@ std::vector<ListedBackup> complete_backups(const Path& data_folder) {
     std::sort(found.begin(), found.end(),
               [](const FoundBackup& a, const FoundBackup& b) { return made_before(b, a); });
     Numbering numbering = read_numbering(data_folder);
+    Path saves = restore_saves_folder(data_folder);
     SameFolder same;
     std::vector<ListedBackup> listed;
     // A backup whose mark stayed is listed too: its files are checked as it is restored.
@@ -91,7 +120,8 @@ std::vector<ListedBackup> complete_backups(const Path& data_folder) {
         if (backup.readable && backup.record.complete)
             listed.push_back(
                 {backup.record, backup.folder_name,
-                 backups_of(found, backup.record.saves, numbering, same).first == &backup});
+                 backups_of(found, backup.record.saves, numbering, same).first == &backup,
+                 !saves.empty() && !same(backup.record.saves, saves)});
     return listed;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -19,22 +20,28 @@ Path beside(const Path& saves, const wchar_t* ending) {
     return saves.parent_path() / (saves.filename().native() + ending);
 }
 
-// Every file under `folder` by its comparable path below it, with its path and size; false at
-// a link or at anything that is neither file nor folder, which `odd` then names.
+// Every file under `folder` by its comparable path below it, with its path and size. Links and
+// junctions are followed where `links` says so, as the backup follows them; false at a link
+// that is not, or at anything that is neither file nor folder, which `odd` then names.
 struct FoundFile {
     Path path;
     uint64_t size;
 };
-bool files_under(const Path& folder, const Path& relative, std::map<std::wstring, FoundFile>& files,
-                 Path& odd) {
+enum class Links { followed, refused };
+// Deeper than any game's saves, as the backup's walk has it: a link that leads back into the
+// tree would never end.
+constexpr int deepest_folder = 32;
+bool files_under(const Path& folder, const Path& relative, Links links,
+                 std::map<std::wstring, FoundFile>& files, Path& odd, int depth = 0) {
     for (const FolderEntry& entry : entries_of(folder)) {
         Path path = relative / entry.path.filename();
-        if (entry.is_link || (!entry.is_folder && !entry.is_file)) {
+        if ((entry.is_link && links == Links::refused) || (!entry.is_folder && !entry.is_file) ||
+            (entry.is_folder && depth >= deepest_folder)) {
             odd = path;
             return false;
         }
         if (entry.is_folder) {
-            if (!files_under(entry.path, path, files, odd)) return false;
+            if (!files_under(entry.path, path, links, files, odd, depth + 1)) return false;
             continue;
         }
         uint64_t size = 0;
@@ -69,6 +76,13 @@ bool patiently(const Path& folder, const std::function<bool(std::error_code&)>& 
     }
 }
 
+// Whether the record names the file at `path` below the saves folder.
+bool names_file(const BackupRecord& record, const Path& path) {
+    return std::any_of(record.files.begin(), record.files.end(), [&](const RecordedFile& each) {
+        return comparable(each.path) == comparable(path);
+    });
+}
+
 // Puts each changed file into the backup `folder` beside its place and renames it over, then
 // the record rewritten whole: at every moment the backup holds a whole file under each name.
 // False, logged, when the backup cannot take them all.
@@ -79,6 +93,14 @@ bool add_to_backup(const Path& folder, BackupRecord record, const Path& old,
             Path target = folder / backup_saves_folder_name / file.path;
             Path new_copy = target.parent_path() / (target.filename().native() + L".varleck-new");
             std::error_code error;
+            // Left by a run that was cut short here, unless the backup holds a save of that name.
+            if (platform_file_exists(new_copy) &&
+                !names_file(record, file.path.parent_path() /
+                                        (file.path.filename().native() + L".varleck-new")) &&
+                !patiently(
+                    new_copy, [&](std::error_code& e) { return platform_remove_file(new_copy, e); },
+                    error))
+                throw TreeError("cannot remove file", new_copy, error);
             if (!platform_create_folders(target.parent_path(), error))
                 throw TreeError("cannot create folder", target.parent_path(), error);
             FileFacts facts;
@@ -121,6 +143,92 @@ bool checked_at_its_place(const BackupsFolder& backups, const std::string& name)
            unmark_patiently(backups, name);
 }
 
+// Whether `target` is as the merged tree has it: the same size and hash, or, where the tree has
+// no such file, not there.
+bool as_merged(const Path& target, const RecordedFile* merged) {
+    FileFacts now;
+    std::error_code error;
+    if (!platform_read_file_facts(target, now, error))
+        return !merged && platform_is_not_found(error);
+    return merged && now.size == merged->size && now.hash == merged->hash;
+}
+
+// Gives `target` the bytes of `source` (which must still have `file`'s hash) while `target` is
+// as the merged tree has it (`merged`, null where it has no such file): copied beside, flushed,
+// checked again, then renamed over (or, where no file was there, renamed into place, never
+// over one the game made meanwhile), patiently. False, logged where it is a failure, when the
+// target is not as the tree has it or it cannot be done: the target is then as it was.
+bool copy_over(const Path& source, const Path& target, const RecordedFile& file,
+               const BackupRecord& tree, const RecordedFile* merged) {
+    Path beside = target.parent_path() / (target.filename().native() + L".varleck-new");
+    try {
+        std::error_code error;
+        if (!platform_create_folders(target.parent_path(), error))
+            throw TreeError("cannot create folder", target.parent_path(), error);
+        // Left by a run that was cut short here, unless the saves hold a file of that name.
+        if (platform_file_exists(beside) &&
+            !names_file(tree, file.path.parent_path() /
+                                  (file.path.filename().native() + L".varleck-new")) &&
+            !patiently(
+                beside, [&](std::error_code& e) { return platform_remove_file(beside, e); }, error))
+            throw TreeError("cannot remove file", beside, error);
+        FileFacts facts;
+        if (!platform_copy_file_hashed(source, beside, true, facts, error))
+            throw TreeError("cannot copy file", source, error, &beside);
+        bool whole = facts.size == file.size && facts.hash == file.hash;
+        // The game may have saved it again while it was copied.
+        bool untouched = whole && as_merged(target, merged);
+        if (untouched && patiently(
+                             target,
+                             [&](std::error_code& e) {
+                                 return merged ? platform_rename_over(beside, target, e)
+                                               : platform_rename(beside, target, e);
+                             },
+                             error))
+            return true;
+        std::error_code cleanup; // the rename's error is the one to tell
+        platform_remove_file(beside, cleanup);
+        if (!whole)
+            throw TreeError("the save changed again while it was copied", source,
+                            std::make_error_code(std::errc::interrupted));
+        if (untouched && !platform_file_exists(target))
+            throw TreeError("cannot rename file", beside, error, &target);
+        return false; // saved again meanwhile: it stays as the game wrote it
+    } catch (const std::exception& failure) {
+        log_message("restore: a save of now cannot be put back: %s", failure.what());
+        return false;
+    }
+}
+
+// After a restore of some files, each other file that changed in the saves folder while the
+// restore ran (`changed`, against the backup of before) goes into the new saves folder as it is
+// now, where that folder still holds it as the merged tree has it (or, for a file added
+// meanwhile, does not hold it). Any other, and one that cannot be put back, stays as it is, in
+// `left_newer`: its newer copy goes into a backup with the rest.
+void keep_as_they_are_now(const Journal& journal, const BackupRecord& before,
+                          const std::vector<RecordedFile>& changed, std::vector<Path>& left_newer) {
+    BackupRecord restored, merged;
+    std::string why;
+    bool known = read_record(journal.backups.folder / widened(journal.restoring), restored, why) &&
+                 merged_record(before, restored, journal.only, merged, why);
+    std::map<std::wstring, const RecordedFile*> in_merged;
+    for (const RecordedFile& file : merged.files) in_merged[comparable(file.path)] = &file;
+    std::set<std::wstring> named;
+    for (const Path& path : journal.only) named.insert(comparable(path));
+    Path old = old_folder(journal.saves);
+    for (const RecordedFile& file : changed) {
+        if (named.count(comparable(file.path))) continue; // the backup's was asked for
+        Path target = journal.saves / file.path;
+        // Put back by a run that was cut short after it.
+        if (as_merged(target, &file)) continue;
+        auto in_tree = in_merged.find(comparable(file.path));
+        const RecordedFile* merged_file = in_tree == in_merged.end() ? nullptr : in_tree->second;
+        if (!known || !as_merged(target, merged_file) ||
+            !copy_over(old / file.path, target, file, merged, merged_file))
+            left_newer.push_back(file.path);
+    }
+}
+
 } // namespace
 
 std::vector<RecordedFile> changed_files(const Path& old, const BackupRecord& record) {
@@ -128,9 +236,9 @@ std::vector<RecordedFile> changed_files(const Path& old, const BackupRecord& rec
     for (const RecordedFile& file : record.files) recorded[comparable(file.path)] = &file;
     std::map<std::wstring, FoundFile> files;
     Path odd;
-    if (!files_under(old, Path(), files, odd))
-        throw TreeError("cannot compare the old saves: a link or device", old / odd,
-                        std::make_error_code(std::errc::not_supported));
+    if (!files_under(old, Path(), Links::followed, files, odd))
+        throw TreeError("cannot compare the old saves: a device, or links that nest too deep",
+                        old / odd, std::make_error_code(std::errc::not_supported));
     std::vector<RecordedFile> changed;
     for (const auto& [key, found] : files) {
         FileFacts facts;
@@ -172,7 +280,7 @@ bool holds_the_record(const Path& folder, const BackupRecord& record, OtherFiles
                       std::string& reason) {
     std::map<std::wstring, FoundFile> files;
     Path odd;
-    if (!files_under(folder, Path(), files, odd)) {
+    if (!files_under(folder, Path(), Links::refused, files, odd)) {
         reason = "it holds a link or a device, which is never copied: " + text_of(odd);
         return false;
     }
@@ -369,9 +477,11 @@ bool unmark_patiently(const BackupsFolder& backups, const std::string& name) {
     return false;
 }
 
-bool settle_the_old_saves(const Journal& journal, std::string& said) {
+bool settle_the_old_saves(const Journal& journal, std::string& said,
+                          std::vector<Path>& left_newer) {
     Path old = old_folder(journal.saves), backups = journal.backups.folder;
     said.clear();
+    left_newer.clear();
     try {
         if (!platform_file_exists(old)) return true;
         // An old folder without a file holds nothing to keep.
@@ -389,9 +499,11 @@ bool settle_the_old_saves(const Journal& journal, std::string& said) {
         if (!journal.before.empty() && read_record(before, record, why) && record.complete &&
             record.hashed) {
             std::vector<RecordedFile> changed = changed_files(old, record);
+            if (!journal.only.empty()) keep_as_they_are_now(journal, record, changed, left_newer);
             kept = (changed.empty() || add_to_backup(before, record, old, changed)) &&
                    checked_at_its_place(journal.backups, journal.before);
         }
+        std::string newer_in = journal.backups.name_of(journal.before);
         if (!kept) {
             BackupRecord found;
             if (!back_up_found_saves(journal, old, found)) {
@@ -402,8 +514,15 @@ bool settle_the_old_saves(const Journal& journal, std::string& said) {
                 log_message("restore: %s", said.c_str());
                 return false;
             }
-            said = "the saves found in the folder during the restore are in " +
-                   journal.backups.name_of(found.name);
+            newer_in = journal.backups.name_of(found.name);
+            said = "the saves found in the folder during the restore are in " + newer_in;
+        }
+        if (!left_newer.empty()) {
+            std::vector<std::string> names;
+            for (const Path& file : left_newer) names.push_back(text_of(file));
+            said += std::string(said.empty() ? "" : "; ") + listed_in_words(names) +
+                    (names.size() == 1 ? " was" : " were") +
+                    " saved again during the restore: the newer copy is in " + newer_in;
         }
         if (!remove_copy(old)) {
             said += std::string(said.empty() ? "" : "; ") + "the old saves folder " + text_of(old) +
@@ -418,13 +537,17 @@ bool settle_the_old_saves(const Journal& journal, std::string& said) {
     }
 }
 
-std::string restored_line(const Journal& journal, const std::string& kept) {
-    std::vector<std::string> files;
+std::string restored_line(const Journal& journal, const std::string& kept,
+                          const std::vector<Path>& left_newer) {
+    std::vector<std::string> files, newer;
     for (const Path& file : journal.only) files.push_back(text_of(file));
-    std::string line = "restored " + (files.empty() ? "" : listed_in_words(files) + " of ") +
-                       journal.backups.name_of(journal.restoring) + " into " +
-                       text_of(journal.saves) +
-                       (files.empty() ? "" : ", every other file as it was");
+    for (const Path& file : left_newer) newer.push_back(text_of(file));
+    std::string line =
+        "restored " + (files.empty() ? "" : listed_in_words(files) + " of ") +
+        journal.backups.name_of(journal.restoring) + " into " + text_of(journal.saves) +
+        (files.empty()   ? ""
+         : newer.empty() ? ", every other file as it was"
+                         : ", every other file as it was but " + listed_in_words(newer));
     line += journal.before.empty()
                 ? std::string("; the saves folder held no file before")
                 : "; the saves before it are in " + journal.backups.name_of(journal.before);

@@ -46,7 +46,8 @@ bool merged_record(const BackupRecord& now, const BackupRecord& backup,
 bool room_beside(const Path& saves, uint64_t bytes);
 
 // The files under `folder` that the record lacks or holds otherwise (by size and hash), each
-// as it was read now; throws TreeError at a link or device, or a file that cannot be read.
+// as it was read now, links and junctions followed as the backup follows them; throws
+// TreeError at a device, links that nest too deep, or a file that cannot be read.
 std::vector<RecordedFile> changed_files(const Path& folder, const BackupRecord& record);
 // Gives `file` the text whole (written beside, flushed, renamed over), patiently; throws
 // TreeError with `what` when it cannot.
@@ -100,10 +101,14 @@ bool unmark_patiently(const BackupsFolder& backups, const std::string& name);
 // After the swap: every file of the old saves folder that the backup of before lacks or holds
 // otherwise (the game or a cloud client wrote it meanwhile) goes into that backup, and its
 // record is rewritten; where that cannot be done the old folder becomes a backup of its own,
-// with a note. Then, once the backup of before is checked at its place, the old folder goes.
-// `said` gets what the player must know of it (empty when nothing). False when the old folder
-// stays; `said` then says where the saves are.
-bool settle_the_old_saves(const Journal& journal, std::string& said);
+// with a note. For a restore of some files, each such file that was not named goes into the
+// new saves folder too, as it is now, where that folder still holds it as the merged tree has
+// it; any other is in `left_newer`, and `said` names it with the backup that holds it. Then,
+// once the backup of before is checked at its place, the old folder goes. `said` gets what the
+// player must know of it (empty when nothing). False when the old folder stays; `said` then
+// says where the saves are.
+bool settle_the_old_saves(const Journal& journal, std::string& said, std::vector<Path>& left_newer);
 
-// The closing line of a restore that was made.
-std::string restored_line(const Journal& journal, const std::string& kept);
+// The closing line of a restore that was made; `left_newer` as settle_the_old_saves gives it.
+std::string restored_line(const Journal& journal, const std::string& kept,
+                          const std::vector<Path>& left_newer);

@@ -144,6 +144,12 @@ bool folders_overlap(const Path& saves, const Path& data) {
 }
 
 Path find_saves_folder() {
+    Path executable;
+    if (!platform_executable_path(executable)) return {};
+    return find_saves_folder_of(executable.parent_path(), executable.filename().native());
+}
+
+Path find_saves_folder_of(const Path& game_folder, const std::wstring& program_name) {
     try {
         FolderSetting configured = read_folder_setting(settings_path(), "saves");
         if (configured.set)
@@ -151,21 +157,18 @@ Path find_saves_folder() {
                        ? usable(configured.folder)
                        : Path();
 
-        Path executable;
-        if (!platform_executable_path(executable)) return {};
         std::wstring appdata, local_appdata;
         bool has_appdata = platform_environment(L"APPDATA", appdata);
         bool has_local_appdata = platform_environment(L"LOCALAPPDATA", local_appdata);
 
         std::vector<Path> candidates;
-        if (starts_with_vodka(executable.filename().native())) {
+        if (starts_with_vodka(program_name)) {
             if (has_appdata)
                 candidates.push_back(Path(appdata) / appdata_folder_name / saves_sub_path());
         } else {
-            Path folder = executable.parent_path();
             // A root is its own parent.
-            candidates.push_back(folder.parent_path() / saves_sub_path());
-            candidates.push_back(folder / saves_sub_path());
+            candidates.push_back(game_folder.parent_path() / saves_sub_path());
+            candidates.push_back(game_folder / saves_sub_path());
             if (has_local_appdata)
                 candidates.push_back(Path(local_appdata) / local_appdata_folder_name /
                                      saves_sub_path());

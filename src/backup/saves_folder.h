@@ -11,6 +11,10 @@
 // and the folders afresh at each call (folders_overlap says what it keeps), writes and logs
 // nothing. Script thread only.
 Path find_saves_folder();
+// The same for the game in `game_folder` whose program file is `program_name`: the plug-in's is
+// the program that runs; the restore program's the folder that holds the data folder, with the
+// program that the newest backup's record names.
+Path find_saves_folder_of(const Path& game_folder, const std::wstring& program_name);
 
 // Whether `folder` is `other`, lies in it or holds it: a saves folder that overlaps the data
 // folder would copy the backups into themselves, and a restore would swap them away; so would a

@@ -58,10 +58,18 @@ struct RestoreProgram : RestoreScene {
     // while the saves are `now`, until it makes fewer; after each kill, runs it again. After
     // the kill the saves of now and the first backup's are whole, in their place or in a
     // checked backup; after the run again the saves are `restored`, the saves of now are in a
-    // checked backup, and nothing of the restore is left.
-    void kill_at_each_change(const std::wstring& arguments, const Tree& now, const Tree& restored) {
+    // checked backup, and nothing of the restore is left. With `during`, the game writes that
+    // save (a path below the saves folder) while the restore copies the backup beside: the
+    // saves of now are then those with it, and it is never lost.
+    void kill_at_each_change(const std::wstring& arguments, const Tree& now, const Tree& restored,
+                             const std::string& during = "") {
         int kills = 0;
         std::set<std::string> outcomes;
+        Tree now_and_during = now;
+        if (!during.empty()) now_and_during[during] = "saved during the restore";
+        auto saves_of_now_kept = [&] {
+            return checked_backup_holds(now) || checked_backup_holds(now_and_during);
+        };
         for (int at = 1; at < 400; ++at) {
             SCOPED_TRACE("killed at change " + std::to_string(at));
             for (const std::string& name : backup_names())
@@ -72,13 +80,22 @@ struct RestoreProgram : RestoreScene {
             for (const auto& [path, bytes] : now) write(saves / path, bytes);
             ASSERT_EQ(tree_of(saves), now);
 
-            ProgramRun killed =
-                run(arguments, "", {L"VARLECK_RESTORE_KILL_AT=" + std::to_wstring(at)});
+            std::vector<std::wstring> environment = {L"VARLECK_RESTORE_KILL_AT=" +
+                                                     std::to_wstring(at)};
+            if (!during.empty())
+                environment.push_back(L"VARLECK_RESTORE_SAVE_DURING=" +
+                                      (saves / during).make_preferred().wstring());
+            ProgramRun killed = run(arguments, "", environment);
             if (killed.status == 0) break; // the whole restore makes fewer changes
             ASSERT_EQ(killed.status, 99u) << killed.output;
             ++kills;
-            EXPECT_TRUE(tree_of(saves) == now || checked_backup_holds(now));
+            // In their place, set aside beside it after the swap, or in a checked backup.
+            Tree left = tree_of(saves), aside = tree_of(folder / "saves.varleck-old");
+            EXPECT_TRUE(left == now || left == now_and_during || aside == now ||
+                        aside == now_and_during || saves_of_now_kept());
             EXPECT_TRUE(checked_backup_holds(at_start));
+            bool written = left.count(during) || aside.count(during) ||
+                           tree_of(folder / "saves.varleck-new").count(during);
 
             ProgramRun again = run(arguments);
             ASSERT_EQ(again.status, 0u) << again.output;
@@ -87,7 +104,15 @@ struct RestoreProgram : RestoreScene {
             if (again.output.find("was finished now") != std::string::npos)
                 outcomes.insert("finished");
             EXPECT_EQ(tree_of(saves), restored);
-            EXPECT_TRUE(checked_backup_holds(now));
+            EXPECT_TRUE(written ? checked_backup_holds(now_and_during) : saves_of_now_kept());
+            // Into the backup of before, with nothing of ours left there, and no backup of
+            // its own.
+            for (const std::string& name : backup_names()) {
+                EXPECT_EQ(record(name).find("note: saves found in the folder"), std::string::npos)
+                    << name;
+                for (const auto& [path, bytes] : tree_of(backup(name) / "saves"))
+                    EXPECT_FALSE(path.ends_with(".varleck-new")) << name << ": " << path;
+            }
             EXPECT_FALSE(fs::exists(folder / "saves.varleck-new"));
             EXPECT_FALSE(fs::exists(folder / "saves.varleck-old"));
             EXPECT_FALSE(fs::exists(data / "restoring.txt"));
@@ -143,6 +168,68 @@ TEST_F(BackupsElsewhere, AFolderInTheSavesFolderIsRefusedByBoth) {
     EXPECT_EQ(tree_of(saves), at_start);
     EXPECT_EQ(backup_names().size(), 2u);
     EXPECT_FALSE(fs::exists(saves / "backups"));
+}
+
+// Wherever the game keeps its saves, restore.exe finds them, and the backups, as the plug-in
+// does: from the game's folder, the one that holds the data folder. The plug-in runs in a copy
+// of the stand-in game in the game's folder, the program that runs there; what each program
+// says of the saves folder and the backups is compared.
+TEST(FoundSaves, RestoreFindsWhatThePluginFound) {
+    namespace fs = std::filesystem;
+    struct Layout {
+        const char* name;
+        const char* saves;         // below the test's folder
+        const char* local_appdata; // below the test's folder, or null
+        const char* backups;       // backups=, below the test's folder, or null
+    } layouts[] = {
+        {"above-the-game", "data/7952987A/saves", nullptr, nullptr},
+        {"in-the-application-data", "local/ViceGame/data/7952987A/saves", "local", nullptr},
+        {"backups-refused", "data/7952987A/saves", nullptr, "data/7952987A/saves/backups"},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        fs::path folder = scenario_folder(std::string("found-") + layout.name + "-");
+        fs::remove_all(folder);
+        fs::path game = folder / "bin", data = game / "Varleck";
+        fs::path saves = (folder / layout.saves).make_preferred();
+        const Tree start{{"profile.sav", std::string(5000, 'p')}, {"slot/game.sav", "g"}};
+        for (const auto& [path, bytes] : start) write(saves / path, bytes);
+        fs::create_directories(game);
+        fs::copy_file(binary_folder() / "stand_in_game.exe", game / "stand_in_game.exe");
+        std::vector<std::wstring> environment = {L"VARLECK_BINARY_FOLDER=" +
+                                                 binary_folder().wstring()};
+        if (layout.local_appdata)
+            environment.push_back(L"LOCALAPPDATA=" +
+                                  (folder / layout.local_appdata).make_preferred().wstring());
+        std::wstring arguments = L"find \"" + game.wstring() + L"\" \"" + saves.wstring() + L"\"";
+        if (layout.backups)
+            arguments += L" \"" + (folder / layout.backups).make_preferred().wstring() + L"\"";
+        ProgramRun played = run_program(game / "stand_in_game.exe", arguments, "", environment);
+        ASSERT_EQ(played.status, 0u) << played.output;
+        std::vector<std::string> log = log_messages(read_file_bytes(data / "Varleck.log"));
+        ASSERT_EQ(std::count(log.begin(), log.end(), "saves folder: " + saves.string()), 1)
+            << testing::PrintToString(log);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(data / "backups"))
+            names.push_back(entry.path().filename().string());
+        ASSERT_EQ(names.size(), 1u);
+
+        fs::copy_file(binary_folder() / "restore-test.exe", data / "restore.exe");
+        ProgramRun list = run_program(data / "restore.exe", L"list", "", environment);
+        EXPECT_NE(list.output.find(" 1. " + names[0] + "  "), std::string::npos) << list.output;
+        EXPECT_EQ(list.output.find("(for "), std::string::npos) << list.output;
+        ProgramRun done =
+            run_program(data / "restore.exe", wide(names[0]) + L" --yes", "", environment);
+        ASSERT_EQ(done.status, 0u) << done.output;
+        EXPECT_EQ(tree_of(saves), start);
+        log = log_messages(read_file_bytes(data / "Varleck.log"));
+        EXPECT_EQ(
+            log.back().rfind("restored backups\\" + names[0] + " into " + saves.string() + "; ", 0),
+            0u)
+            << log.back();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
 }
 
 TEST_F(RestoreProgram, PutsTheFirstBackupBackByteForByte) {
@@ -621,6 +708,12 @@ TEST_F(RestoreProgram, ASavesFolderThatVanishedIsMadeWhenThePlayerSaysSo) {
 // saves folder with the saves of before in a checked backup.
 TEST_F(RestoreProgram, AKillAtAnyStepLosesNothing) {
     kill_at_each_change(wide(first) + L" --yes", saved, at_start);
+}
+
+// The same while the game saves during the restore: every step of keeping that save in the
+// backup of before is killed once too.
+TEST_F(RestoreProgram, AKillAtAnyStepWithASaveWrittenMeanwhileLosesNothing) {
+    kill_at_each_change(wide(first) + L" --yes", saved, at_start, "slot 1/late.sav");
 }
 
 // The same for a restore of one file: the saves of before are the game's with a slot changed

@@ -289,6 +289,31 @@ TEST_F(RestoreTest, TheListIsByNumberAndMarksTheFirstBackup) {
     EXPECT_FALSE(list[2].first);
 }
 
+// A backup of another saves folder (another copy of the game sharing the backups folder) is
+// listed for that folder, and restored into it alone.
+TEST_F(RestoreTest, ABackupOfOtherSavesIsListedForThemAndRestoredIntoThem) {
+    fs::path other = root / "other game" / "saves";
+    write(other / "x.sav", "other x");
+    test_platform.profile["varleck.saves"] = other.u16string();
+    std::string theirs;
+    test_platform.local_time = {2025, 3, 7, 22, 0, 0};
+    ASSERT_TRUE(backup_saves(theirs));
+    write(other / "x.sav", "other x, played");
+    test_platform.profile["varleck.saves"] = saves.u16string();
+    std::vector<ListedBackup> list = complete_backups(to_path(data));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].folder, theirs);
+    EXPECT_TRUE(list[0].other_saves);
+    EXPECT_TRUE(list[0].first); // the first of their saves
+    EXPECT_FALSE(list[1].other_saves);
+    auto ours = files_of(saves);
+    test_platform.local_time = {2025, 3, 8, 10, 0, 0};
+    restore(theirs);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(files_of(other), (std::map<std::string, std::string>{{"x.sav", "other x"}}));
+    EXPECT_EQ(files_of(saves), ours);
+}
+
 TEST_F(RestoreTest, ABackupOfTheSameSecondGetsAFolderOfItsOwn) {
     fs::create_directories(backup_folder("2025-03-08_100000"));
     std::string before = restore().before;
@@ -687,6 +712,28 @@ TEST_F(RestoreTest, ASavesFolderThatIsALinkIsRestoredWhereItLeads) {
     EXPECT_EQ(files_of(target), files_of(backup_folder(name) / "saves"));
 }
 
+// A link or junction inside the saves folder (a slot kept on another drive): the backup of
+// before follows it, and so does the comparison of the old saves with that backup; the old
+// folder then goes, the link as a link, and what it leads to stays whole. The next run finds
+// nothing left to do.
+TEST_F(RestoreTest, ALinkInsideTheSavesIsFollowedAndRemovedAsALink) {
+    fs::path elsewhere = root / "elsewhere";
+    write(elsewhere / "e.sav", "kept elsewhere");
+    std::error_code error;
+    fs::create_directory_symlink(elsewhere, saves / "linked", error);
+    if (error || !fs::is_symlink(saves / "linked")) GTEST_SKIP() << "no symbolic link here";
+    Restored done = restore();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(done.said, "");
+    EXPECT_EQ(files_of(backup_folder(done.before) / "saves")["linked/e.sav"], "kept elsewhere");
+    EXPECT_FALSE(fs::exists(root / "saves.varleck-old"));
+    EXPECT_FALSE(fs::exists(data / "restoring.txt"));
+    EXPECT_EQ(files_of(elsewhere),
+              (std::map<std::string, std::string>{{"e.sav", "kept elsewhere"}}));
+    std::string said;
+    EXPECT_EQ(recover_restore(to_path(data), said), Leftover::none) << said;
+}
+
 TEST_F(RestoreTest, ALinkInTheBackupIsRefused) {
     std::error_code error;
     fs::create_symlink(saves / "a.sav", backup_folder(name) / "saves" / "link.sav", error);
@@ -810,6 +857,17 @@ TEST_F(RestoreTest, ARestoreCutShortIsFinishedOrRolledBack) {
              copy_backup(saves);
          },
          Leftover::finished, true, true, "late.sav"},
+        {"while a save written meanwhile was added to the backup of before: our copy of it "
+         "there is cut short",
+         [&] {
+             back_up();
+             journal("keeping the saves found", before);
+             write(saves / "late.sav", "late");
+             fs::rename(saves, old);
+             copy_backup(saves);
+             write(backup_folder(before) / "saves" / "late.sav.varleck-new", "la");
+         },
+         Leftover::finished, true, true, "late.sav"},
         {"while the old saves were removed (1.0.3)",
          [&] {
              back_up();
@@ -839,7 +897,10 @@ TEST_F(RestoreTest, ARestoreCutShortIsFinishedOrRolledBack) {
         EXPECT_FALSE(fs::exists(data / "restoring.txt"));
         EXPECT_EQ(fs::exists(backup_folder(before)), c.before_stays);
         if (c.extra_file) {
-            EXPECT_EQ(files_of(backup_folder(before) / "saves")[c.extra_file], "late");
+            auto kept = files_of(backup_folder(before) / "saves");
+            EXPECT_EQ(kept[c.extra_file], "late");
+            for (const auto& [path, bytes] : kept)
+                EXPECT_FALSE(path.ends_with(".varleck-new")) << path;
         }
         EXPECT_EQ(recover_restore(to_path(data), said), Leftover::none);
     }
@@ -938,6 +999,53 @@ TEST_F(RestoreTest, SomeFilesGoBackIntoTheSavesOfNow) {
     ASSERT_TRUE(restore_of({Path("slot/b.sav")}, into_nothing)) << into_nothing.reason;
     EXPECT_EQ(into_nothing.before, "");
     EXPECT_EQ(files_of(saves), (std::map<std::string, std::string>{{"slot/b.sav", "old b"}}));
+}
+
+// The game saves other slots while some files are restored (a cloud client writing another
+// slot): those stay as they are now, in the new saves folder and in the backup of before. One
+// that the game wrote again after the swap is left as it is then, and the closing lines name it.
+TEST_F(RestoreTest, ARestoreOfSomeFilesKeepsTheOtherSavesAsTheyAreNow) {
+    bool saved = false, saved_again = false;
+    test_platform.before_copy = [&](const fs::path& from) {
+        std::string path = from.string();
+        if (!saved && path.find(name) != std::string::npos &&
+            path.find("saves.varleck-new") == std::string::npos) {
+            saved = true; // during the copy beside
+            write(saves / "slot" / "b.sav", "b saved during the restore");
+            write(saves / "slot" / "c.sav", "c saved during the restore");
+            write(saves / "slot" / "d.sav", "d, new during the restore");
+        }
+        if (!saved_again && path.find("saves.varleck-old") != std::string::npos) {
+            saved_again = true; // after the swap, as the first of them is put back
+            write(saves / "slot" / "c.sav", "c saved after the swap");
+        }
+    };
+    RestorePlan plan;
+    std::string reason, before, said;
+    ASSERT_TRUE(plan_restore(to_path(data), name, plan, reason)) << reason;
+    ASSERT_TRUE(restore_only(plan, {Path("a.sav")}, reason)) << reason;
+    std::vector<Path> newer;
+    ASSERT_TRUE(restore_backup(to_path(data), plan, before, said, reason, &newer)) << reason;
+    ASSERT_TRUE(saved && saved_again);
+    EXPECT_EQ(files_of(saves),
+              (std::map<std::string, std::string>{{"a.sav", "old a"},
+                                                  {"slot/b.sav", "b saved during the restore"},
+                                                  {"slot/c.sav", "c saved after the swap"},
+                                                  {"slot/d.sav", "d, new during the restore"}}));
+    auto kept = files_of(backup_folder(before) / "saves");
+    EXPECT_EQ(kept["slot/b.sav"], "b saved during the restore");
+    EXPECT_EQ(kept["slot/c.sav"], "c saved during the restore");
+    EXPECT_EQ(kept["a.sav"], "newer a, longer");
+    std::string slot_c = "slot" + std::string(1, static_cast<char>(Path::separator)) + "c.sav";
+    ASSERT_EQ(newer.size(), 1u);
+    EXPECT_EQ(utf8(std_path(newer[0])), slot_c);
+    EXPECT_EQ(said, slot_c + " was saved again during the restore: the newer copy is in backups\\" +
+                        before);
+    EXPECT_NE(log_text().find("restored a.sav of backups\\" + name + " into " + utf8(saves) +
+                              ", every other file as it was but " + slot_c + ";"),
+              std::string::npos)
+        << log_text();
+    for (const auto& [path, bytes] : files_of(saves)) EXPECT_FALSE(path.ends_with(".varleck-new"));
 }
 
 // A journal that names the files restored: the copy beside must hold the tree merged from the

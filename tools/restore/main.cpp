@@ -158,6 +158,7 @@ std::string list_line(size_t number, const ListedBackup& backup) {
     std::string line = prefix + backup.folder + "  " + summary_of(record) + "  " + record.story;
     if (!record.note.empty()) line += "  (" + record.note + ")";
     if (backup.first) line += "  (from before the first change)";
+    if (backup.other_saves) line += "  (for " + utf8_text(record.saves.native()) + ")";
     if (record.locked) line += "  [locked]";
     if (!record.label.empty()) line += "  \"" + record.label + "\"";
     return line + "\n";
@@ -401,13 +402,17 @@ int restore(const Path& data_folder, const std::string& name, std::vector<Path> 
     // The questions may have taken a while: the game may run now, or the saves folder be back.
     if (!planned(data_folder, name, files, plan)) return refused;
     std::string before, said, reason;
-    if (!restore_backup(data_folder, plan, before, said, reason)) {
+    std::vector<Path> left_newer;
+    if (!restore_backup(data_folder, plan, before, said, reason, &left_newer)) {
         say(not_restored(reason));
         return refused;
     }
-    std::string restored = plan.only.empty() ? "Restored."
-                                             : "Restored " + files_in_words(plan.only) +
-                                                   "; every other file is as it was.";
+    std::string restored =
+        plan.only.empty() ? "Restored."
+        : left_newer.empty()
+            ? "Restored " + files_in_words(plan.only) + "; every other file is as it was."
+            : "Restored " + files_in_words(plan.only) + "; every other file is as it was but " +
+                  files_in_words(left_newer) + ".";
     say(before.empty() ? restored + " The saves folder held no file before.\n"
                        : restored + " The saves from before are in the backup " + before + ".\n");
     if (!said.empty()) say_line(said);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -13,6 +14,9 @@ namespace {
 long s_changes_left = 0;
 DWORD s_console_processes = 0;
 DWORD s_lock_error = 0;
+// The save that the game writes while the restore copies the backup beside, once.
+wchar_t s_save_during[1024];
+bool s_saved_during = false;
 
 // The number a variable of the environment holds; 0 when it is not set or holds none.
 long number_in(const wchar_t* name) {
@@ -31,6 +35,22 @@ bool is_the_lock(LPCWSTR name) {
     return path.ends_with(L"\\restore.lock");
 }
 
+// The game saves while the first file of the copy beside the saves folder is made: its write
+// is not one of the restore's changes.
+void save_during_the_copy(std::wstring_view path) {
+    if (s_saved_during || s_save_during[0] == L'\0' ||
+        path.find(L".varleck-new\\") == std::wstring_view::npos)
+        return;
+    s_saved_during = true;
+    HANDLE save = CreateFileW(s_save_during, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (save == INVALID_HANDLE_VALUE) return;
+    const char bytes[] = "saved during the restore";
+    DWORD written = 0;
+    WriteFile(save, bytes, sizeof bytes - 1, &written, nullptr);
+    CloseHandle(save);
+}
+
 // The lock changes no saves and is not counted; with a lock error to play, it fails so.
 HANDLE WINAPI switched_create_file(LPCWSTR name, DWORD access, DWORD share,
                                    LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
@@ -39,6 +59,7 @@ HANDLE WINAPI switched_create_file(LPCWSTR name, DWORD access, DWORD share,
         SetLastError(s_lock_error);
         return INVALID_HANDLE_VALUE;
     }
+    if (disposition == CREATE_NEW) save_during_the_copy(name);
     if (s_changes_left > 0 && disposition != OPEN_EXISTING && !is_the_lock(name)) count_change();
     return CreateFileW(name, access, share, security, disposition, flags, model);
 }
@@ -74,6 +95,9 @@ DWORD WINAPI played_console_process_list(LPDWORD processes, DWORD room) {
 
 void arm_test_switches() {
     s_changes_left = number_in(L"VARLECK_RESTORE_KILL_AT");
+    DWORD length = GetEnvironmentVariableW(L"VARLECK_RESTORE_SAVE_DURING", s_save_during,
+                                           static_cast<DWORD>(std::size(s_save_during)));
+    if (length == 0 || length >= std::size(s_save_during)) s_save_during[0] = L'\0';
     long lock_error = number_in(L"VARLECK_RESTORE_LOCK_ERROR");
     s_lock_error = lock_error > 0 ? static_cast<DWORD>(lock_error) : 0;
     Win32Calls calls = win32_calls;

@@ -10,6 +10,10 @@
 //   VARLECK_RESTORE_CONSOLE_PROCESSES=N   the console has N processes: 1 plays a double-click, 2
 //                                         a start from a terminal
 //   VARLECK_RESTORE_LOCK_ERROR=N          making restore.lock fails with Windows' error N
+//   VARLECK_RESTORE_SAVE_DURING=PATH      the game writes the file PATH ("saved during the
+//                                         restore") as the first file of the copy beside the
+//                                         saves folder is made, once a run; not a change of the
+//                                         program's
 //
 // Without them the test build runs as the shipped one, but for its console: that cannot be
 // asked, as under Wine without a terminal, so that no test's outcome depends on the terminal
