@@ -34,6 +34,28 @@ struct SavesTree {
     uint64_t bytes = 0;
 };
 
+// Windows' ransomware protection (Controlled folder access) keeps programs it does not know, the
+// game among them, from writing under the player's Documents, and answers "not found" or
+// "access denied" for a folder that is there: the log says what the player can do.
+void say_if_protected(const Path& folder, const std::error_code& error) {
+    bool may_be_blocked = error.category() == std::system_category() &&
+                          (error.value() == 2 || error.value() == 3 || error.value() == 5);
+    if (!may_be_blocked) return;
+    std::wstring text = comparable(folder) + L'\\';
+    for (const wchar_t* variable : {L"USERPROFILE", L"OneDrive"}) {
+        std::wstring home;
+        if (!platform_environment(variable, home) || home.empty()) continue;
+        std::wstring documents = comparable(Path(home) / L"Documents") + L'\\';
+        if (!text.starts_with(documents)) continue;
+        log_message("backup: Windows' ransomware protection may keep the game from writing into "
+                    "%s: allow the game in Windows Security, Virus & threat protection, "
+                    "Ransomware protection, Allow an app through Controlled folder access, or set "
+                    "backups= in Varleck.ini to a folder outside Documents",
+                    utf8_text(folder.native()).c_str());
+        return;
+    }
+}
+
 // Deeper than any game's saves: a link that leads back into the tree would never end.
 constexpr int deepest_folder = 32;
 
@@ -42,7 +64,19 @@ void walk(const Path& saves, const Path& relative, int depth, SavesTree& tree) {
     if (depth > deepest_folder)
         throw TreeError("cannot copy: the folders nest too deep (a link that leads back?)", folder,
                         std::make_error_code(std::errc::too_many_symbolic_link_levels));
-    for (const FolderEntry& entry : entries_of(folder)) {
+    std::vector<FolderEntry> entries = entries_of(folder);
+    // A folder that tells case apart (WSL, or fsutil's case sensitivity) holds two such names
+    // side by side; a backup, in a folder that does not, could keep only one of them.
+    std::map<std::wstring, const FolderEntry*> names;
+    for (const FolderEntry& entry : entries) {
+        auto [other, added] = names.emplace(comparable(entry.path.filename()), &entry);
+        if (!added)
+            throw TreeError("cannot copy: two saves have one name but for its capitals, which a "
+                            "backup cannot hold side by side: rename one of them",
+                            other->second->path, std::make_error_code(std::errc::file_exists),
+                            &entry.path);
+    }
+    for (const FolderEntry& entry : entries) {
         Path path = relative / entry.path.filename();
         if (entry.is_folder) {
             tree.folders.push_back(path);
@@ -253,8 +287,10 @@ bool make_backup(const BackupsFolder& in, const Path& saves, BackupRecord& recor
     record.name = free_folder_name(backups, record.name);
     Path folder = backups / record.name;
     std::error_code error;
-    if (!platform_create_folders(folder, error))
+    if (!platform_create_folders(folder, error)) {
+        say_if_protected(folder, error);
         throw TreeError("cannot create folder", folder, error);
+    }
     // Until the record is written, the mark says that this folder is a copy under way; one that
     // stays beside no complete record is a copy cut short.
     Path partial = folder / partial_mark_name;

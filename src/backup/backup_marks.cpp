@@ -8,6 +8,7 @@
 #include "text/text.h"
 #include "text/texts.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -62,10 +63,13 @@ bool lock_backup(const Path& data_folder, const std::string& folder, bool locked
 bool label_backup(const Path& data_folder, const std::string& folder, const std::string& label,
                   std::string& reason) {
     std::u16string decoded;
-    bool one_line =
-        decoded_utf8(label, decoded) && label.find_first_of("\r\n\t") == std::string::npos;
-    if (!one_line || after_characters(label, longest_label) != std::string::npos) {
-        reason = "a label is one line of at most 100 characters";
+    // No control character (U+0000 to U+001F, U+007F): a line end would forge a record line,
+    // and the others show as nothing, or as noise, in the list.
+    bool printable = decoded_utf8(label, decoded) &&
+                     std::none_of(decoded.begin(), decoded.end(),
+                                  [](char16_t unit) { return unit < 0x20 || unit == 0x7f; });
+    if (!printable || after_characters(label, longest_label) != std::string::npos) {
+        reason = "a label is one line of at most 100 characters, with no control character";
         return false;
     }
     return mark(data_folder, folder, "label", label, reason);

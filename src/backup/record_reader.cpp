@@ -15,14 +15,14 @@
 namespace {
 
 // What Windows takes as a name of a file or folder, and reads as no other: no separator,
-// stream or wildcard, no control character, no end in a dot or space (Windows drops them), no
-// device name with or without an extension.
+// stream or wildcard, no control character, no device name with or without an extension. A
+// name that ends in a dot or a space is a name of its own (NTFS keeps it; a share, WSL or any
+// \\?\ tool makes one): every path reaches Windows in its extended form, which keeps it.
 bool is_plain_name(std::wstring_view name) {
     if (name.empty() || name == L"." || name == L"..") return false;
     for (wchar_t c : name)
         if (c < 0x20 || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos)
             return false;
-    if (name.back() == L'.' || name.back() == L' ') return false;
     std::wstring base(name.substr(0, name.find(L'.')));
     while (!base.empty() && base.back() == L' ') base.pop_back();
     for (wchar_t& c : base) c = (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;

@@ -101,10 +101,10 @@ struct RestorePreview {
 RestorePreview preview_restore(const RestorePlan& plan);
 
 // The player's marks on backups\FOLDER, from the restore program: `locked` on or off, or its
-// label (at most 100 characters, one line; empty takes it out). Changes only that line of its
-// record, every other byte kept; the new text must pass read_record before it is renamed over
-// the old one (written beside, flushed, renamed, patiently). A record that does not pass is
-// refused and left as it is. False with the reason as one sentence.
+// label (at most 100 characters, one line with no control character; empty takes it out). Changes
+// only that line of its record, every other byte kept; the new text must pass read_record before it
+// is renamed over the old one (written beside, flushed, renamed, patiently). A record that does not
+// pass is refused and left as it is. False with the reason as one sentence.
 bool lock_backup(const Path& data_folder, const std::string& folder, bool locked,
                  std::string& reason);
 bool label_backup(const Path& data_folder, const std::string& folder, const std::string& label,

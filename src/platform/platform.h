@@ -111,7 +111,15 @@ bool platform_create_hard_link(const Path& link, const Path& existing, std::erro
 struct FileIdentity {
     uint64_t volume = 0;
     uint64_t id_high = 0, id_low = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    // A volume's serial comes in two forms, FILE_ID_INFO's 64 bits and the 32 of
+    // GetFileInformationByHandle, which an SMB server or a user-mode file system may give alone;
+    // the two agree in their low 32 bits. Where one of the two is of the short form, those decide.
+    friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+        bool short_form = (a.volume >> 32) == 0 || (b.volume >> 32) == 0;
+        return a.id_high == b.id_high && a.id_low == b.id_low &&
+               (a.volume == b.volume ||
+                (short_form && static_cast<uint32_t>(a.volume) == static_cast<uint32_t>(b.volume)));
+    }
 };
 // Opens the path with no access right, sharing read, write and delete, and closes it before it
 // returns; false with the system's error.

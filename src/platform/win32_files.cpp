@@ -10,10 +10,12 @@
 #include "platform/win32_calls.h"
 #include "text/text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -31,11 +33,36 @@ namespace {
 
 constexpr DWORD share_everything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Whether Windows reads the path as it is written: a full path (C:\... or \\server\share\...)
+// of backslashes with no empty, "." or ".." part.
+bool is_plain_full_path(std::wstring_view text) {
+    size_t at;
+    if (text.size() >= 3 && text[1] == L':' && text[2] == L'\\' &&
+        ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z')))
+        at = 3;
+    else if (text.size() > 2 && text.starts_with(L"\\\\") && text[2] != L'?' && text[2] != L'.')
+        at = 2;
+    else
+        return false;
+    if (text.find(L'/') != std::wstring_view::npos) return false;
+    while (at < text.size()) {
+        size_t end = std::min(text.find(L'\\', at), text.size());
+        std::wstring_view part = text.substr(at, end - at);
+        if (part.empty() || part == L"." || part == L"..") return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 // The path as Windows' file functions take it at any length; as it is when it cannot be made
-// full.
+// full. A plain full path is taken as it is: a name that ends in a dot or a space, which NTFS
+// keeps and a folder's listing gives, stays that name, where GetFullPathNameW would cut the dot
+// or space off and name another file.
 std::wstring extended(const Path& path) {
     const std::wstring& text = path.native();
     if (text.rfind(L"\\\\?\\", 0) == 0) return text;
+    if (is_plain_full_path(text))
+        return text.starts_with(L"\\\\") ? L"\\\\?\\UNC\\" + text.substr(2) : L"\\\\?\\" + text;
     DWORD size = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
     if (size == 0) return text;
     std::wstring full(size, L'\0');

@@ -342,7 +342,13 @@ TEST_F(RestoreProgram, MarksChangeOneLineOfTheRecord) {
          "Labelled: backups\\" + first + " is \"before the \xD0\xB1\xD0\xBE\xD1\x81\xD1\x81\".\n",
          "\r\nlocked: yes\r\nlabel: before the \xD0\xB1\xD0\xBE\xD1\x81\xD1\x81\r\n"},
         {L"label " + wide(first) + L" " + std::wstring(101, L'x'), 1,
-         "Not changed: a label is one line of at most 100 characters.\n", ""},
+         "Not changed: a label is one line of at most 100 characters, with no control "
+         "character.\n",
+         ""},
+        {L"label " + wide(first) + L" a bell\x07 and a delete\x7f", 1,
+         "Not changed: a label is one line of at most 100 characters, with no control "
+         "character.\n",
+         ""},
         {L"unlock " + wide(first), 0,
          "Unlocked: backups\\" + first +
              ". It stays all the same: it holds the saves from before the first change.\n",

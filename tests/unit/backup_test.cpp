@@ -224,6 +224,57 @@ TEST_F(BackupTest, ALinkIsMadeOnlyToAFileThatStillHoldsTheSave) {
         << log();
 }
 
+// A saves folder that tells case apart (WSL, fsutil's case sensitivity) with Save.sav and
+// save.sav: no backup could hold both, so none is begun, and the log names both.
+TEST_F(BackupTest, TwoSavesThatDifferOnlyInCaseFailTheBackupBeforeItBegins) {
+    write(saves / "slot" / "Save.sav", 10);
+    write(saves / "slot" / "save.sav", 20);
+    if (fs::file_size(saves / "slot" / "Save.sav") != 10u)
+        GTEST_SKIP() << "this file system folds case";
+    std::string name;
+    EXPECT_FALSE(backup_saves(name));
+    EXPECT_FALSE(fs::exists(std_path(data_folder / "backups")));
+    std::string said = log();
+    EXPECT_NE(
+        said.find("backup: cannot copy: two saves have one name but for its capitals, which a "
+                  "backup cannot hold side by side: rename one of them ("),
+        std::string::npos)
+        << said;
+    for (const char* file : {"Save.sav", "save.sav"})
+        EXPECT_NE(said.find(file + std::string("]")), std::string::npos) << file;
+}
+
+// backups= under the player's Documents, where Windows' ransomware protection refuses the game
+// a new folder as "access denied": the log says what to do, once a backup.
+TEST_F(BackupTest, AFolderRefusedUnderDocumentsGetsTheProtectionsHint) {
+    fs::path documents = root / "user" / "Documents";
+    fs::create_directories(documents);
+    test_platform.environment[L"USERPROFILE"] = (root / "user").wstring();
+    struct Case {
+        fs::path backups;
+        bool hinted;
+    } cases[] = {{documents / "Varleck backups", true}, {root / "elsewhere", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.backups.string());
+        fs::remove(std_path(data_folder / "Varleck.log"));
+        test_platform.profile["varleck.backups"] = c.backups.u16string();
+        test_platform.folders_can_be_created = false;
+        std::string name;
+        EXPECT_FALSE(backup_saves(name));
+        std::string said = log();
+        EXPECT_NE(said.find("backup: cannot create folder (error 5"), std::string::npos) << said;
+        EXPECT_EQ(said.find("backup: Windows' ransomware protection may keep the game from writing "
+                            "into " +
+                            utf8_text((c.backups / name).wstring()) +
+                            ": allow the game in Windows Security, Virus & threat protection, "
+                            "Ransomware protection, Allow an app through Controlled folder "
+                            "access, or set backups= in Varleck.ini to a folder outside "
+                            "Documents\r\n") != std::string::npos,
+                  c.hinted)
+            << said;
+    }
+}
+
 // Where the volume takes no links (FAT32, exFAT, a share, another volume), the unchanged saves
 // are copied, and the log says so once.
 TEST_F(BackupTest, ALinkRefusedMakesACopy) {

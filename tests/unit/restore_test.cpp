@@ -115,7 +115,7 @@ TEST(BackupRecordReader, RefusesARecordThatLies) {
         {record_with("file", "5 slot1.sav:hidden"), "outside the saves folder"},
         {record_with("file", "5 profile\\CON"), "outside the saves folder"},
         {record_with("file", "5 com1.txt"), "outside the saves folder"},
-        {record_with("file", "5 slot1.sav."), "outside the saves folder"},
+        {record_with("file", "5 profile\\.\\slot1.sav"), "outside the saves folder"},
         {record_with("file", "5 profile\\\\slot1.sav"), "outside the saves folder"},
         {record_with("file", "5 " + long_name), "is too long"},
         {record_with("file", "99999999999999999999 slot1.sav"), "no size that a file can have"},
@@ -148,6 +148,14 @@ TEST(BackupRecordReader, RefusesARecordThatLies) {
         std::string refusal;
         EXPECT_FALSE(parse_record(c.text, record, refusal)) << c.text.substr(0, 200);
         EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal << "\n" << c.refusal;
+    }
+    // A name that ends in a dot or a space is a name of its own, which NTFS keeps: the backup
+    // holds it as it is.
+    for (const char* name : {"slot1.sav.", "slot1 ", "profile.\\slot1.sav"}) {
+        BackupRecord record;
+        std::string refusal;
+        EXPECT_TRUE(parse_record(record_with("file", std::string("5 ") + name), record, refusal))
+            << name << ": " << refusal;
     }
 }
 

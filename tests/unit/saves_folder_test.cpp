@@ -182,6 +182,37 @@ TEST_F(SavesFolderTest, AnotherNameOfTheGameFolderIsNoSavesFolder) {
 #endif
 }
 
+// A volume's serial in its two forms (FILE_ID_INFO's 64 bits, GetFileInformationByHandle's 32,
+// which an SMB server or a user-mode file system may give alone) names one volume: a share of
+// the data folder's folder, read in the short form, is still that folder.
+TEST_F(SavesFolderTest, AVolumeSerialInItsShortFormIsTheSameVolume) {
+    struct Case {
+        FileIdentity a, b;
+        bool same;
+    } cases[] = {
+        {{0x1234'5678'9abc'def0, 0, 7}, {0x9abc'def0, 0, 7}, true},
+        {{0x9abc'def0, 0, 7}, {0x1234'5678'9abc'def0, 0, 7}, true},
+        {{0x1234'5678'9abc'def0, 0, 7}, {0x1234'5678'9abc'def0, 0, 7}, true},
+        {{0x1234'5678'9abc'def0, 0, 7}, {0x0fff'5678'9abc'def0, 0, 7}, false}, // both long
+        {{0x1234'5678'9abc'def0, 0, 7}, {0x9abc'def1, 0, 7}, false},
+        {{0x9abc'def0, 0, 7}, {0x9abc'def0, 0, 8}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.a == c.b, c.same) << c.a.volume << " " << c.b.volume;
+
+    fs::path share = make(root / "share");
+    fs::path game = make(std_path(data_folder)).parent_path().parent_path();
+    FileIdentity long_form;
+    std::error_code error;
+    ASSERT_TRUE(platform_file_identity(to_path(game), long_form, error));
+    long_form.volume = 0x1234'5678'0000'0000 | (long_form.volume & 0xffff'ffff);
+    test_platform.identities[comparable(to_path(game))] = long_form;
+    FileIdentity short_form = long_form;
+    short_form.volume &= 0xffff'ffff;
+    test_platform.identities[comparable(to_path(share))] = short_form;
+    saves_setting(share);
+    EXPECT_EQ(find_saves_folder(), fs::path()) << "the share is the game's folder";
+}
+
 // backups= takes a full path of a folder elsewhere, not yet made too; anything else leaves the
 // backups in the data folder, and the log says why once for each value.
 TEST_F(SavesFolderTest, BackupsGoWhereTheSettingSaysUnlessItOverlapsTheSaves) {
