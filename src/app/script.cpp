@@ -35,6 +35,7 @@ struct ScriptLoop {
     bool meters_hidden;    // the game hides the meters, as of the last poll
     uint64_t next_poll;
     uint64_t next_room_step;
+    uint64_t next_settings_write; // a setting waits to be written; 0 while none does
 };
 
 constexpr uint32_t idle_wait_ms = 60000;
@@ -107,6 +108,17 @@ void apply_changes(uint64_t now) {
     }
 }
 
+// Writes the settings that changed, now when a menu changed one (`asked`: its message line
+// then says when the file did not take it), and again every settings_retry_ms while one waits.
+// A retry costs one attempt, never a wait: the file may stay held or read-only for good.
+void write_settings(uint64_t now, bool asked) {
+    if (!asked && (s_loop.next_settings_write == 0 || now < s_loop.next_settings_write)) return;
+    bool written = save_settings(settings_path(), settings);
+    s_loop.next_settings_write = written ? 0 : now + settings_retry_ms;
+    if (!written && asked) say_settings_not_written();
+    if (written && message_line.settings_not_written) set_message_line("");
+}
+
 [[noreturn]] void run_script() {
     if (!script_start()) idle_forever();
     for (;;) {
@@ -165,7 +177,7 @@ void script_frame() {
 
     bool settings_changed = ext_page_tick(now);
     InputOutcome input = process_menu_input(now, story.current.character);
-    if (settings_changed || input.settings_changed) save_settings(settings_path(), settings);
+    write_settings(now, settings_changed || input.settings_changed);
     apply_changes(now);
 
     if (input.block_game) host_api.blockGameInput(all_game_input);

@@ -61,6 +61,12 @@ void back_up_on_demand() {
 
 void set_message_line(const char* message) {
     copy_text(s_message_line.text, message);
+    s_message_line.settings_not_written = false;
+}
+
+void say_settings_not_written() {
+    set_message_line(text(TextId::message_settings_not_written));
+    s_message_line.settings_not_written = true;
 }
 
 void reset_commands() {

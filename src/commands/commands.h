@@ -42,11 +42,15 @@ void back_up_on_demand();
 // menu's own default.
 struct MessageLine {
     char text[256]; // two lines of 66 characters, in any script
+    // The text says that Varleck.ini did not take a setting: true of no story in particular.
+    bool settings_not_written;
 };
 // Owned by commands.cpp.
 extern const MessageLine& message_line;
 // Sets the message line (cut to fit, never within a character); an empty text clears it.
 void set_message_line(const char* message);
+// Says in the message line that a setting just changed could not be written to Varleck.ini.
+void say_settings_not_written();
 
 // Clears the message line; at script start and in tests.
 void reset_commands();

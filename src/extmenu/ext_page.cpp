@@ -217,7 +217,9 @@ bool apply_setting(const Row& row, int32_t value) {
 // The page's status line.
 const char* page_status() {
     static char status[120];
-    if (!story.loaded) return text(TextId::page_status_load_first);
+    // A setting the file did not take is news whether or not a story is loaded.
+    if (!story.loaded && !message_line.settings_not_written)
+        return text(TextId::page_status_load_first);
     if (message_line.text[0] || change_state.writes_stopped) {
         // VISE Menu's text line takes 119 bytes; never half a character.
         copy_text(status, message_line.text[0] ? message_line.text : writes_stopped_text().text);

@@ -2,7 +2,7 @@
 // What Varleck keeps in its data folder, by name: the one place where these names are spelled.
 //
 //   Varleck\                 the data folder, beside the host
-//     Varleck.ini            the settings
+//     Varleck.ini            the settings (Varleck.new while replaced)
 //     Varleck.log            the log
 //     icons\, icons-default\ the player's icons, the shipped ones
 //     lang\CODE.txt          the player's language files
@@ -23,6 +23,7 @@
 
 constexpr char data_folder_name[] = "Varleck";
 constexpr char settings_file_name[] = "Varleck.ini";
+constexpr char settings_beside_name[] = "Varleck.new";
 constexpr char log_file_name[] = "Varleck.log";
 constexpr char icons_folder_name[] = "icons";
 constexpr char shipped_icons_folder_name[] = "icons-default";

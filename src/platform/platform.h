@@ -214,9 +214,24 @@ bool platform_can_delete(const Path& folder, std::error_code& error);
 std::u16string platform_read_profile(const Path& file, const char* section, const char* key,
                                      size_t limit);
 // The private-profile writer: replaces the key's line in place or adds it, leaving every other
-// line as it is. ASCII section, key and value.
+// line as it is. ASCII section, key and value. False with the system's error: 5 where the file
+// is read-only or the folder Windows' own (Program Files), 32 while another program holds it.
 bool platform_write_profile(const Path& file, const char* section, const char* key,
-                            const char* value);
+                            const char* value, std::error_code& error);
+// One key's value for the private-profile writer, ASCII.
+struct ProfileKey {
+    const char* key;
+    const char* value;
+};
+// The writer's changes of these keys, so that a failure at any moment leaves the old file or
+// the new one whole: `file`'s bytes (at most `limit`; none when it is missing) copied to
+// `beside` (replaced when there), the keys written into the copy, the copy put on the disk and
+// renamed over `file`. All or nothing: false with the system's error, `beside` then gone; a
+// read-only `file`, or one that another program holds without letting it be deleted, is not
+// replaced (5), where platform_write_profile may still write it.
+bool platform_write_profile_beside(const Path& file, const Path& beside, size_t limit,
+                                   const char* section, const std::vector<ProfileKey>& keys,
+                                   std::error_code& error);
 
 // Waits this many milliseconds. Not for the script thread.
 void platform_sleep_ms(unsigned milliseconds);

@@ -147,9 +147,12 @@ std::u16string platform_read_profile(const Path& file, const char* section, cons
 }
 
 bool platform_write_profile(const Path& file, const char* section, const char* key,
-                            const char* value) {
-    return WritePrivateProfileStringW(widened(section).c_str(), widened(key).c_str(),
-                                      widened(value).c_str(), file.c_str()) != 0;
+                            const char* value, std::error_code& error) {
+    if (win32_calls.write_private_profile_string(widened(section).c_str(), widened(key).c_str(),
+                                                 widened(value).c_str(), file.c_str()))
+        return true;
+    error = {static_cast<int>(GetLastError()), std::system_category()};
+    return false;
 }
 
 bool platform_foreground_client_size(int& width, int& height) {

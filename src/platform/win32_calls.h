@@ -4,7 +4,7 @@
 // modules and asks for the user interface's languages, as one table. The DLL keeps Windows' own.
 // The seam's tests (tests/platform) put stand-ins in their place to make Windows answer as it
 // does where Wine does not: a sharing violation, a full disk, a stale listing, an empty folder
-// that lists as an error, a volume with 128-bit file ids, a read-only folder, a message in
+// that lists as an error, a volume with 128-bit file ids, a read-only file or folder, a message in
 // another language, a display language installed as a language pack. The restore program's kill
 // switch counts the calls that change the disk through it. Only win32*.cpp, those tests and
 // the restore program include this header.
@@ -25,6 +25,7 @@ struct Win32Calls {
     decltype(&CreateHardLinkW) create_hard_link = CreateHardLinkW;
     decltype(&MoveFileExW) move_file = MoveFileExW;
     decltype(&WriteFile) write_file = WriteFile;
+    decltype(&WritePrivateProfileStringW) write_private_profile_string = WritePrivateProfileStringW;
     decltype(&FlushFileBuffers) flush_file_buffers = FlushFileBuffers;
     decltype(&GetFileInformationByHandleEx) get_file_information_by_handle_ex =
         GetFileInformationByHandleEx;

@@ -595,8 +595,11 @@ bool platform_read_file(const Path& file, std::string& bytes, size_t limit,
     return read;
 }
 
-bool platform_replace_file(const Path& file, const Path& beside, const char* data, size_t size,
-                           std::error_code& error) {
+namespace {
+
+// Makes `beside` anew with these bytes, put on the disk when `flush` is set.
+bool write_beside(const Path& beside, const char* data, size_t size, bool flush,
+                  std::error_code& error) {
     HANDLE handle = s_calls.create_file(extended(beside).c_str(), GENERIC_WRITE, 0, nullptr,
                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -604,18 +607,65 @@ bool platform_replace_file(const Path& file, const Path& beside, const char* dat
         return false;
     }
     DWORD written = 0;
-    // On the disk before the rename: a crash must not leave an empty file in the old one's
-    // place.
     bool whole = s_calls.write_file(handle, data, static_cast<DWORD>(size), &written, nullptr) &&
-                 written == size && s_calls.flush_file_buffers(handle);
+                 written == size && (!flush || s_calls.flush_file_buffers(handle));
     if (!whole) error = last_error();
     CloseHandle(handle);
+    return whole;
+}
+
+// Puts what another hand wrote to a file on the disk.
+bool flush_written(const Path& file, std::error_code& error) {
+    HANDLE handle = s_calls.create_file(extended(file).c_str(), GENERIC_WRITE, share_everything,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return false;
+    }
+    bool flushed = s_calls.flush_file_buffers(handle) != 0;
+    if (!flushed) error = last_error();
+    CloseHandle(handle);
+    return flushed;
+}
+
+// The last step of a replacement: `beside`, whole when `whole` is set, renamed over `file`;
+// else, or when the rename fails, `beside` is removed.
+bool rename_beside_over(const Path& beside, const Path& file, bool whole, std::error_code& error) {
     if (whole && s_calls.move_file(extended(beside).c_str(), extended(file).c_str(),
                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     if (whole) error = last_error();
     s_calls.delete_file(extended(beside).c_str());
     return false;
+}
+
+} // namespace
+
+bool platform_replace_file(const Path& file, const Path& beside, const char* data, size_t size,
+                           std::error_code& error) {
+    // On the disk before the rename: a crash must not leave an empty file in the old one's
+    // place.
+    bool whole = write_beside(beside, data, size, true, error);
+    return rename_beside_over(beside, file, whole, error);
+}
+
+bool platform_write_profile_beside(const Path& file, const Path& beside, size_t limit,
+                                   const char* section, const std::vector<ProfileKey>& keys,
+                                   std::error_code& error) {
+    // The writer edits the copy as it would edit the file, so the copy holds the file's bytes
+    // with only these keys changed, in whatever encoding the file has; a missing file becomes
+    // what the writer makes of an empty one.
+    std::string bytes;
+    bool whole = platform_read_file(file, bytes, limit, error);
+    if (!whole && platform_is_not_found(error)) {
+        error.clear();
+        whole = true;
+    }
+    whole = whole && write_beside(beside, bytes.data(), bytes.size(), false, error);
+    for (size_t i = 0; whole && i < keys.size(); ++i)
+        whole = platform_write_profile(beside, section, keys[i].key, keys[i].value, error);
+    whole = whole && flush_written(beside, error);
+    return rename_beside_over(beside, file, whole, error);
 }
 
 bool platform_file_exists(const Path& file) {

@@ -72,12 +72,17 @@ Path settings_path();
 Settings load_settings(const Path& path);
 
 // Writes each setting that the menus change (the display settings, the locks, key, pad, show
-// key, language, keep backups, colours, opacity) whose value differs from what the file held
+// key, language, keep backups, colours, opacity) whose value differs from what the file holds
 // (as use_settings took it, or this wrote it last), in their order, leaving every other line
 // of the file as it is: a value written by hand that the menus cannot show stays until its own
-// row changes it. seconds, backup and saves are never written. Failures are ignored; an empty
-// path writes nothing.
-void save_settings(const Path& path, const Settings& values);
+// row changes it. seconds, backup and saves are never written. The keys go into a copy beside
+// the file, which then replaces it; where Windows refuses that, into the file itself. A key
+// that neither way wrote is still to be written at the next call. True when the file holds
+// every such setting now; false logs the keys and the error, once until a call that writes
+// every one, which logs that. An empty path writes nothing and answers true.
+bool save_settings(const Path& path, const Settings& values);
+// While save_settings answers false, the frame loop calls it again this often.
+constexpr uint64_t settings_retry_ms = 10000;
 
 // The text written when the file is missing; lines end in CR LF.
 extern const char ini_template[];

@@ -8,20 +8,19 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <string>
+#include <system_error>
 #include <type_traits>
+#include <vector>
 
 namespace {
 Settings s_settings;
-// What the file holds of the settings the menus write, as far as we know: as read at start,
-// or as last written; the display settings by their number.
-Settings s_in_file;
-int32_t s_display_in_file[display_setting_capacity];
-
-void take_as_in_file(const Settings& values) {
-    s_in_file = values;
-    for (size_t which = 0; which < display_settings.size(); ++which)
-        s_display_in_file[which] = display_settings[which].get(values);
-}
+// What the file holds of the keys the menus write, as far as we know: each value as the file
+// spells it, as read at start or as last written.
+std::map<std::string, std::string> s_in_file;
+// The log said that a setting could not be written, and no save has written every one since.
+bool s_unwritten_logged;
 } // namespace
 const Settings& settings = s_settings;
 
@@ -77,7 +76,8 @@ namespace {
 
 constexpr char section[] = "Varleck";
 constexpr size_t value_limit = 128; // 127 characters and the terminator
-// Far more than any settings file a player writes; a bigger one is left as it is.
+// Far more than any settings file a player writes: a bigger one keeps a byte order mark, and
+// the menus' changes go into it in place.
 constexpr size_t file_limit = 1 << 20;
 constexpr char utf8_mark[] = "\xEF\xBB\xBF";
 constexpr const char* lock_keys[] = {"lock jason", "lock lucia", "lock relationship"};
@@ -93,7 +93,8 @@ void remove_utf8_mark(const Path& path) {
         return;
     const char* rest = bytes.data() + (sizeof utf8_mark - 1);
     size_t rest_size = bytes.size() - (sizeof utf8_mark - 1);
-    if (platform_replace_file(path, path.parent_path() / L"Varleck.new", rest, rest_size, error))
+    if (platform_replace_file(path, path.parent_path() / settings_beside_name, rest, rest_size,
+                              error))
         log_message("Varleck.ini: removed the UTF-8 byte order mark, which hides the first line "
                     "from Windows");
     else
@@ -141,9 +142,43 @@ void use_display_settings(std::span<const DisplaySettingInfo> table) {
     s_display_settings = table.empty() ? std::span(shipped_display_settings) : table;
 }
 
+namespace {
+
+// One line of the file: a key of [Varleck] and its value as the file spells it.
+struct FileLine {
+    const char* key;
+    std::string value;
+};
+
+// The keys the menus write, in the file's order, with their values for `values`. Only a chord
+// the menus offer is theirs to write: another has no line.
+std::vector<FileLine> menu_lines(const Settings& values) {
+    std::vector<FileLine> lines;
+    for (const DisplaySettingInfo& setting : display_settings)
+        lines.push_back(
+            {setting.key,
+             setting.names[std::clamp(setting.get(values), 0, setting.option_count() - 1)]});
+    for (int id = 0; id < score_count; ++id)
+        lines.push_back({lock_keys[id], off_on_names[values.lock[id] != 0]});
+    lines.push_back({"key", key_text(values.key).text});
+    auto chosen = std::find_if(std::begin(pad_choices), std::end(pad_choices),
+                               [&](const PadChoice& each) { return each.buttons == values.pad; });
+    if (chosen != std::end(pad_choices)) lines.push_back({"pad", chosen->name});
+    lines.push_back({"show key", key_text(values.show_key).text});
+    lines.push_back({"language", values.language});
+    lines.push_back({"keep backups", std::to_string(values.keep_backups)});
+    lines.push_back({"colours", colour_set_names[values.colours == colours_colour_blind]});
+    lines.push_back({"opacity", std::to_string(values.opacity)});
+    return lines;
+}
+
+} // namespace
+
 void use_settings(const Settings& values) {
     s_settings = values;
-    take_as_in_file(values);
+    s_in_file.clear();
+    for (FileLine& line : menu_lines(values)) s_in_file[line.key] = std::move(line.value);
+    s_unwritten_logged = false;
 }
 
 void set_number_setting(int32_t Settings::*field, int32_t value) {
@@ -233,34 +268,44 @@ Settings load_settings(const Path& path) {
     return loaded;
 }
 
-void save_settings(const Path& path, const Settings& values) {
-    if (path.empty()) return;
-    const Settings& was = s_in_file;
-    auto write = [&](const char* key, const std::string& value) {
-        platform_write_profile(path, section, key, value.c_str());
-    };
-    for (size_t which = 0; which < display_settings.size(); ++which) {
-        const DisplaySettingInfo& setting = display_settings[which];
-        int32_t value = std::clamp(setting.get(values), 0, setting.option_count() - 1);
-        if (value != s_display_in_file[which]) write(setting.key, setting.names[value]);
+bool save_settings(const Path& path, const Settings& values) {
+    if (path.empty()) return true;
+    std::vector<FileLine> changed;
+    for (FileLine& line : menu_lines(values)) {
+        auto known = s_in_file.find(line.key);
+        if (known == s_in_file.end() || known->second != line.value)
+            changed.push_back(std::move(line));
     }
-    for (int id = 0; id < score_count; ++id)
-        if ((values.lock[id] != 0) != (was.lock[id] != 0))
-            write(lock_keys[id], off_on_names[values.lock[id] != 0]);
-    if (values.key != was.key) write("key", key_text(values.key).text);
-    if (values.pad != was.pad) {
-        auto chosen =
-            std::find_if(std::begin(pad_choices), std::end(pad_choices),
-                         [&](const PadChoice& each) { return each.buttons == values.pad; });
-        // Only a chord the menus offer is theirs to write.
-        if (chosen != std::end(pad_choices)) write("pad", chosen->name);
+    std::vector<ProfileKey> keys;
+    for (const FileLine& line : changed) keys.push_back({line.key, line.value.c_str()});
+    std::error_code error;
+    std::vector<bool> written(changed.size(), true);
+    if (!keys.empty() &&
+        !platform_write_profile_beside(path, path.parent_path() / settings_beside_name, file_limit,
+                                       section, keys, error)) {
+        // Another program may hold the file so that it cannot be replaced, and yet let it be
+        // written: then in place, as the writer always did.
+        error.clear();
+        for (size_t i = 0; i < keys.size(); ++i) {
+            std::error_code failed;
+            written[i] = platform_write_profile(path, section, keys[i].key, keys[i].value, failed);
+            if (!written[i] && !error) error = failed;
+        }
     }
-    if (values.show_key != was.show_key) write("show key", key_text(values.show_key).text);
-    if (values.language != was.language) write("language", values.language);
-    if (values.keep_backups != was.keep_backups)
-        write("keep backups", std::to_string(values.keep_backups));
-    if (values.colours != was.colours)
-        write("colours", colour_set_names[values.colours == colours_colour_blind]);
-    if (values.opacity != was.opacity) write("opacity", std::to_string(values.opacity));
-    take_as_in_file(values);
+
+    std::string unwritten;
+    for (size_t i = 0; i < changed.size(); ++i) {
+        if (written[i])
+            s_in_file[changed[i].key] = std::move(changed[i].value);
+        else
+            unwritten += (unwritten.empty() ? "" : ", ") + std::string(changed[i].key);
+    }
+    if (!unwritten.empty() && !s_unwritten_logged)
+        log_message("Varleck.ini: could not write %s; trying again every %d s: %s",
+                    unwritten.c_str(), static_cast<int>(settings_retry_ms / 1000),
+                    platform_error_text(error).c_str());
+    else if (unwritten.empty() && s_unwritten_logged)
+        log_message("Varleck.ini: every setting is written now");
+    s_unwritten_logged = !unwritten.empty();
+    return unwritten.empty();
 }

@@ -103,7 +103,8 @@ enum class TextId : uint16_t {
     message_changed_after_backup, // {name}
     message_lock_off_backup_failed,
     message_change_not_kept, // {name} of name_jason_profile and its kind, {value}
-    name_jason_profile,      // a score's name within a message
+    message_settings_not_written,
+    name_jason_profile, // a score's name within a message
     name_lucia_profile,
 
     // Notifications.

@@ -301,8 +301,8 @@ bool platform_list_folder(const Path& folder, std::vector<FolderEntry>& entries,
         auto target = fs::status(item.path(), ignored);
         bool is_link = item.is_symlink(ignored);
         bool is_file = fs::is_regular_file(target);
-        entries.push_back({to_path(item.path()), fs::is_directory(target), is_file, is_link,
-                           false, is_file ? fs::file_size(item.path(), ignored) : 0});
+        entries.push_back({to_path(item.path()), fs::is_directory(target), is_file, is_link, false,
+                           is_file ? fs::file_size(item.path(), ignored) : 0});
     }
     return true;
 }
@@ -543,11 +543,29 @@ std::u16string platform_read_profile(const Path&, const char* section, const cha
     return found->second.substr(0, limit - 1);
 }
 
-bool platform_write_profile(const Path&, const char* section, const char* key, const char* value) {
+namespace {
+
+void write_in_memory(const char* section, const char* key, const char* value) {
     std::string name = lower(std::string(section) + "." + key);
     test_platform.profile[name] =
         std::u16string(value, value + std::char_traits<char>::length(value));
     test_platform.profile_writes.push_back(std::string(key) + "=" + value);
+}
+
+} // namespace
+
+bool platform_write_profile(const Path& file, const char* section, const char* key,
+                            const char* value, std::error_code& error) {
+    if (refused("write_profile", file, error)) return false;
+    write_in_memory(section, key, value);
+    return true;
+}
+
+bool platform_write_profile_beside(const Path& file, const Path&, size_t, const char* section,
+                                   const std::vector<ProfileKey>& keys, std::error_code& error) {
+    if (refused("write_profile_beside", file, error)) return false;
+    for (const ProfileKey& each : keys) write_in_memory(section, each.key, each.value);
+    test_platform.flushed.push_back(file);
     return true;
 }
 

@@ -35,8 +35,9 @@ struct TestPlatform {
     // 0 with its fault reported, as the real guard does.
     bool fault_raised = false;
 
-    // The private profile, as [section] key -> value, keys in lower case; writes land there too
-    // and are listed in order as "key=value". No file is read or written for it.
+    // The private profile, as [section] key -> value, keys in lower case; writes land there too,
+    // in place or beside alike, and are listed in order as "key=value". No file is read or
+    // written for it.
     std::map<std::string, std::u16string> profile;
     std::vector<std::string> profile_writes;
 
@@ -52,11 +53,11 @@ struct TestPlatform {
 
     // Asked first by the calls that change or hold files: rename and rename_over (with
     // `from`), remove_file, remove_folder, copy_file_hashed (with the source), create_file,
-    // replace_file (with the file), create_hard_link (with the new name), can_delete and
-    // take_lock. `call` is the function's name without "platform_". True: the call changes
-    // nothing and fails with `error`, which tests give as Windows' numbers in the system
-    // category (1 invalid function, 5 access denied, 17 not the same device, 32 sharing
-    // violation, 33 lock violation).
+    // replace_file, write_profile and write_profile_beside (with the file), create_hard_link
+    // (with the new name), can_delete and take_lock. `call` is the function's name without
+    // "platform_". True: the call changes nothing and fails with `error`, which tests give as
+    // Windows' numbers in the system category (1 invalid function, 5 access denied, 17 not the same
+    // device, 32 sharing violation, 33 lock violation).
     std::function<bool(const char* call, const Path& path, std::error_code& error)> refuse;
     // Every file flushed to the disk, in order: copies and created files with `flush`, and
     // every replaced file. Nothing is flushed for real.

@@ -2,6 +2,7 @@
 // files.
 
 #include "platform/platform.h"
+#include "platform/win32_calls.h"
 #include "settings/settings.h"
 #include "test_paths.h"
 
@@ -9,6 +10,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -33,7 +35,10 @@ struct SettingsFile : ::testing::Test {
         std::filesystem::create_directories(folder);
         ini = to_path(folder / "Varleck.ini");
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override {
+        use_win32_calls({});
+        std::filesystem::remove_all(folder);
+    }
     void write(const std::string& bytes) {
         std::ofstream(std_path(ini), std::ios::binary) << bytes;
     }
@@ -121,6 +126,66 @@ TEST_F(SettingsFile, SaveKeepsCommentsAndUntouchedKeys) {
     EXPECT_EQ(again.position, position_top_left);
     EXPECT_EQ(again.lock[score_lucia], 1);
     EXPECT_NE(saved.find("[Other]\r\nprofile=off"), std::string::npos);
+}
+
+// What each rename found at its moment: the file it was to replace, the one to take its
+// place, and whether that one had been put on the disk.
+struct RenameSeen {
+    std::wstring from, to;
+    std::string replaced, replacement;
+    bool flushed;
+};
+struct WritesSeen {
+    static inline std::vector<RenameSeen> renames;
+    static inline std::vector<std::wstring> flushed;
+    static std::wstring name_of(const std::filesystem::path& path) {
+        return path.filename().wstring();
+    }
+    static BOOL WINAPI flush(HANDLE file) {
+        wchar_t path[MAX_PATH * 2] = {};
+        GetFinalPathNameByHandleW(file, path, MAX_PATH * 2, 0);
+        flushed.push_back(name_of(path));
+        return FlushFileBuffers(file);
+    }
+    static BOOL WINAPI move(LPCWSTR from, LPCWSTR to, DWORD flags) {
+        bool put_on_disk =
+            std::find(flushed.begin(), flushed.end(), name_of(from)) != flushed.end();
+        renames.push_back({name_of(from), name_of(to), read_bytes(Path(to)), read_bytes(Path(from)),
+                           put_on_disk});
+        return MoveFileExW(from, to, flags);
+    }
+    static void use() {
+        renames.clear();
+        flushed.clear();
+        Win32Calls calls;
+        calls.flush_file_buffers = flush;
+        calls.move_file = move;
+        use_win32_calls(calls);
+    }
+};
+
+// A crash during a save leaves the old file or the new one, never an empty or half one: the
+// file is not touched until a whole copy, on the disk, takes its place in one rename.
+TEST_F(SettingsFile, ASaveReplacesTheFileWithAWholeCopyOnTheDisk) {
+    write(hand_edited);
+    Settings values = load_settings(ini);
+    use_settings(values);
+    values.size = size_small;
+    values.lock[score_relationship] = 1;
+    WritesSeen::use();
+    EXPECT_TRUE(save_settings(ini, values));
+    std::string saved = read_bytes(ini);
+
+    ASSERT_EQ(WritesSeen::renames.size(), 1u);
+    const RenameSeen& rename = WritesSeen::renames[0];
+    EXPECT_EQ(rename.from, L"Varleck.new");
+    EXPECT_EQ(rename.to, L"Varleck.ini");
+    EXPECT_EQ(rename.replaced, hand_edited);
+    EXPECT_EQ(rename.replacement, saved);
+    EXPECT_TRUE(rename.flushed);
+    EXPECT_NE(saved.find("\r\nsize=small\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nlock relationship=on\r\n"), std::string::npos) << saved;
+    EXPECT_FALSE(std::filesystem::exists(folder / "Varleck.new"));
 }
 
 TEST_F(SettingsFile, SaveNeverWritesTheFileOnlySettings) {

@@ -2,10 +2,12 @@
 // calls (win32_calls.h), each with the source that says Windows answers so.
 
 #include "backup/backup.h"
+#include "harness/harness.h"
 #include "host/binding.h"
 #include "platform/platform.h"
 #include "platform/win32_calls.h"
 #include "settings/language.h"
+#include "settings/settings.h"
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +258,66 @@ TEST_F(WindowsAnswers, AReadOnlyFolderIsRemovedOnceTheMarkIsOff) {
     EXPECT_EQ(error.value(), ERROR_DIR_NOT_EMPTY);
     EXPECT_TRUE(ReadOnlyFolder::marked);
     EXPECT_TRUE(fs::exists(root / "full" / "desktop.ini"));
+}
+
+// A file with the read-only attribute is neither written nor replaced on Windows (the
+// attribute's documentation: applications can read the file, but cannot write to it or delete
+// it): the private-profile writer fails with 5 (ERROR_ACCESS_DENIED), and so does MoveFileExW
+// putting another file in its place. Wine lets root write it.
+struct ReadOnlyFile {
+    static bool marked(LPCWSTR path) {
+        DWORD attributes = GetFileAttributesW(path);
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    }
+    static BOOL WINAPI write_profile(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
+        if (marked(file)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        return WritePrivateProfileStringW(section, key, value, file);
+    }
+    static BOOL WINAPI move(LPCWSTR from, LPCWSTR to, DWORD flags) {
+        if (to && marked(to)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        return MoveFileExW(from, to, flags);
+    }
+};
+
+// A change that a read-only Varleck.ini refuses waits, logged once, and is written by the
+// first save after the mark is off (the frame loop saves again every few seconds).
+TEST_F(WindowsAnswers, ASettingAReadOnlyFileRefusedIsWrittenOnceTheMarkIsOff) {
+    fs::path data = root / "Varleck";
+    fs::create_directories(data);
+    use_data_folder(to_path(data));
+    Path ini = to_path(data / "Varleck.ini");
+    const std::string before = "; mine\r\n[Varleck]\r\nsize=medium\r\nopacity=100\r\n";
+    std::ofstream(data / "Varleck.ini", std::ios::binary) << before;
+    use_settings(load_settings(ini));
+    ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(ReadOnlyFile::marked(ini.c_str()));
+    Win32Calls calls;
+    calls.write_private_profile_string = ReadOnlyFile::write_profile;
+    calls.move_file = ReadOnlyFile::move;
+    use_win32_calls(calls);
+
+    Settings values = settings;
+    values.size = size_large;
+    EXPECT_FALSE(save_settings(ini, values));
+    EXPECT_FALSE(save_settings(ini, values)); // tried again, still read-only
+    EXPECT_EQ(read_file_bytes(data / "Varleck.ini"), before);
+    EXPECT_FALSE(fs::exists(data / "Varleck.new"));
+    std::vector<std::string> said = {
+        "Varleck.ini: could not write size; trying again every 10 s: error 5: Access denied."};
+    EXPECT_EQ(log_messages(read_file_bytes(data / "Varleck.log")), said);
+
+    ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL)); // as the README says
+    EXPECT_TRUE(save_settings(ini, values));
+    EXPECT_EQ(read_file_bytes(data / "Varleck.ini"),
+              "; mine\r\n[Varleck]\r\nsize=large\r\nopacity=100\r\n");
+    said.push_back("Varleck.ini: every setting is written now");
+    EXPECT_EQ(log_messages(read_file_bytes(data / "Varleck.log")), said);
 }
 
 // GetDiskFreeSpaceExW takes a share (\\server\share) only with a backslash at its end (its

@@ -3,7 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <vector>
+
 namespace {
+
+// A line of Varleck.log at the test platform's local time.
+std::string log_line(const char* message) {
+    return std::string("2026-12-20 21:05:09  ") + message + "\r\n";
+}
 
 TEST(SettingsParse, NormalizeValue) {
     struct Case {
@@ -176,6 +186,56 @@ TEST(SettingsFile, SaveWritesWhatChangedInOrder) {
     values.opacity = 60;
     save_settings("C:/Game/Varleck/Varleck.ini", values);
     EXPECT_EQ(test_platform.profile_writes, std::vector<std::string>{"opacity=60"});
+}
+
+// A key counts as written when the copy beside the file or the file itself took it; one that
+// neither took is not taken as written: it waits for the next save, and the log says so once.
+TEST(SettingsFile, AKeyIsWrittenBesideOrInPlaceOrWaitsForTheNextSave) {
+    const std::vector<std::string> both = {"size=huge", "opacity=40"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> refused; // the seam's calls that fail
+        int error;                        // with Windows' error
+        bool written;
+    } cases[] = {
+        {"beside", {}, 0, true},
+        {"in place, where the file cannot be replaced", {"write_profile_beside"}, 5, true},
+        {"neither, while another program holds the file",
+         {"write_profile_beside", "write_profile"},
+         32,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bind_fake_host();
+        use_settings({});
+        test_platform.refuse = [&](const char* call, const Path&, std::error_code& error) {
+            if (std::find(c.refused.begin(), c.refused.end(), call) == c.refused.end())
+                return false;
+            error = {c.error, std::system_category()};
+            return true;
+        };
+        Settings values;
+        values.size = size_huge;
+        EXPECT_EQ(save_settings(settings_path(), values), c.written);
+        EXPECT_EQ(save_settings(settings_path(), values), c.written); // as the frame tries again
+        EXPECT_EQ(test_platform.profile_writes,
+                  c.written ? std::vector<std::string>{"size=huge"} : std::vector<std::string>{});
+        values.opacity = 40; // another change meanwhile
+        EXPECT_EQ(save_settings(settings_path(), values), c.written);
+
+        test_platform.refuse = nullptr;
+        test_platform.profile_writes.clear();
+        EXPECT_TRUE(save_settings(settings_path(), values));
+        EXPECT_EQ(test_platform.profile_writes, c.written ? std::vector<std::string>{} : both);
+        EXPECT_EQ(log_text(), c.written
+                                  ? ""
+                                  : log_line("Varleck.ini: could not write size; trying "
+                                             "again every 10 s: error 32: The process "
+                                             "cannot access the file because it is being "
+                                             "used by another process.") +
+                                        log_line("Varleck.ini: every setting is written now"));
+    }
 }
 
 TEST(SettingsParse, KeysAndOpacitiesReadBackAsWritten) {
