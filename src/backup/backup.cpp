@@ -59,6 +59,14 @@ void say_if_protected(const Path& folder, const std::error_code& error) {
 // Deeper than any game's saves: a link that leads back into the tree would never end.
 constexpr int deepest_folder = 32;
 
+// Two saves of one folder whose names differ only in their capitals.
+struct NamesDifferInCase : TreeError {
+    NamesDifferInCase(const Path& first, const Path& second)
+        : TreeError("cannot copy: two saves have one name but for its capitals, which a backup "
+                    "cannot hold side by side: rename one of them",
+                    first, std::make_error_code(std::errc::file_exists), &second) {}
+};
+
 void walk(const Path& saves, const Path& relative, int depth, SavesTree& tree) {
     Path folder = relative.empty() ? saves : saves / relative;
     if (depth > deepest_folder)
@@ -70,11 +78,7 @@ void walk(const Path& saves, const Path& relative, int depth, SavesTree& tree) {
     std::map<std::wstring, const FolderEntry*> names;
     for (const FolderEntry& entry : entries) {
         auto [other, added] = names.emplace(comparable(entry.path.filename()), &entry);
-        if (!added)
-            throw TreeError("cannot copy: two saves have one name but for its capitals, which a "
-                            "backup cannot hold side by side: rename one of them",
-                            other->second->path, std::make_error_code(std::errc::file_exists),
-                            &entry.path);
+        if (!added) throw NamesDifferInCase(other->second->path, entry.path);
     }
     for (const FolderEntry& entry : entries) {
         Path path = relative / entry.path.filename();
@@ -347,7 +351,8 @@ bool make_backup(const BackupsFolder& in, const Path& saves, BackupRecord& recor
 }
 
 bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary,
-                  const BackupMarks& marks) {
+                  const BackupMarks& marks, BackupRefusal* refusal) {
+    if (refusal) *refusal = BackupRefusal::other;
     try {
         // Without a data folder the copy would land wherever the game runs from.
         if (data_folder.empty()) return false;
@@ -378,6 +383,10 @@ bool backup_saves(std::string& name, Path* saves_folder, BackupSummary* summary,
             summary->first_gone = made.first_gone;
         }
         return true;
+    } catch (const NamesDifferInCase& clash) {
+        log_message("backup: %s", clash.what());
+        if (refusal) *refusal = BackupRefusal::names_differ_in_case;
+        return false;
     } catch (const std::exception& error) {
         log_message("backup: %s", error.what());
         return false;

@@ -72,9 +72,14 @@ bool make_backup(const BackupsFolder& backups, const Path& saves, BackupRecord& 
 // `summary` (when given) what the backup holds. False when there is no usable copy; the log
 // says why. Never throws. Script thread only; holds the script for as long as the copy takes.
 // `marks` gives the record a label and the lock, as a backup the player asked for has them.
+// `refusal` (when given) says why there is no copy where the player can mend it.
 struct BackupMarks {
     std::string label;
     bool locked = false;
 };
+enum class BackupRefusal {
+    other,                // the log says why
+    names_differ_in_case, // two saves of one name but for its capitals: one must be renamed
+};
 bool backup_saves(std::string& name, Path* saves_folder = nullptr, BackupSummary* summary = nullptr,
-                  const BackupMarks& marks = {});
+                  const BackupMarks& marks = {}, BackupRefusal* refusal = nullptr);

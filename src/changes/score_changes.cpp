@@ -100,7 +100,10 @@ struct BackupGate {
 bool back_up(std::string& name, const BackupMarks& marks) {
     Path saves_folder;
     BackupSummary summary{};
-    if (!backup_saves(name, &saves_folder, &summary, marks)) return false;
+    BackupRefusal refusal;
+    bool made = backup_saves(name, &saves_folder, &summary, marks, &refusal);
+    s_change_state.names_differ_in_case = !made && refusal == BackupRefusal::names_differ_in_case;
+    if (!made) return false;
     s_change_state.backup_done = true;
     // Whoever puts a backup back needs to know where it came from.
     log_message("saves folder: %s", utf8_text(saves_folder.native()).c_str());
@@ -285,7 +288,7 @@ ChangeOutcome apply_due_changes(uint64_t now, ScoreWriters writers) {
     }
     BackupGate backup = backup_before_first_write();
     if (!backup.may_write) {
-        copy_text(outcome.message, text(TextId::message_backup_failed));
+        copy_text(outcome.message, failed_backup_text(TextId::message_backup_failed));
         return outcome;
     }
 
@@ -341,6 +344,11 @@ bool back_up_now(std::string& name) {
     bool made = back_up(name, {"made from the menu", true});
     if (!made) log_message("backup failed");
     return made;
+}
+
+const char* failed_backup_text(TextId otherwise) {
+    return text(s_change_state.names_differ_in_case ? TextId::message_saves_differ_in_case
+                                                    : otherwise);
 }
 
 void reset_score_changes() {

@@ -24,6 +24,8 @@ struct ChangeState {
     int unkept_in_a_row; // profile writes the game did not keep, since the last it kept
     int unkept_score;    // the ScoreId of the latest of them
     bool writes_stopped; // three in a row: no score is written again in this story
+    // The last copy of the saves failed on two saves of one name but for its capitals.
+    bool names_differ_in_case;
 };
 extern const ChangeState& change_state;
 
@@ -82,6 +84,9 @@ const char* enforce_locks(ScoreReading& reading, ScoreWriters writers);
 // that its first change makes no second copy. `name` gets the backup's; false when the copy
 // failed (the log says why).
 bool back_up_now(std::string& name);
+// What the message line says of a copy that just failed: that two saves must be told apart by
+// more than their capitals, or else `otherwise`.
+const char* failed_backup_text(TextId otherwise);
 
 // Forgets the requests and the backup of the story; with the story's reset, at script start
 // and in tests.

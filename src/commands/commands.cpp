@@ -56,7 +56,7 @@ void back_up_on_demand() {
     if (back_up_now(name))
         set_message_line(filled(TextId::message_backed_up, {"name", name.c_str()}).text);
     else
-        set_message_line(text(TextId::message_backup_failed_now));
+        set_message_line(failed_backup_text(TextId::message_backup_failed_now));
 }
 
 void set_message_line(const char* message) {

@@ -133,6 +133,11 @@ const TextInfo text_table[text_count] = {
      "The setting could not be written to Varleck.ini: see Varleck.log.",
      "the message line and the page's status, right after a setting was changed; two lines of 66",
      120, 119},
+    {"message.saves_differ_in_case",
+     "Two saves differ only in capitals, so they cannot be copied: rename one. Nothing changed.",
+     "the message line when the copy of the saves fails on two names such as Save.sav and "
+     "save.sav; two lines of 66",
+     120, 119},
     {"name.jason_profile", "Jason's profile", "{name} in the message line", 30},
     {"name.lucia_profile", "Lucia's profile", "{name} in the message line", 30},
     {"notification.on", "Varleck on", "the game's notification at start", 70},

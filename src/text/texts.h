@@ -104,6 +104,7 @@ enum class TextId : uint16_t {
     message_lock_off_backup_failed,
     message_change_not_kept, // {name} of name_jason_profile and its kind, {value}
     message_settings_not_written,
+    message_saves_differ_in_case, // a copy failed on two saves that differ only in capitals
     name_jason_profile, // a score's name within a message
     name_lucia_profile,
 

@@ -100,4 +100,29 @@ TEST_F(BackupOnDemand, AFailedCopySaysSoAndTheLogSaysWhy) {
     EXPECT_EQ(count(), 0);
 }
 
+// Two saves of one name but for its capitals (a folder that tells case apart): the message line
+// says what the player can do, as the first change's refusal does; the next copy that works
+// says nothing of it.
+TEST_F(BackupOnDemand, SavesThatDifferOnlyInCapitalsAreToBeRenamed) {
+    std::ofstream(saves / "A.sav", std::ios::binary) << "other";
+    if (fs::file_size(saves / "a.sav") != 1000u) GTEST_SKIP() << "this file system folds case";
+    const char* rename_one =
+        "Two saves differ only in capitals, so they cannot be copied: rename one. Nothing "
+        "changed.";
+    back_up_on_demand();
+    EXPECT_STREQ(message_line.text, rename_one);
+    EXPECT_EQ(count(), 0);
+
+    load_story({{-30.0f, -50.0f, 40.0f}, {0, 0}, 0, false});
+    change_settings([](Settings& s) { s.backup = true; });
+    request_target(score_jason, -20.0f, 1000);
+    ChangeOutcome outcome = apply_due_changes(2000, {true, true});
+    EXPECT_STREQ(outcome.message, rename_one);
+
+    fs::remove(saves / "A.sav");
+    back_up_on_demand();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(std::string(message_line.text).rfind("Backed up: ", 0), 0u) << message_line.text;
+}
+
 } // namespace
