@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -250,6 +251,84 @@ std::pair<long long, long long> heap_over(int frames) {
     return {after_minute, heap_in_use()};
 }
 
+// Opens of Varleck.ini or its copy beside, through the plug-in's CreateFileW: a press that
+// wrote the settings.
+int s_settings_opens = 0;
+HANDLE WINAPI counted_settings_open(LPCWSTR name, DWORD access, DWORD share,
+                                    LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                    HANDLE model) {
+    std::wstring_view path = name;
+    if (path.ends_with(L"\\Varleck.ini") || path.ends_with(L"\\Varleck.new")) ++s_settings_opens;
+    return CreateFileW(name, access, share, security, disposition, flags, model);
+}
+
+// The slowest press of the menu, of the settings page, and of the writes of Varleck.ini apart,
+// in microseconds of the frame that handles it, with 20 backups of 340 saves in the folder.
+struct PressFigures {
+    double press_us = 0, ini_write_us = 0;
+    int presses = 0, ini_writes = 0;
+};
+PressFigures measure_presses() {
+    ScenarioOptions options;
+    Scenario game(options);
+    fs::path saves = game.folder() / "saves";
+    for (int file = 0; file < 340; ++file) {
+        fs::path path = saves / ("slot " + std::to_string(file % 17)) /
+                        ("part " + std::to_string(file) + ".sav");
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << std::string(2000 + file, 's');
+    }
+    fs::create_directories(game.data_folder());
+    std::ofstream(game.data_folder() / "Varleck.ini", std::ios::binary)
+        << "[Varleck]\r\nsaves=" << saves.string() << "\r\n";
+    game.start_story();
+    game.host().set_recording(false);
+    constexpr uint32_t f12 = 0x7B, up = 0x26, down = 0x28, left = 0x25, right = 0x27, enter = 0x0D;
+    // Twenty stories, each with its first change and so its backup.
+    for (int story = 0; story < 20; ++story) {
+        game.game().story_present = 0;
+        game.run_for(4000);
+        game.game().story_present = 1;
+        game.run_for(3000);
+        game.press_key(f12);
+        game.press_key(story % 2 ? left : right);
+        game.run_for(500);
+        game.press_key(f12);
+    }
+    patch_import(game.plugin_module(), "KERNEL32.dll", "CreateFileW",
+                 reinterpret_cast<void*>(counted_settings_open));
+    PressFigures figures;
+    auto press = [&](uint32_t key) {
+        int opens = s_settings_opens;
+        game.press_key(key);
+        double us = static_cast<double>(game.host().last_script_ns()) / 1000.0;
+        bool wrote = s_settings_opens != opens;
+        double& slowest = wrote ? figures.ini_write_us : figures.press_us;
+        slowest = std::max(slowest, us);
+        ++(wrote ? figures.ini_writes : figures.presses);
+        game.run_for(500); // what a change asked for is written meanwhile
+    };
+    // Every row of the menu, then every row of the settings page (but its key rows, whose
+    // Left and Right set no key, and which Enter would capture), Left and Right on each.
+    game.press_key(f12);
+    for (int row = 0; row < 16; ++row) {
+        press(right);
+        press(left);
+        press(down);
+    }
+    game.press_key(f12);
+    game.press_key(f12);
+    game.press_key(up);
+    game.press_key(up);
+    press(enter);
+    for (int row = 0; row < 10; ++row) {
+        press(right);
+        press(left);
+        press(down);
+    }
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -283,6 +362,7 @@ int main(int argc, char** argv) {
         }
         double backup = copies.backup_ms, copyfile = copies.copyfile_ms;
         auto [heap_minute, heap_hour] = heap_over(quick ? 3800 : 225'000);
+        PressFigures presses = measure_presses();
         double cp = args.count("--cp-ms") ? std::stod(args["--cp-ms"]) : 0;
         long long dll_bytes = args.count("--dll-bytes") ? std::stoll(args["--dll-bytes"]) : 0;
 
@@ -323,6 +403,9 @@ int main(int argc, char** argv) {
                     copies.restore_ms, copies.restore_flush_ms, copies.restore_copyfile_ms,
                     copies.restore_copyfile_ms > 0 ? copies.restore_ms / copies.restore_copyfile_ms
                                                    : 0);
+        std::printf("slowest press %.0f us of %d that wrote nothing; slowest of %d that wrote "
+                    "Varleck.ini %.0f us (20 backups of 340 saves)\n",
+                    presses.press_us, presses.presses, presses.ini_writes, presses.ini_write_us);
         std::printf(
             "Varleck.asi %lld bytes; plug-in heap %lld bytes after a minute, %lld after an hour\n",
             dll_bytes, heap_minute, heap_hour);
@@ -359,6 +442,8 @@ int main(int argc, char** argv) {
                  << ",\n  \"restore_ms\": " << copies.restore_ms
                  << ",\n  \"restore_copyfile_ms\": " << copies.restore_copyfile_ms
                  << ",\n  \"restore_flush_ms\": " << copies.restore_flush_ms
+                 << ",\n  \"press_us\": " << presses.press_us
+                 << ",\n  \"ini_write_us\": " << presses.ini_write_us
                  << ",\n  \"dll_bytes\": " << dll_bytes
                  << ",\n  \"heap_bytes_1min\": " << heap_minute
                  << ",\n  \"heap_bytes_1h\": " << heap_hour << "\n}\n";

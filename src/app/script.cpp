@@ -150,6 +150,8 @@ bool script_start() {
     load_language(settings.language);
     find_player_languages();
     refresh_language_choices();
+    // Keep backups' presses go by this count, and read nothing.
+    count_backups_to_keep();
 
     bool natives_ok = game_is_supported();
     s_loop.writers.profile = native_exists(native_profile_set);

@@ -103,17 +103,19 @@ bool remove_backup(const FoundBackup& backup, uint64_t& bytes, std::error_code& 
     return platform_remove_folder(backup.folder, error);
 }
 
-void remove(const BackupsFolder& backups, const FoundBackup& backup) {
+// True when it went.
+bool remove(const BackupsFolder& backups, const FoundBackup& backup) {
     uint64_t bytes = 0;
     std::error_code error;
     std::string name = backups.name_of(backup.folder_name);
     if (remove_backup(backup, bytes, error)) {
         s_named.erase(backup.folder_name);
         log_message("removed the old backup %s (%s MB)", name.c_str(), megabytes_text(bytes).text);
-        return;
+        return true;
     }
     log_once(backup.folder_name,
              "the old backup " + name + " was not removed: " + platform_error_text(error));
+    return false;
 }
 
 // A folder of another name is the player's, as is one they put something into, and the
@@ -124,10 +126,8 @@ bool may_be_ours(const FoundBackup& backup, const std::set<std::string>& journal
            holds_only_a_backup(backup.folder);
 }
 
-} // namespace
-
-int old_backups_the_next_removes(const BackupsFolder& backups, const Path& saves, int keep) {
-    if (keep <= 0) return 0;
+// The backups that keep backups= counts among those of `saves`, as the folder holds them now.
+int counted_backups(const BackupsFolder& backups, const Path& saves) {
     std::vector<FoundBackup> found = found_backups(backups.folder);
     std::set<std::string> journal = named_by_the_journal(backups.data);
     SameFolder same;
@@ -136,7 +136,29 @@ int old_backups_the_next_removes(const BackupsFolder& backups, const Path& saves
     for (const FoundBackup* backup : of.backups)
         if (backup != of.first && is_countable(*backup) && may_be_ours(*backup, journal))
             ++countable;
-    return std::max(0, countable + 1 - keep);
+    return countable;
+}
+
+// The count that the presses on Keep backups go by, so that none reads the backups folder: made
+// at start, and kept up to date by each prune.
+struct {
+    bool known = false;
+    int countable = 0;
+} s_counted;
+
+} // namespace
+
+int old_backups_the_next_removes(const BackupsFolder& backups, const Path& saves, int keep) {
+    if (keep <= 0) return 0;
+    return std::max(0, counted_backups(backups, saves) + 1 - keep);
+}
+
+void count_kept_backups(const BackupsFolder& backups, const Path& saves) {
+    s_counted = {true, counted_backups(backups, saves)};
+}
+
+int held_backups_the_next_removes(int keep) {
+    return keep <= 0 || !s_counted.known ? 0 : std::max(0, s_counted.countable + 1 - keep);
 }
 
 void prune_backups(const BackupsFolder& backups, const Path& saves, int keep,
@@ -171,7 +193,14 @@ void prune_listed_backups(const BackupsFolder& backups, const Path& saves, int k
         }
         if (!backup.readable) log_once(name, backups.name_of(name) + " is kept: " + backup.refusal);
     }
-    if (keep <= 0) return;
+    if (keep <= 0) {
+        // Nothing else was read: the count goes on from the one held, with the backup just made.
+        auto made = std::find_if(found.begin(), found.end(), [&](const FoundBackup& backup) {
+            return backup.folder_name == just_made;
+        });
+        if (s_counted.known && made != found.end() && is_countable(*made)) ++s_counted.countable;
+        return;
+    }
     // Counted among the backups of the same saves: marked first or not yet, as backups_of says.
     SameFolder same;
     BackupsOfSaves of = backups_of(found, saves, read_numbering(backups.data), same);
@@ -179,6 +208,7 @@ void prune_listed_backups(const BackupsFolder& backups, const Path& saves, int k
     for (const FoundBackup* backup : of.backups)
         if (backup != of.first && is_countable(*backup) && ours.count(backup))
             countable.push_back(backup);
+    int left = static_cast<int>(countable.size());
     // The newest `keep` by number stay (the one just made among them), and none of the rest.
     std::sort(countable.begin(), countable.end(),
               [](const FoundBackup* a, const FoundBackup* b) { return made_before(*b, *a); });
@@ -191,6 +221,7 @@ void prune_listed_backups(const BackupsFolder& backups, const Path& saves, int k
         if (!read_record(backup.folder, again, refusal) || !again.complete || again.first ||
             again.locked)
             continue;
-        remove(backups, backup);
+        left -= remove(backups, backup);
     }
+    s_counted = {true, left};
 }

@@ -33,3 +33,7 @@ void prune_listed_backups(const BackupsFolder& backups, const Path& saves, int k
 // below 1): the countable ones above, as they are now, with the next among them. Reads the
 // folder.
 int old_backups_the_next_removes(const BackupsFolder& backups, const Path& saves, int keep);
+// The same without reading anything, for a press: from the count that count_kept_backups made
+// of the folder (at start), which each prune keeps up to date; 0 before any count.
+void count_kept_backups(const BackupsFolder& backups, const Path& saves);
+int held_backups_the_next_removes(int keep);

@@ -59,14 +59,16 @@ void choose_language(int index, bool at_once) {
     refresh_language_choices();
 }
 
+void count_backups_to_keep() {
+    if (data_folder.empty()) return;
+    Path saves = find_saves_folder();
+    count_kept_backups(backups_folder_in_use(data_folder, saves), saves);
+}
+
 void set_keep_backups(int32_t keep) {
     set_number_setting(&Settings::keep_backups, keep);
-    int removes = 0;
-    if (!data_folder.empty()) {
-        Path saves = find_saves_folder();
-        removes =
-            old_backups_the_next_removes(backups_folder_in_use(data_folder, saves), saves, keep);
-    }
+    // From the count held: a press, held for auto-repeat, never reads the backups folder.
+    int removes = held_backups_the_next_removes(keep);
     if (removes <= 0) return;
     char count[16];
     std::snprintf(count, sizeof count, "%d", removes);

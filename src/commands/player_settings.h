@@ -34,8 +34,12 @@ int next_language(int step);
 
 // Keep backups: All (0), 1 to this; a higher number written by hand shows as itself.
 constexpr int32_t most_backups_offered = 20;
+// Counts the backups that keep backups= counts, reading the backups folder: at start, where the
+// script may wait on the disk; each backup keeps the count up to date after, and no press
+// makes it (opening the settings page would wait for every record).
+void count_backups_to_keep();
 // Sets keep backups= and says in the message line how many old backups the next backup would
-// then remove, when it would remove any. Reads the backups folder.
+// then remove, when it would remove any, from that count: reads no file.
 void set_keep_backups(int32_t keep);
 
 // A choice's place in pad_choices and opacity_values (settings.h); -1 when the list lacks it.
