@@ -286,10 +286,7 @@ PressFigures measure_presses() {
     constexpr uint32_t f12 = 0x7B, up = 0x26, down = 0x28, left = 0x25, right = 0x27, enter = 0x0D;
     // Twenty stories, each with its first change and so its backup.
     for (int story = 0; story < 20; ++story) {
-        game.game().story_present = 0;
-        game.run_for(4000);
-        game.game().story_present = 1;
-        game.run_for(3000);
+        game.load_another_story();
         game.press_key(f12);
         game.press_key(story % 2 ? left : right);
         game.run_for(500);

@@ -185,6 +185,13 @@ void Scenario::start_story() {
     run_for(1000);
 }
 
+void Scenario::load_another_story() {
+    game().story_present = 0;
+    run_for(4000);
+    game().story_present = 1;
+    run_for(3000);
+}
+
 void Scenario::reload() {
     unload();
     auto path = options.plugin.empty() ? plugin_path() : options.plugin;

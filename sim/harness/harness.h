@@ -47,6 +47,9 @@ struct Scenario {
     void unload();
     // start(), then through the two polls, a second apart, that confirm the game's story.
     void start_story();
+    // The game's main menu for 4 s, then another save, confirmed by two polls: a story of its own
+    // for the plug-in (its first change makes a backup again).
+    void load_another_story();
     // Loads the plug-in again beside the same host, as a plug-in manager would.
     void reload();
     // Another copy of the plug-in, copied to `path` (under the scenario's folder) and loaded

@@ -52,12 +52,7 @@ TEST(Presses, NoPressOfKeepBackupsReadsTheBackups) {
     game.start_story();
     // Three stories, three backups: the first, and two that keep backups counts.
     for (int story = 1; story <= 3; ++story) {
-        if (story > 1) {
-            game.game().story_present = 0;
-            game.run_for(4000);
-            game.game().story_present = 1;
-            game.run_for(3000);
-        }
+        if (story > 1) game.load_another_story();
         game.press_key(vk_f12);
         game.press_key(story % 2 ? vk_right : vk_left);
         game.run_for(500);

@@ -571,10 +571,7 @@ TEST_F(Changes, ABackupWhoseMarkIsHeldIsKeptAndCountedOnceProven) {
               1);
     auto change_in_a_new_story = [&](int story) {
         if (story > 1) {
-            game->game().story_present = 0; // the main menu, then another save
-            game->run_for(4000);
-            game->game().story_present = 1;
-            game->run_for(3000);
+            game->load_another_story();
         }
         game->press_key(story % 2 ? vk_right : vk_left);
         game->run_for(500);
@@ -629,10 +626,7 @@ TEST_F(Changes, ABackupMadeWhenTheFirstIsGoneSaysSo) {
     game->run_for(500);
     ASSERT_EQ(backups().size(), 1u);
     fs::remove_all(backups()[0]);
-    game->game().story_present = 0;
-    game->run_for(4000);
-    game->game().story_present = 1;
-    game->run_for(3000);
+    game->load_another_story();
     game->press_key(vk_right);
     game->run_for(500);
     ASSERT_EQ(backups().size(), 1u);
@@ -674,10 +668,7 @@ TEST_F(Changes, KeepBackupsOverSixBackups) {
         std::unique_ptr<UnixLink> link;
         for (int story = 1; story <= 6; ++story) {
             if (story > 1) {
-                game->game().story_present = 0; // the main menu, then another save
-                game->run_for(4000);
-                game->game().story_present = 1;
-                game->run_for(3000);
+                game->load_another_story();
             }
             uint32_t writes = game->game().writes;
             game->press_key(story % 2 ? vk_right : vk_left);
