@@ -5,7 +5,7 @@
 # native-bench's, whose instruction counts are thus those of the DLL's code.
 set(varleck_cold_sources
     app/plugin.cpp backup/backup.cpp backup/backup_marks.cpp backup/backup_record.cpp
-    backup/numbering.cpp backup/record_reader.cpp backup/restore.cpp backup/restore_journal.cpp
+    backup/numbering.cpp backup/record_lines.cpp backup/restore.cpp backup/restore_journal.cpp
     backup/restore_plan.cpp
     backup/restore_steps.cpp backup/retention.cpp backup/saves_folder.cpp backup/tree.cpp
     host/binding.cpp host/data_folder.cpp platform/content_hash.cpp platform/win32_files.cpp

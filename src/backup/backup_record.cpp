@@ -11,24 +11,6 @@
 #include <optional>
 #include <tuple>
 
-namespace {
-
-void line(std::string& text, const char* key, const std::string& value) {
-    text += key;
-    text += ": ";
-    text += value;
-    text += "\r\n";
-}
-
-std::string utc_text(const UtcTime& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
-    return text;
-}
-
-} // namespace
-
 std::string backup_name(const LocalTime& t) {
     return time_text(t, TimeForm::name).text;
 }
@@ -57,43 +39,16 @@ uint64_t recorded_bytes(const BackupRecord& record) {
     return bytes;
 }
 
-std::string record_text(const BackupRecord& record) {
-    std::string text = "Varleck backup " + record.name + "\r\n";
-    line(text, "saves", utf8_text(record.saves.native()));
-    line(text, "game", utf8_text(record.game.native()));
-    line(text, "made", time_text(record.made, TimeForm::readable).text);
-    line(text, "story", record.story);
-    if (!record.note.empty()) line(text, "note", record.note);
-    if (record.number != 0) line(text, "number", std::to_string(record.number));
-    if (record.first) line(text, "first", "yes");
-    if (record.locked) line(text, "locked", "yes");
-    if (!record.label.empty()) line(text, "label", record.label);
-    line(text, "version", record.version.empty() ? VARLECK_VERSION : record.version);
-    if (record.hashed) line(text, "hashes", "xxh3-128");
-    line(text, "complete", record.complete ? "yes" : "no");
-    if (!record.complete) line(text, "reason", record.reason);
-    line(text, "files", std::to_string(record.files.size()));
-    line(text, "bytes", std::to_string(recorded_bytes(record)));
-    for (const RecordedFile& file : record.files) {
-        std::string value = std::to_string(file.size) + " ";
-        if (record.hashed)
-            value += utc_text(file.written) + " " + content_hash_text(file.hash) + " ";
-        line(text, "file", value + utf8_text(file.path.native()));
-    }
-    return text;
-}
-
 std::string record_with_line(const std::string& text, std::string_view key,
                              std::string_view value) {
     // The keys in their order; the file lines, which may hold anything, come last.
-    constexpr std::string_view order[] = {
-        "saves", "game",    "made",   "story",    "note",   "number", "first", "locked",
-        "label", "version", "hashes", "complete", "reason", "files",  "bytes", "file"};
     auto place_of = [&](std::string_view line) -> int {
-        for (size_t i = 0; i < std::size(order); ++i)
-            if (line.size() > order[i].size() + 1 && line.starts_with(order[i]) &&
-                line.substr(order[i].size(), 2) == ": ")
+        for (size_t i = 0; i <= record_line_count; ++i) {
+            std::string_view placed = i < record_line_count ? record_lines[i].key : "file";
+            if (line.size() > placed.size() + 1 && line.starts_with(placed) &&
+                line.substr(placed.size(), 2) == ": ")
                 return static_cast<int>(i);
+        }
         return -1; // a key of a later version
     };
     int own = place_of(std::string(key) + ": x");

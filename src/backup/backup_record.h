@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@ struct RecordedFile {
     // In a record with hashes: the source's last-write time, and the content's hash.
     UtcTime written{};
     ContentHash hash;
+    friend bool operator==(const RecordedFile&, const RecordedFile&) = default;
 };
 
 struct BackupRecord {
@@ -42,10 +44,30 @@ struct BackupRecord {
     bool complete = false;
     std::string reason; // why it is not, for a record that is not complete
     std::vector<RecordedFile> files;
+    friend bool operator==(const BackupRecord&, const BackupRecord&) = default;
 };
 
 // The bytes of every file the record names.
 uint64_t recorded_bytes(const BackupRecord& record);
+
+// What a record's "files" and "bytes" lines say, which its file lines must add up to.
+struct RecordCounts {
+    uint64_t files = 0, bytes = 0;
+};
+// One line of the record between its first line and its file lines: its key; whether every
+// record has it; its value in a record (none: that record has no such line); how a value read
+// goes into a record, false with the reader's words for a value that does not fit.
+struct RecordLine {
+    std::string_view key;
+    bool required;
+    std::optional<std::string> (*write)(const BackupRecord& record);
+    bool (*read)(std::string_view value, BackupRecord& record, RecordCounts& counted);
+    const char* refusal;
+};
+// Every such line, in the order the record holds them: the one place that names them, which
+// the writer, the reader, record_with_line and the tests go by.
+extern const RecordLine record_lines[];
+extern const size_t record_line_count;
 
 // The record's text. A record without a version gets this program's; one with hashes gets
 // "hashes: xxh3-128" and the file lines of that form.

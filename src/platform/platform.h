@@ -25,6 +25,7 @@ uint64_t platform_tick_ms();
 
 struct LocalTime {
     int year, month, day, hour, minute, second;
+    friend bool operator==(const LocalTime&, const LocalTime&) = default;
 };
 LocalTime platform_local_time();
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <varleck_version.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -74,7 +76,11 @@ TEST(BackupRecordReader, ReadsWhatTheBackupWrites) {
                         "profile\\slot 1.sav\r\n"),
               std::string::npos)
         << text;
-    if (Path::separator == L'/') text.replace(text.find("C:\\saves"), 8, "/saves");
+    if (Path::separator == L'/') {
+        text.replace(text.find("C:\\saves"), 8, "/saves");
+        record.saves = Path(L"/saves");
+    }
+    record.version = VARLECK_VERSION; // as the writer gives a record without one
     // The same record with LF line ends, as an editor may save it, reads alike.
     std::string lf = text;
     for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
@@ -82,19 +88,58 @@ TEST(BackupRecordReader, ReadsWhatTheBackupWrites) {
         BackupRecord read;
         std::string refusal;
         ASSERT_TRUE(parse_record(form, read, refusal)) << refusal;
-        EXPECT_EQ(read.name, record.name);
-        EXPECT_EQ(read.game, record.game);
-        EXPECT_EQ(read.made.second, 12);
-        EXPECT_EQ(read.story, record.story);
-        EXPECT_EQ(read.note, record.note);
-        EXPECT_EQ(read.number, 12u);
-        EXPECT_TRUE(read.first && read.locked && read.hashed && read.complete);
-        EXPECT_EQ(read.label, record.label);
-        ASSERT_EQ(read.files.size(), 2u);
-        EXPECT_EQ(read.files[0].size, 1048576u);
-        EXPECT_EQ(read.files[0].path, Path(L"profile\\slot 1.sav"));
-        EXPECT_EQ(read.files[0].hash, record.files[0].hash);
-        EXPECT_EQ(read.files[0].written.hour, 20);
+        EXPECT_TRUE(read == record) << form;
+    }
+}
+
+// Each line of the record's table, in the table's order: written where the record has it, read
+// back into the same record, and a record without a line that every record has is refused.
+TEST(BackupRecordReader, EveryLineOfTheTableIsWrittenInItsPlaceAndReadBack) {
+    BackupRecord whole;
+    whole.name = "2025-03-07_214512";
+    whole.saves = Path::separator == L'/' ? Path(L"/saves") : Path(L"C:\\saves");
+    whole.game = Path(L"C:\\Game\\Game.exe");
+    whole.made = {2025, 3, 7, 21, 45, 12};
+    whole.story = "none";
+    whole.note = "a note";
+    whole.number = 3;
+    whole.first = whole.locked = whole.hashed = whole.complete = true;
+    whole.label = "a label";
+    whole.version = "9.9.9";
+    whole.files = {{5, Path(L"a.sav"), {2025, 3, 7, 20, 45, 12}, {1, 2}}};
+    BackupRecord failed = whole;
+    failed.complete = false;
+    failed.reason = "a file changed while it was copied";
+    failed.files.clear();
+    for (const BackupRecord& record : {whole, failed}) {
+        std::string text = record_text(record);
+        size_t at = 0;
+        for (size_t i = 0; i < record_line_count; ++i) {
+            const RecordLine& line = record_lines[i];
+            size_t found = text.find("\r\n" + std::string(line.key) + ": ");
+            if (!line.write(record)) {
+                EXPECT_EQ(found, std::string::npos) << line.key;
+                continue;
+            }
+            ASSERT_NE(found, std::string::npos) << line.key << "\n" << text;
+            EXPECT_GT(found, at) << line.key << " out of its place";
+            at = found;
+        }
+        BackupRecord read;
+        std::string refusal;
+        ASSERT_TRUE(parse_record(text, read, refusal)) << refusal;
+        EXPECT_TRUE(read == record) << text;
+        for (size_t i = 0; i < record_line_count; ++i) {
+            const RecordLine& line = record_lines[i];
+            if (!line.required) continue;
+            std::string key = "\r\n" + std::string(line.key) + ": ";
+            size_t from = text.find(key) + 2;
+            std::string without = text;
+            without.erase(from, text.find("\r\n", from) + 2 - from);
+            EXPECT_FALSE(parse_record(without, read, refusal)) << line.key;
+            EXPECT_NE(refusal.find("ends without " + std::string(line.key)), std::string::npos)
+                << refusal;
+        }
     }
 }
 

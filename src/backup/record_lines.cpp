@@ -1,16 +1,21 @@
+// The lines of a backup's record, in one table that writes them, reads them and places them:
+// the one reader of records too, which the plug-in's numbering and retention and the restore
+// program's list and restore all trust a record only as far as.
+
 #include "backup/backup_record.h"
 
+#include "host/time_text.h"
 #include "text/text.h"
+
+#include <varleck_version.h> // generated from the project's version
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-// The one reader of backup records: the plug-in's numbering and retention, and the restore
-// program's list and restore, all trust a record only as far as this reads it.
 
 namespace {
 
@@ -138,7 +143,143 @@ bool wide_text(std::string_view bytes, std::wstring& wide) {
 // Longer than any path Windows takes, written in UTF-8 with its key.
 constexpr size_t longest_line = 32767 * 3 + 64;
 
+std::string utc_text(const UtcTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return text;
+}
+
+using Value = std::optional<std::string>;
+Value yes_if(bool set) {
+    return set ? Value("yes") : std::nullopt;
+}
+Value text_if(const std::string& text) {
+    return text.empty() ? std::nullopt : Value(text);
+}
+
 } // namespace
+
+// In the order the record holds them; "file" lines, which may hold anything, come after.
+constexpr RecordLine record_lines[] = {
+    {"saves", true, [](const BackupRecord& r) -> Value { return utf8_text(r.saves.native()); },
+     [](std::string_view value, BackupRecord& r, RecordCounts&) {
+         // Read as Windows reads it: a player may have written "/", a doubled separator or a
+         // "." part by hand.
+         std::wstring wide;
+         Path normal;
+         if (!wide_text(value, wide) || !normal_full_path(Path(wide), normal) ||
+             !is_saves_path(normal.native()))
+             return false;
+         r.saves = normal;
+         return true;
+     },
+     "is not a full path of a folder"},
+    {"game", false, [](const BackupRecord& r) -> Value { return utf8_text(r.game.native()); },
+     [](std::string_view value, BackupRecord& r, RecordCounts&) {
+         std::wstring wide;
+         wide_text(value, wide);
+         r.game = Path(wide);
+         return true;
+     },
+     ""},
+    {"made", true,
+     [](const BackupRecord& r) -> Value { return time_text(r.made, TimeForm::readable).text; },
+     [](std::string_view value, BackupRecord& r, RecordCounts&) {
+         return parse_made(value, r.made);
+     },
+     "is not a date and time"},
+    {"story", false, [](const BackupRecord& r) -> Value { return r.story; },
+     [](std::string_view value, BackupRecord& r, RecordCounts&) {
+         r.story = value;
+         return true;
+     },
+     ""},
+    {"note", false, [](const BackupRecord& r) { return text_if(r.note); },
+     [](std::string_view value, BackupRecord& r, RecordCounts&) {
+         r.note = value;
+         return true;
+     },
+     ""},
+    {"number", false,
+     [](const BackupRecord& r) -> Value {
+         return r.number ? Value(std::to_string(r.number)) : std::nullopt;
+     },
+     [](std::string_view value, BackupRecord& r, RecordCounts&) {
+         return parse_number(value, UINT64_MAX / 2, r.number) && r.number != 0;
+     },
+     "is not a number from 1"},
+    {"first", false, [](const BackupRecord& r) { return yes_if(r.first); },
+     [](std::string_view value, BackupRecord& r, RecordCounts&) {
+         return (r.first = value == "yes");
+     },
+     "is not yes"},
+    {"locked", false, [](const BackupRecord& r) { return yes_if(r.locked); },
+     [](std::string_view value, BackupRecord& r, RecordCounts&) {
+         return (r.locked = value == "yes");
+     },
+     "is not yes"},
+    {"label", false, [](const BackupRecord& r) { return text_if(r.label); },
+     [](std::string_view value, BackupRecord& r, RecordCounts&) {
+         r.label = value;
+         return true;
+     },
+     ""},
+    {"version", false,
+     [](const BackupRecord& r) -> Value {
+         return r.version.empty() ? std::string(VARLECK_VERSION) : r.version;
+     },
+     [](std::string_view value, BackupRecord& r, RecordCounts&) {
+         r.version = value;
+         return true;
+     },
+     ""},
+    {"hashes", false,
+     [](const BackupRecord& r) { return r.hashed ? Value("xxh3-128") : std::nullopt; },
+     [](std::string_view value, BackupRecord& r, RecordCounts&) {
+         return (r.hashed = value == "xxh3-128");
+     },
+     "names hashes of another kind"},
+    {"complete", true, [](const BackupRecord& r) -> Value { return r.complete ? "yes" : "no"; },
+     [](std::string_view value, BackupRecord& r, RecordCounts&) {
+         r.complete = value == "yes";
+         return value == "yes" || value == "no";
+     },
+     "is neither yes nor no"},
+    {"reason", false,
+     [](const BackupRecord& r) { return r.complete ? std::nullopt : Value(r.reason); },
+     [](std::string_view value, BackupRecord& r, RecordCounts&) {
+         r.reason = value;
+         return true;
+     },
+     ""},
+    {"files", true, [](const BackupRecord& r) -> Value { return std::to_string(r.files.size()); },
+     [](std::string_view value, BackupRecord&, RecordCounts& counted) {
+         return parse_number(value, SIZE_MAX, counted.files);
+     },
+     "is not a count"},
+    {"bytes", true,
+     [](const BackupRecord& r) -> Value { return std::to_string(recorded_bytes(r)); },
+     [](std::string_view value, BackupRecord&, RecordCounts& counted) {
+         return parse_number(value, UINT64_MAX, counted.bytes);
+     },
+     "is not a size"},
+};
+const size_t record_line_count = std::size(record_lines);
+
+std::string record_text(const BackupRecord& record) {
+    std::string text = "Varleck backup " + record.name + "\r\n";
+    for (const RecordLine& line : record_lines)
+        if (Value value = line.write(record))
+            text += std::string(line.key) + ": " + *value + "\r\n";
+    for (const RecordedFile& file : record.files) {
+        text += "file: " + std::to_string(file.size) + " ";
+        if (record.hashed)
+            text += utc_text(file.written) + " " + content_hash_text(file.hash) + " ";
+        text += utf8_text(file.path.native()) + "\r\n";
+    }
+    return text;
+}
 
 bool parse_record(const std::string& text, BackupRecord& record, std::string& refusal) {
     record = {};
@@ -151,7 +292,7 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
         return refuse(1 + std::count(text.begin(), text.end(), '\n'),
                       "has no end: the file was cut");
     std::set<std::string> seen;
-    uint64_t files = 0, bytes = 0;
+    RecordCounts counted;
     size_t number = 0;
     // The file lines are read once the record's form is known, from its hashes line.
     std::vector<std::pair<size_t, std::string_view>> file_lines;
@@ -172,56 +313,23 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
         }
         size_t colon = line.find(": ");
         if (colon == std::string_view::npos) return refuse(number, "is not \"key: value\"");
-        std::string key(line.substr(0, colon));
+        std::string_view key = line.substr(0, colon);
         std::string_view value = line.substr(colon + 2);
-        if (key != "file" && !seen.insert(key).second) return refuse(number, "repeats " + key);
-        std::wstring wide;
-        if (key == "saves") {
-            if (!wide_text(value, wide)) return refuse(number, "is not UTF-8");
-            // Read as Windows reads it: a player may have written "/", a doubled separator or a
-            // "." part by hand.
-            Path normal;
-            if (!normal_full_path(Path(wide), normal) || !is_saves_path(normal.native()))
-                return refuse(number, "is not a full path of a folder");
-            record.saves = normal;
-        } else if (key == "game") {
-            wide_text(value, wide);
-            record.game = Path(wide);
-        } else if (key == "made") {
-            if (!parse_made(value, record.made)) return refuse(number, "is not a date and time");
-        } else if (key == "story") {
-            record.story = value;
-        } else if (key == "note") {
-            record.note = value;
-        } else if (key == "number") {
-            if (!parse_number(value, UINT64_MAX / 2, record.number) || record.number == 0)
-                return refuse(number, "is not a number from 1");
-        } else if (key == "first" || key == "locked") {
-            if (value != "yes") return refuse(number, "is not yes");
-            (key == "first" ? record.first : record.locked) = true;
-        } else if (key == "label") {
-            record.label = value;
-        } else if (key == "version") {
-            record.version = value;
-        } else if (key == "hashes") {
-            if (value != "xxh3-128") return refuse(number, "names hashes of another kind");
-            record.hashed = true;
-        } else if (key == "reason") {
-            record.reason = value;
-        } else if (key == "complete") {
-            if (value != "yes" && value != "no") return refuse(number, "is neither yes nor no");
-            record.complete = value == "yes";
-        } else if (key == "files") {
-            if (!parse_number(value, SIZE_MAX, files)) return refuse(number, "is not a count");
-        } else if (key == "bytes") {
-            if (!parse_number(value, UINT64_MAX, bytes)) return refuse(number, "is not a size");
-        } else if (key == "file") {
+        if (key == "file") {
             file_lines.emplace_back(number, value);
+            continue;
         }
+        if (!seen.insert(std::string(key)).second)
+            return refuse(number, "repeats " + std::string(key));
+        auto known = std::find_if(std::begin(record_lines), std::end(record_lines),
+                                  [&](const RecordLine& each) { return each.key == key; });
+        if (known != std::end(record_lines) && !known->read(value, record, counted))
+            return refuse(number, known->refusal);
         // Other keys are of a later version, and say nothing of what is copied.
     }
-    for (const char* key : {"saves", "made", "complete", "files", "bytes"})
-        if (!seen.count(key)) return refuse(number, std::string("ends without ") + key);
+    for (const RecordLine& line : record_lines)
+        if (line.required && !seen.count(std::string(line.key)))
+            return refuse(number, "ends without " + std::string(line.key));
     std::set<std::wstring> names;
     uint64_t sum = 0;
     record.files.reserve(file_lines.size());
@@ -245,8 +353,9 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
         sum += file.size;
         record.files.push_back(std::move(file));
     }
-    if (files != record.files.size()) return refuse(number, "ends with other files than it counts");
-    if (bytes != sum) return refuse(number, "ends with other bytes than its files hold");
+    if (counted.files != record.files.size())
+        return refuse(number, "ends with other files than it counts");
+    if (counted.bytes != sum) return refuse(number, "ends with other bytes than its files hold");
     refusal.clear();
     return true;
 }
