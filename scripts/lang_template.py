@@ -1,15 +1,13 @@
 #!/usr/bin/env python3
-"""Writes lang/template.txt for translators: every text of src/text/texts.cpp with its English
+"""Writes lang/template.txt for translators: every text of src/text/texts.inc with its English
 and a comment of where it is shown and how much room it has (in characters, and in bytes where
-the VISE page holds it so), in the language files' format."""
-import ast
-import re
+the VISE page holds it so), in the language files' format.
+
+usage: lang_template.py TEXTS_INC"""
 import sys
 
-source = open(sys.argv[1], encoding="utf-8").read()
-table = source[source.index("text_table[text_count] = {"):]
-rows = re.findall(
-    r'\{("(?:[^"\\]|\\.)*"),\s*("(?:[^"\\]|\\.)*"),\s*("(?:[^"\\]|\\.)*"),\s*(\d+)(?:,\s*(\d+))?\}', table)
+from text_list import read_text_list
+
 lines = [
     "; Varleck: every text a player reads, for a translation of your own.",
     "; Save a copy as lang\\CODE.txt (UTF-8), put language=CODE in Varleck.ini, and change",
@@ -19,8 +17,8 @@ lines = [
     "; of name.jason and name.lucia.",
     "",
 ]
-for key, english, where, room, room_in_bytes in rows:
-    bytes_said = " and %s bytes" % room_in_bytes if room_in_bytes else ""
-    lines.append("; %s (at most %s characters%s)" % (ast.literal_eval(where), room, bytes_said))
-    lines.append("%s = %s" % (ast.literal_eval(key), ast.literal_eval(english)))
+for text in read_text_list(sys.argv[1]):
+    bytes_said = " and %d bytes" % text.bytes if text.bytes else ""
+    lines.append("; %s (at most %d characters%s)" % (text.where, text.room, bytes_said))
+    lines.append("%s = %s" % (text.key, text.english))
 sys.stdout.write("\r\n".join(lines) + "\r\n")

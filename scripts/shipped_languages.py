@@ -1,22 +1,18 @@
 #!/usr/bin/env python3
 """Writes the shipped translations' source for the build, src/text/shipped_languages.cpp.in filled
-in: of each src/text/languages/CODE.txt only its texts, in the order of the text table
-(src/text/texts.cpp), each ended by a zero byte, so that neither the keys nor the comments are
-compiled in. A file that does not give every key of the table once, each with a text, stops
-the build with its name, line and key; what the plug-in's reader checks besides (placeholders,
-room, long lines) LanguageFile.EveryShippedLanguageIsWhole checks on the file itself.
+in: of each src/text/languages/CODE.txt only its texts, in the order of the list of texts
+(src/text/texts.inc), each ended by a zero byte, so that neither the keys nor the comments are
+compiled in; the keys as read here go in only for the compiler to hold them against the list. A
+file that does not give every key of the list once, each with a text, stops the build with its
+name, line and key; what the plug-in's reader checks besides (placeholders, room, long lines)
+LanguageFile.EveryShippedLanguageIsWhole checks on the file itself.
 
-usage: shipped_languages.py TEMPLATE TEXTS_CPP OUTPUT LANGUAGE_FILE..."""
+usage: shipped_languages.py TEMPLATE TEXTS_INC OUTPUT LANGUAGE_FILE..."""
 import os
 import re
 import sys
 
-
-def table_keys(texts_cpp):
-    source = open(texts_cpp, encoding="utf-8").read()
-    start = source.index("text_table[text_count] = {")
-    table = source[start:source.index("\n};", start)]
-    return re.findall(r'\{\s*"([^"\\]*)",', table)
+from text_list import read_text_list
 
 
 # As read_language_file (src/text/language_file.cpp) reads a line: a byte order mark at the
@@ -68,8 +64,8 @@ def literal(text):
 
 
 def main():
-    template, texts_cpp, output, *paths = sys.argv[1:]
-    keys = table_keys(texts_cpp)
+    template, texts_inc, output, *paths = sys.argv[1:]
+    keys = [text.key for text in read_text_list(texts_inc)]
     codes = sorted(os.path.splitext(os.path.basename(path))[0] for path in paths)
     by_code = {os.path.splitext(os.path.basename(path))[0]: path for path in paths}
     files = line_checks = in_table_order = ""
@@ -85,8 +81,9 @@ def main():
         files = '    {"", ""},\n'
         in_table_order = '{"", ""}'
     source = open(template, encoding="utf-8").read()
+    keys_read = "".join('    "%s",\n' % key for key in keys)
     for name, value in (("language_files", files), ("language_file_count", str(len(codes))),
-                        ("text_table_keys", str(len(keys))), ("line_checks", line_checks),
+                        ("keys_read", keys_read), ("line_checks", line_checks),
                         ("in_table_order", in_table_order)):
         source = source.replace("@%s@" % name, value)
     with open(output, "w", encoding="utf-8", newline="\n") as out:

@@ -11,142 +11,11 @@
 #include <string>
 #include <string_view>
 
+// Each row of texts.inc, in the list's order.
 enum class TextId : uint16_t {
-    // The meters.
-    meter_profile,      // the profile meter's heading
-    meter_relationship, // the relationship meter's heading
-    name_jason,         // a character's name: a profile meter's status, the menu's Character row
-    name_lucia,
-    level_psychopathic, // the profile's levels, lowest first
-    level_ruthless,
-    level_hardened,
-    level_professional,
-    level_running_on_empty, // the relationship's levels, lowest first
-    level_partners_in_crime,
-    level_crazy_in_love,
-    level_hot_together,
-    level_irredeemable,              // a profile with three warnings
-    status_locked_by_the_story,      // the relationship meter's status, and the menu's value
-    status_locked,                   // the relationship meter's status
-    status_character_locked,         // a profile meter's status: "{name}, locked"
-    status_character_warning,        // "{name}, warning {count} of 2"
-    status_character_locked_warning, // "{name}, locked, warning {count} of 2"
-
-    // The in-game menu.
-    menu_title,
-    menu_heading_scores,
-    menu_heading_meters,
-    row_character,
-    row_profile,
-    row_jump,
-    row_lock,
-    row_relationship,
-    row_undo,
-    setting_profile_meter, // the display settings: the menu's row and the page's item
-    setting_relationship_meter,
-    setting_characters,
-    setting_position,
-    setting_size,
-    setting_flash,
-    row_settings, // the last row: the link to the settings page
-    option_off,   // the display settings' values, the locks' too
-    option_on,
-    option_dynamic,
-    option_current_character,
-    option_jason_and_lucia,
-    option_top_left,
-    option_top_center,
-    option_top_right,
-    option_bottom_left,
-    option_bottom_right,
-    option_small,
-    option_medium,
-    option_large,
-    option_huge,
-    menu_hint,
-
-    // The settings page.
-    settings_title,
-    settings_hint,
-    row_language,
-    row_keep_backups,
-    row_menu_key,
-    row_controller,
-    row_show_key,
-    row_colours,
-    row_opacity,
-    row_back_up_now,
-    option_windows_auto,
-    option_all,
-    option_none,
-    option_standard,
-    option_colour_blind,
-    value_press_a_key,
-    message_next_backup_removes, // {count}
-    message_key_moves_the_menu,
-    message_key_opens_the_menu,
-    message_key_shows_the_meters,
-    message_backed_up,         // {name}
-    message_backup_failed_now, // the backup on demand failed
-
-    // The menu's message line.
-    message_change_is_for_the_game, // while no other message is shown, with a story
-    message_load_first_then,        // while no other message is shown, without one
-    message_load_first,
-    message_nothing_to_undo,
-    message_relationship_locked,
-    message_profile_irredeemable,
-    message_no_function,
-    message_story_keeps_relationship, // {value}
-    message_game_loading,
-    message_backup_failed,
-    message_changed_after_backup, // {name}
-    message_lock_off_backup_failed,
-    message_change_not_kept, // {name} of name_jason_profile and its kind, {value}
-    message_settings_not_written,
-    message_saves_differ_in_case, // a copy failed on two saves that differ only in capitals
-    name_jason_profile, // a score's name within a message
-    name_lucia_profile,
-
-    // Notifications.
-    notification_on,
-    notification_not_supported,
-    notification_two_copies,
-    notification_writes_stopped,
-
-    // The VISE Menu page.
-    page_description,
-    page_heading_jason,
-    page_heading_lucia,
-    page_heading_both,
-    page_jason_profile,
-    page_lucia_profile,
-    page_relationship,
-    page_jason_level,
-    page_lucia_level,
-    page_relationship_level,
-    page_jason_lock,
-    page_lucia_lock,
-    page_relationship_lock,
-    page_undo_tooltip,
-    page_heading_meters,
-    tooltip_score,
-    tooltip_level,
-    tooltip_lock,
-    tooltip_meter,
-    tooltip_characters,
-    tooltip_position,
-    tooltip_size,
-    tooltip_flash,
-    tooltip_language,
-    tooltip_keep_backups,
-    tooltip_colours,
-    tooltip_opacity,
-    tooltip_back_up_now,
-    page_status_load_first,
-    page_status_relationship_locked,
-    page_status_default,
-
+#define TEXT_ROW(id, ...) id,
+#include "text/texts.inc"
+#undef TEXT_ROW
     count
 };
 constexpr size_t text_count = static_cast<size_t>(TextId::count);
@@ -163,7 +32,7 @@ struct TextInfo {
     // characters count.
     uint16_t bytes = 0;
 };
-// By TextId.
+// By TextId: texts.inc's rows.
 extern const TextInfo text_table[text_count];
 
 // The text in the player's language.

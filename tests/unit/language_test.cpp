@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,33 @@ TEST(LanguageFile, EveryShippedLanguageIsWhole) {
     for (const Language& language : languages)
         if (&language != &english) lines.push_back(language.code);
     EXPECT_EQ(codes, lines);
+}
+
+// lang/template.txt gives the texts in the order of their list (text/texts.inc), and a
+// translation begins as a copy of it: each shipped file keeps that order too, so that the
+// template and any two translations compare line by line. A row moved in the list shows here.
+TEST(LanguageFile, EveryShippedLanguageKeepsTheListsOrder) {
+    for (size_t i = 0; i < shipped_language_count; ++i) {
+        const std::string name =
+            std::string("src/text/languages/") + shipped_languages[i].code + ".txt";
+        std::istringstream file(file_text(to_path(fs::path(TEST_SOURCE_DIR) / ".." / name)));
+        size_t next = 0; // of the list
+        size_t number = 0;
+        for (std::string line; std::getline(file, line);) {
+            ++number;
+            if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+            line.erase(0, line.find_first_not_of(" \t"));
+            if (line.empty() || line[0] == ';' || line[0] == '\r') continue;
+            std::string key = line.substr(0, line.find_first_of(" \t="));
+            if (next == text_count || key != text_table[next].key) {
+                ADD_FAILURE() << name << " line " << number << " gives " << key
+                              << " where the list has "
+                              << (next < text_count ? text_table[next].key : "no more texts");
+                break;
+            }
+            ++next;
+        }
+    }
 }
 
 // Each line of the language table names a code that language= can give, once; no two lines are
