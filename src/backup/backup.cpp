@@ -56,9 +56,6 @@ void say_if_protected(const Path& folder, const std::error_code& error) {
     }
 }
 
-// Deeper than any game's saves: a link that leads back into the tree would never end.
-constexpr int deepest_folder = 32;
-
 // Two saves of one folder whose names differ only in their capitals.
 struct NamesDifferInCase : TreeError {
     NamesDifferInCase(const Path& first, const Path& second)
@@ -216,6 +213,16 @@ bool copy_and_check(const Path& saves, const SavesTree& tree, const Path& destin
             record.reason = "a file changed while it was copied";
             return false;
         }
+        // Another program (another copy of the game pruning a backups folder that both use) may
+        // have taken a part of the copy meanwhile: the record vouches only for what is there.
+        for (const RecordedFile& file : record.files) {
+            uint64_t size = 0;
+            std::error_code error;
+            if (!platform_file_size(destination / file.path, size, error) || size != file.size) {
+                record.reason = "a file of the copy went missing while it was made";
+                return false;
+            }
+        }
         if (record.files.empty()) {
             record.reason = "the saves folder holds no file";
             return false;
@@ -285,9 +292,13 @@ bool make_backup(const BackupsFolder& in, const Path& saves, BackupRecord& recor
     SameFolder same;
     BackupsOfSaves of = backups_of(found, saves, numbering, same);
     record.number = of.highest + 1;
-    // The oldest of a version that marked none stands for the first until it is marked.
-    bool marked_now = of.first && !of.first->record.first && mark_the_oldest_first(in, *of.first);
-    record.first = record.note.empty() && !of.first && !of.first_made;
+    // The oldest of a version that marked none stands for the first until it is marked; while
+    // numbering.txt cannot be read it may know of a first that is gone, and none is marked
+    // but the first backup of these saves of all.
+    bool marked_now = of.first && !of.first->record.first && !numbering.unread &&
+                      mark_the_oldest_first(in, *of.first);
+    record.first = record.note.empty() && !of.first && !of.first_made &&
+                   (!numbering.unread || of.backups.empty());
     record.name = free_folder_name(backups, record.name);
     Path folder = backups / record.name;
     std::error_code error;
@@ -343,9 +354,8 @@ bool make_backup(const BackupsFolder& in, const Path& saves, BackupRecord& recor
     if (made) {
         made->linked = record.complete ? links : LinkedFiles{};
         made->first_gone = of.first_made && !of.first;
-        made->mark_stayed = mark_stayed;
         made->listed = std::move(found);
-        made->listed.push_back({folder, record.name, true, true, {}, mark_stayed, record});
+        made->listed.push_back({folder, record.name, true, true, false, {}, mark_stayed, record});
     }
     return record.complete;
 }

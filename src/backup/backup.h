@@ -37,7 +37,6 @@ struct BackupMade {
     std::vector<FoundBackup> listed; // the backups as found before the copy, and this one with
                                      // them once its record is written
     bool first_gone = false;         // a first backup of these saves was made once and is not there
-    bool mark_stayed = false;        // the record is written, but its mark could not be removed
 };
 
 // Copies `saves` into backups\NAME\saves, NAME being record.name or, when a folder has that

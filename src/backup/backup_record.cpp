@@ -87,9 +87,11 @@ std::vector<FoundBackup> found_backups(const Path& backups) {
     for (const FolderEntry& entry : entries) {
         if (!entry.is_folder || entry.is_link) continue;
         FoundBackup backup{
-            entry.path, utf8_text(entry.path.filename().native()), false, false, {}, false, {}};
-        backup.readable = read_record(entry.path, backup.record, backup.refusal);
-        backup.has_record = backup.readable || platform_file_exists(entry.path / record_file_name);
+            entry.path, utf8_text(entry.path.filename().native()), false, false, false, {}, false,
+            {}};
+        backup.readable = read_record(entry.path, backup.record, backup.refusal, &backup.unread);
+        backup.has_record =
+            backup.readable || backup.unread || platform_file_exists(entry.path / record_file_name);
         backup.partial = platform_file_exists(entry.path / partial_mark_name);
         found.push_back(std::move(backup));
     }
@@ -107,7 +109,7 @@ bool made_before(const FoundBackup& a, const FoundBackup& b) {
 }
 
 bool is_failed_attempt(const FoundBackup& backup) {
-    return backup.readable ? !backup.record.complete : backup.partial;
+    return backup.readable ? !backup.record.complete : backup.partial && !backup.unread;
 }
 
 bool has_stuck_mark(const FoundBackup& backup) {

@@ -95,7 +95,9 @@ constexpr uint64_t largest_file_size = uint64_t(1) << 48;
 // size is beyond any file system's, when the counts or bytes do not add up, or when the saves
 // folder is not a full path of a folder below a root. CR LF and LF line ends read alike. The
 // record's name may differ from the folder's: the player may rename a backup's folder.
-bool read_record(const Path& backup_folder, BackupRecord& record, std::string& refusal);
+// `unread` (when given) tells a record that is there but could not be read now.
+bool read_record(const Path& backup_folder, BackupRecord& record, std::string& refusal,
+                 bool* unread = nullptr);
 // The same check of a record's text.
 bool parse_record(const std::string& text, BackupRecord& record, std::string& refusal);
 
@@ -125,6 +127,7 @@ struct FoundBackup {
     std::string folder_name; // UTF-8
     bool has_record;         // backup.txt is there, sound or not
     bool readable;           // it passed read_record
+    bool unread;             // backup.txt is there but could not be read now (held, denied)
     std::string refusal;     // why not, when it did not
     bool partial;            // backup.partial is there: a copy under way, cut short, or whose
                              // mark stayed
@@ -139,7 +142,8 @@ std::vector<FoundBackup> found_backups(const Path& backups);
 bool made_before(const FoundBackup& a, const FoundBackup& b);
 
 // A folder that a copy cut short left, which holds nothing to keep: its sound record says
-// "complete: no", or its mark of a copy under way lies beside no sound record that says complete.
+// "complete: no", or its mark of a copy under way lies beside no record or one that is not
+// sound. A record that could not be read now (another program holds it) proves nothing.
 bool is_failed_attempt(const FoundBackup& backup);
 // A sound, complete record whose mark of a copy under way stayed: Windows would not let go of
 // the mark (a cloud client or a scanner held the new file), or a kill came between the record

@@ -98,7 +98,8 @@ Numbering read_numbering(const Path& data) {
     std::string text;
     std::error_code error;
     if (!platform_read_file(file, text, 1 << 20, error)) {
-        if (!platform_is_not_found(error))
+        numbering.unread = !platform_is_not_found(error);
+        if (numbering.unread)
             log_once("backup: cannot read " + utf8_text(file.native()) + " (" +
                      platform_error_text(error) + "): the backups are numbered from their records");
         return numbering;
@@ -113,7 +114,7 @@ Numbering read_numbering(const Path& data) {
 }
 
 void write_numbering(const Path& data, const Numbering& numbering) {
-    if (data.empty()) return;
+    if (data.empty() || numbering.unread) return;
     std::string text = numbering_text(numbering);
     std::error_code error;
     Path file = data / numbering_file_name;
@@ -131,7 +132,9 @@ const std::optional<FileIdentity>& SameFolder::identity_of(const Path& folder) {
     FileIdentity identity;
     std::error_code error;
     std::optional<FileIdentity>& kept = identities_[key];
-    if (platform_file_identity(folder, identity, error)) kept = identity;
+    // A NAS may answer file index 0 for every folder: that tells none apart.
+    if (platform_file_identity(folder, identity, error) && (identity.id_high || identity.id_low))
+        kept = identity;
     return kept;
 }
 

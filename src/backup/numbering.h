@@ -25,17 +25,20 @@ struct SavesNumbering {
 struct Numbering {
     Path backups; // the backups folder last used; empty when the file named none
     std::vector<SavesNumbering> saves;
+    // The file is there but could not be read now (another program holds it): it may know of a
+    // first backup that is gone, so none is marked on a guess, and it is not written over.
+    bool unread = false;
 };
 
 std::string numbering_text(const Numbering& numbering);
 // False for a text that is not all of the form above; `numbering` is then empty.
 bool parse_numbering(const std::string& text, Numbering& numbering);
 
-// numbering.txt of the data folder `data`: empty when it is missing, and when it is damaged
-// (logged once).
+// numbering.txt of the data folder `data`: empty when it is missing, when it is damaged, and
+// when it cannot be read now (`unread`); the last two logged once.
 Numbering read_numbering(const Path& data);
-// Gives numbering.txt of `data` this text, written beside and renamed. A failure is logged
-// once and changes nothing else: the records still hold every number.
+// Gives numbering.txt of `data` this text, written beside and renamed, unless it was `unread`.
+// A failure is logged once and changes nothing else: the records still hold every number.
 void write_numbering(const Path& data, const Numbering& numbering);
 
 // Tells whether two paths name one folder: by their identity where both folders are there,

@@ -360,13 +360,16 @@ bool parse_record(const std::string& text, BackupRecord& record, std::string& re
     return true;
 }
 
-bool read_record(const Path& backup_folder, BackupRecord& record, std::string& refusal) {
+bool read_record(const Path& backup_folder, BackupRecord& record, std::string& refusal,
+                 bool* unread) {
     std::string text;
     std::error_code error;
+    if (unread) *unread = false;
     if (!platform_read_file(backup_folder / record_file_name, text, record_limit, error)) {
-        refusal = platform_is_not_found(error)
-                      ? std::string("it has no record: it is no backup to rely on")
-                      : "its record cannot be read (" + platform_error_text(error) + ")";
+        bool missing = platform_is_not_found(error);
+        if (unread) *unread = !missing;
+        refusal = missing ? std::string("it has no record: it is no backup to rely on")
+                          : "its record cannot be read (" + platform_error_text(error) + ")";
         return false;
     }
     return parse_record(text, record, refusal);

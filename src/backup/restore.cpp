@@ -102,16 +102,15 @@ bool all_in_a_backup(const BackupsFolder& backups, const Path& folder) {
     using Key = std::tuple<std::wstring, uint64_t, uint64_t, uint64_t>;
     std::map<Key, std::vector<Path>> backed_up; // each file, and where its copies are
     for (const FoundBackup& backup : found_backups(backups.folder)) {
-        if (!backup.readable || !backup.record.complete || !backup.record.hashed || backup.partial)
-            continue;
+        // One whose mark stayed counts: each copy is read and checked below.
+        if (!backup.readable || !backup.record.complete || !backup.record.hashed) continue;
         for (const RecordedFile& file : backup.record.files)
             backed_up[{comparable(file.path), file.size, file.hash.high, file.hash.low}].push_back(
                 backup.folder / backup_saves_folder_name / file.path);
     }
-    constexpr size_t deepest_folder = 32; // a link that leads back into the tree
     struct Pending {
         Path at, relative;
-        size_t depth;
+        int depth;
     };
     std::vector<Pending> pending{{folder, Path(), 0}};
     while (!pending.empty()) {

@@ -14,6 +14,7 @@
 #include <exception>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -91,13 +92,22 @@ Path restore_saves_folder(const Path& data_folder) {
     Path last = last_used_backups(data_folder);
     std::vector<FoundBackup> found =
         found_backups(!last.empty() ? last : backups_folder_in_use(data_folder, Path()).folder);
+    // The newest by the time it was made (numbers count per saves folder), a game of this
+    // folder's before any other that shares the backups folder.
+    Path folder = data_folder.parent_path();
+    auto made = [](const LocalTime& t) {
+        return std::tuple(t.year, t.month, t.day, t.hour, t.minute, t.second);
+    };
+    auto ours = [&](const FoundBackup& backup) {
+        return comparable(backup.record.game.parent_path()) == comparable(folder);
+    };
     const FoundBackup* newest = nullptr;
     for (const FoundBackup& backup : found)
         if (backup.readable && !backup.record.game.empty() &&
-            (!newest || made_before(*newest, backup)))
+            (!newest || std::tuple(ours(*newest), made(newest->record.made)) <
+                            std::tuple(ours(backup), made(backup.record.made))))
             newest = &backup;
-    return find_saves_folder_of(data_folder.parent_path(),
-                                newest ? newest->record.game.filename().native() : L"");
+    return find_saves_folder_of(folder, newest ? newest->record.game.filename().native() : L"");
 }
 
 BackupsFolder restore_backups_folder(const Path& data_folder) {

@@ -28,9 +28,6 @@ struct FoundFile {
     uint64_t size;
 };
 enum class Links { followed, refused };
-// Deeper than any game's saves, as the backup's walk has it: a link that leads back into the
-// tree would never end.
-constexpr int deepest_folder = 32;
 bool files_under(const Path& folder, const Path& relative, Links links,
                  std::map<std::wstring, FoundFile>& files, Path& odd, int depth = 0) {
     for (const FolderEntry& entry : entries_of(folder)) {
@@ -83,6 +80,19 @@ bool names_file(const BackupRecord& record, const Path& path) {
     });
 }
 
+// Removes `beside`, the copy beside the file at `relative` that a run cut short there left,
+// unless `record` names a file of that name (the player's, then). Throws TreeError when it
+// stays.
+void remove_our_copy_beside(const Path& beside, const BackupRecord& record, const Path& relative) {
+    std::error_code error;
+    if (platform_file_exists(beside) &&
+        !names_file(record,
+                    relative.parent_path() / (relative.filename().native() + L".varleck-new")) &&
+        !patiently(
+            beside, [&](std::error_code& e) { return platform_remove_file(beside, e); }, error))
+        throw TreeError("cannot remove file", beside, error);
+}
+
 // Puts each changed file into the backup `folder` beside its place and renames it over, then
 // the record rewritten whole: at every moment the backup holds a whole file under each name.
 // False, logged, when the backup cannot take them all.
@@ -93,14 +103,7 @@ bool add_to_backup(const Path& folder, BackupRecord record, const Path& old,
             Path target = folder / backup_saves_folder_name / file.path;
             Path new_copy = target.parent_path() / (target.filename().native() + L".varleck-new");
             std::error_code error;
-            // Left by a run that was cut short here, unless the backup holds a save of that name.
-            if (platform_file_exists(new_copy) &&
-                !names_file(record, file.path.parent_path() /
-                                        (file.path.filename().native() + L".varleck-new")) &&
-                !patiently(
-                    new_copy, [&](std::error_code& e) { return platform_remove_file(new_copy, e); },
-                    error))
-                throw TreeError("cannot remove file", new_copy, error);
+            remove_our_copy_beside(new_copy, record, file.path);
             if (!platform_create_folders(target.parent_path(), error))
                 throw TreeError("cannot create folder", target.parent_path(), error);
             FileFacts facts;
@@ -165,13 +168,7 @@ bool copy_over(const Path& source, const Path& target, const RecordedFile& file,
         std::error_code error;
         if (!platform_create_folders(target.parent_path(), error))
             throw TreeError("cannot create folder", target.parent_path(), error);
-        // Left by a run that was cut short here, unless the saves hold a file of that name.
-        if (platform_file_exists(beside) &&
-            !names_file(tree, file.path.parent_path() /
-                                  (file.path.filename().native() + L".varleck-new")) &&
-            !patiently(
-                beside, [&](std::error_code& e) { return platform_remove_file(beside, e); }, error))
-            throw TreeError("cannot remove file", beside, error);
+        remove_our_copy_beside(beside, tree, file.path);
         FileFacts facts;
         if (!platform_copy_file_hashed(source, beside, true, facts, error))
             throw TreeError("cannot copy file", source, error, &beside);
@@ -457,7 +454,7 @@ bool back_up_found_saves(const Journal& journal, const Path& folder, BackupRecor
 bool unmark_patiently(const BackupsFolder& backups, const std::string& name) {
     Path folder = backups.folder / widened(name), mark = folder / partial_mark_name;
     if (!platform_file_exists(mark)) return true;
-    FoundBackup backup{folder, name, true, false, {}, true, {}};
+    FoundBackup backup{folder, name, true, false, false, {}, true, {}};
     std::string why;
     Path mismatch;
     std::error_code error;

@@ -91,6 +91,14 @@ bool remove_mark(const BackupsFolder& backups, const FoundBackup& backup) {
     return false;
 }
 
+// Whether the folder is a failed attempt still, read again now.
+bool still_a_failed_attempt(const FoundBackup& listed) {
+    FoundBackup now = listed;
+    now.readable = read_record(now.folder, now.record, now.refusal, &now.unread);
+    now.partial = platform_file_exists(now.folder / partial_mark_name);
+    return is_failed_attempt(now) && !(now.readable && (now.record.first || now.record.locked));
+}
+
 // Removes a backup of ours so that a removal cut short is never taken for a backup: the copy
 // first, then the record, the mark last.
 bool remove_backup(const FoundBackup& backup, uint64_t& bytes, std::error_code& error) {
@@ -185,10 +193,15 @@ void prune_listed_backups(const BackupsFolder& backups, const Path& saves, int k
         ours.insert(&backup);
         if (has_stuck_mark(backup)) {
             backup.partial = !remove_mark(backups, backup);
+            // Counted from now on; with nothing else read, the count held goes on from here.
+            if (keep <= 0 && s_counted.known && !backup.partial && is_countable(backup))
+                ++s_counted.countable;
             continue;
         }
         if (failed && !(backup.readable && (backup.record.first || backup.record.locked))) {
-            remove(backups, backup);
+            // As it is now: another copy of the game sharing the folder may have finished it
+            // since the listing.
+            if (still_a_failed_attempt(backup)) remove(backups, backup);
             continue;
         }
         if (!backup.readable) log_once(name, backups.name_of(name) + " is kept: " + backup.refusal);

@@ -103,6 +103,29 @@ struct {
 // The last value of backups= refused, which the log said.
 std::string s_refused_backups;
 
+// A folder as Windows reads a path that a player typed: a part's one trailing dot goes, and so
+// do the dots and spaces that end the path. Every path reaches Windows in its extended form,
+// which would keep them, and make a folder that Explorer can neither open nor remove.
+FolderSetting typed(FolderSetting setting) {
+    std::wstring text = setting.folder.native();
+    std::wstring read;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = std::min(text.find_first_of(L"\\/", at), text.size());
+        std::wstring part = text.substr(at, end - at);
+        if (part != L"." && part != L".." && part.size() > 1 && part.back() == L'.' &&
+            part[part.size() - 2] != L'.')
+            part.pop_back();
+        read += part;
+        if (end < text.size()) read += text[end];
+        at = end + 1;
+    }
+    std::wstring_view last = std::wstring_view(read).substr(read.find_last_of(L"\\/") + 1);
+    if (last != L"." && last != L"..")
+        while (!read.empty() && (read.back() == L'.' || read.back() == L' ')) read.pop_back();
+    setting.folder = Path(read);
+    return setting;
+}
+
 // The folder in its normal form, or nothing when it is the data folder, lies in it or holds it.
 Path usable(const Path& folder) {
     Path normal = folder;
@@ -151,7 +174,7 @@ Path find_saves_folder() {
 
 Path find_saves_folder_of(const Path& game_folder, const std::wstring& program_name) {
     try {
-        FolderSetting configured = read_folder_setting(settings_path(), "saves");
+        FolderSetting configured = typed(read_folder_setting(settings_path(), "saves"));
         if (configured.set)
             return !configured.folder.empty() && is_folder(configured.folder)
                        ? usable(configured.folder)
@@ -189,7 +212,7 @@ std::string BackupsFolder::name_of(const std::string& name) const {
 BackupsFolder backups_folder_in_use(const Path& data, const Path& saves) {
     BackupsFolder standard{backups_folder(data), false, data};
     try {
-        FolderSetting configured = read_folder_setting(data / settings_file_name, "backups");
+        FolderSetting configured = typed(read_folder_setting(data / settings_file_name, "backups"));
         if (!configured.set) return standard;
         Path normal;
         const char* refusal = nullptr;

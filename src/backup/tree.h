@@ -16,6 +16,10 @@ struct TreeError : std::runtime_error {
               const Path* second = nullptr);
 };
 
+// Deeper than any game's saves: a link that leads back into the tree would never end. Every
+// walk that follows links stops there.
+constexpr int deepest_folder = 32;
+
 // The entries of a folder; throws TreeError when it cannot be listed.
 std::vector<FolderEntry> entries_of(const Path& folder);
 

@@ -465,6 +465,7 @@ bool platform_file_exists(const Path& file) {
 
 bool platform_read_file(const Path& file, std::string& bytes, size_t limit,
                         std::error_code& error) {
+    if (refused("read_file", file, error)) return false;
     uint64_t size = fs::file_size(std_path(file), error);
     if (error) return false;
     if (size > limit) {

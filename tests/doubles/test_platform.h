@@ -54,7 +54,8 @@ struct TestPlatform {
     // Asked first by the calls that change or hold files: rename and rename_over (with
     // `from`), remove_file, remove_folder, copy_file_hashed (with the source), create_file,
     // replace_file, write_profile and write_profile_beside (with the file), create_hard_link
-    // (with the new name), can_delete and take_lock. `call` is the function's name without
+    // (with the new name), can_delete and take_lock; and read_file, as a program that holds a
+    // file without sharing its reading refuses it. `call` is the function's name without
     // "platform_". True: the call changes nothing and fails with `error`, which tests give as
     // Windows' numbers in the system category (1 invalid function, 5 access denied, 17 not the same
     // device, 32 sharing violation, 33 lock violation).

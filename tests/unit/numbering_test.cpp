@@ -166,6 +166,32 @@ TEST_F(NumberingTest, ANumberingThatIsMissingDamagedOrRefusedFailsNoBackup) {
     }
 }
 
+// numbering.txt held by another program for a moment, after the first backup was deleted: it
+// is the one that knows a first was made, so no backup is marked first on a guess, and the file
+// is left as it is.
+TEST_F(NumberingTest, ANumberingThatCannotBeReadNowMarksNoFirst) {
+    std::string first = backup();
+    std::string second = backup();
+    fs::remove_all(backups / first);
+    std::string before = file_text(to_path(numbering_file()));
+    test_platform.refuse = [](const char* call, const Path& path, std::error_code& error) {
+        if (std::string(call) != "read_file" || path.filename() != Path("numbering.txt"))
+            return false;
+        error = {32, std::system_category()};
+        return true;
+    };
+    std::string third = backup();
+    test_platform.refuse = {};
+    EXPECT_EQ(marks_of(backups / second), "number: 2");
+    EXPECT_EQ(marks_of(backups / third), "number: 3");
+    EXPECT_EQ(file_text(to_path(numbering_file())), before);
+    EXPECT_NE(log_text().find("backup: cannot read "), std::string::npos) << log_text();
+    EXPECT_EQ(log_text().find("as the first backup"), std::string::npos) << log_text();
+    std::string fourth = backup();
+    EXPECT_EQ(marks_of(backups / fourth), "number: 4");
+    EXPECT_EQ(marks_of(backups / second), "number: 2");
+}
+
 // What the file says, read back as written; any other text is damaged.
 TEST(NumberingText, ReadsWhatItWritesAndNothingElse) {
     Numbering numbering{

@@ -1055,8 +1055,8 @@ TEST_F(RestoreTest, SomeFilesGoBackIntoTheSavesOfNow) {
 }
 
 // The game saves other slots while some files are restored (a cloud client writing another
-// slot): those stay as they are now, in the new saves folder and in the backup of before. One
-// that the game wrote again after the swap is left as it is then, and the closing lines name it.
+// slot): those stay as they are now, in the new saves folder and in the backup of before. One that
+// the game wrote again after the swap is left as it is then, and the closing lines name it.
 TEST_F(RestoreTest, ARestoreOfSomeFilesKeepsTheOtherSavesAsTheyAreNow) {
     bool saved = false, saved_again = false;
     test_platform.before_copy = [&](const fs::path& from) {
@@ -1065,12 +1065,11 @@ TEST_F(RestoreTest, ARestoreOfSomeFilesKeepsTheOtherSavesAsTheyAreNow) {
             path.find("saves.varleck-new") == std::string::npos) {
             saved = true; // during the copy beside
             write(saves / "slot" / "b.sav", "b saved during the restore");
-            write(saves / "slot" / "c.sav", "c saved during the restore");
             write(saves / "slot" / "d.sav", "d, new during the restore");
         }
         if (!saved_again && path.find("saves.varleck-old") != std::string::npos) {
             saved_again = true; // after the swap, as the first of them is put back
-            write(saves / "slot" / "c.sav", "c saved after the swap");
+            write(saves / "slot" / "d.sav", "d saved after the swap");
         }
     };
     RestorePlan plan;
@@ -1083,22 +1082,22 @@ TEST_F(RestoreTest, ARestoreOfSomeFilesKeepsTheOtherSavesAsTheyAreNow) {
     EXPECT_EQ(files_of(saves),
               (std::map<std::string, std::string>{{"a.sav", "old a"},
                                                   {"slot/b.sav", "b saved during the restore"},
-                                                  {"slot/c.sav", "c saved after the swap"},
-                                                  {"slot/d.sav", "d, new during the restore"}}));
+                                                  {"slot/c.sav", "added"},
+                                                  {"slot/d.sav", "d saved after the swap"}}));
     auto kept = files_of(backup_folder(before) / "saves");
     EXPECT_EQ(kept["slot/b.sav"], "b saved during the restore");
-    EXPECT_EQ(kept["slot/c.sav"], "c saved during the restore");
+    EXPECT_EQ(kept["slot/c.sav"], "added");
+    EXPECT_EQ(kept["slot/d.sav"], "d, new during the restore");
     EXPECT_EQ(kept["a.sav"], "newer a, longer");
-    std::string slot_c = "slot" + std::string(1, static_cast<char>(Path::separator)) + "c.sav";
+    std::string slot_d = "slot" + std::string(1, static_cast<char>(Path::separator)) + "d.sav";
     ASSERT_EQ(newer.size(), 1u);
-    EXPECT_EQ(utf8(std_path(newer[0])), slot_c);
-    EXPECT_EQ(said, slot_c + " was saved again during the restore: the newer copy is in backups\\" +
+    EXPECT_EQ(utf8(std_path(newer[0])), slot_d);
+    EXPECT_EQ(said, slot_d + " was saved again during the restore: the newer copy is in backups\\" +
                         before);
     EXPECT_NE(log_text().find("restored a.sav of backups\\" + name + " into " + utf8(saves) +
-                              ", every other file as it was but " + slot_c + ";"),
+                              ", every other file as it was but " + slot_d + ";"),
               std::string::npos)
         << log_text();
-    for (const auto& [path, bytes] : files_of(saves)) EXPECT_FALSE(path.ends_with(".varleck-new"));
 }
 
 // A journal that names the files restored: the copy beside must hold the tree merged from the

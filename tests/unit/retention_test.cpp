@@ -292,6 +292,43 @@ TEST_F(RetentionTest, AMarkWindowsHoldsIsOursToRemoveNeverAVerdict) {
         << log_text();
 }
 
+// Read as Windows may answer: a record another program holds cannot be read now, and proves
+// nothing, beside a mark that stayed or not; a folder listed as a copy under way that another
+// copy of the game finished since is its backup, not a failed attempt.
+TEST_F(RetentionTest, WhatCannotBeReadNowOrChangedSinceIsNoFailedAttempt) {
+    keep(1);
+    std::string first = backup();
+    write(backups / first / "backup.partial", 0); // its mark stayed
+    test_platform.refuse = [&](const char* call, const Path& path, std::error_code& error) {
+        if (std::string(call) != "read_file" || path.filename() != Path("backup.txt") ||
+            utf8_text(path.native()).find(first) == std::string::npos)
+            return false;
+        error = {32, std::system_category()};
+        return true;
+    };
+    backup();
+    std::string third = backup();
+    EXPECT_TRUE(fs::exists(backups / first / "saves" / "a.sav"));
+    EXPECT_EQ(log_text().find("removed the old backup backups\\" + first), std::string::npos)
+        << log_text();
+    test_platform.refuse = {};
+
+    // Listed as a mark alone; the other game's record lands before the prune.
+    std::string other = "2025-03-07_215900";
+    write(backups / other / "saves" / "a.sav", 1000);
+    write(backups / other / "backup.partial", 0);
+    std::vector<FoundBackup> listed = found_backups(to_path(backups));
+    BackupRecord record;
+    std::string why;
+    ASSERT_TRUE(read_record(to_path(backups / third), record, why)) << why;
+    record.name = other;
+    record.saves = to_path(root / "other game");
+    ASSERT_TRUE(write_record(to_path(backups / other), record));
+    fs::remove(backups / other / "backup.partial");
+    prune_listed_backups(in(), to_path(saves), 1, "", listed);
+    EXPECT_TRUE(fs::exists(backups / other / "saves" / "a.sav"));
+}
+
 // A removal that Windows refuses (a scanner holds a file) is said once and made at the next
 // prune.
 TEST_F(RetentionTest, ARefusedRemovalWaitsForTheNextPrune) {

@@ -213,6 +213,20 @@ TEST_F(SavesFolderTest, AVolumeSerialInItsShortFormIsTheSameVolume) {
     EXPECT_EQ(find_saves_folder(), fs::path()) << "the share is the game's folder";
 }
 
+// A path typed into Varleck.ini is read as Windows reads it: a part's one trailing dot and the
+// dots and spaces that end it go, as they did before every path went to Windows whole.
+TEST_F(SavesFolderTest, ATypedPathIsReadAsWindowsReadsIt) {
+    fs::path saves = make(root / "my saves");
+    saves_setting(root / "my saves.");
+    EXPECT_EQ(find_saves_folder(), saves);
+    fs::path chosen = make(root / "chosen");
+    test_platform.profile["varleck.backups"] = (root / "chosen. .").u16string();
+    EXPECT_EQ(backups_folder_in_use(data_folder, to_path(saves)).folder, to_path(chosen));
+    test_platform.profile["varleck.backups"] =
+        (root / "chosen." / "inner").u16string(); // one trailing dot of a part goes
+    EXPECT_EQ(backups_folder_in_use(data_folder, to_path(saves)).folder, to_path(chosen / "inner"));
+}
+
 // backups= takes a full path of a folder elsewhere, not yet made too; anything else leaves the
 // backups in the data folder, and the log says why once for each value.
 TEST_F(SavesFolderTest, BackupsGoWhereTheSettingSaysUnlessItOverlapsTheSaves) {
