@@ -90,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool marks_held = scene & 8;
     uint64_t highest = numbered ? 200 : 0;
     bool first_there = numbered;
+    bool any_of_ours = false; // a sound record of these saves, complete or not
     for (size_t at = 2; at + 4 <= size; at += 4) {
         uint8_t kind = data[at], marks = data[at + 1], number = data[at + 2], extra = data[at + 3];
         int index = static_cast<int>(at / 4);
@@ -138,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool failed = sound ? !record.complete : partial;
         bool stuck = sound && record.complete && partial;
         if (sound && ours_saves) {
+            any_of_ours = true;
             highest = std::max<uint64_t>(highest, record.number);
             first_there = first_there || (record.complete && (record.first || record.note.empty()));
         }
@@ -174,8 +176,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BackupRecord record;
         std::string why;
         if (!read_record(to_path(backups / made), record, why) || record.files.size() != 1 ||
-            record.number != highest + 1 || record.first == first_there)
+            record.number != highest + 1)
             std::abort();
+        // A numbering.txt that cannot be read (a folder here) may know of a first that is gone:
+        // the first of all alone is marked then.
+        bool first = !first_there && (!(scene & 32) || !any_of_ours);
+        if (record.first != first) std::abort();
         // The copy holds the save as it is, linked or not.
         std::ifstream in(backups / made / "saves" / "a.sav", std::ios::binary);
         if (std::string(std::istreambuf_iterator<char>(in), {}) != save) std::abort();
