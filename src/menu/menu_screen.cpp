@@ -2,6 +2,7 @@
 
 #include "changes/score_changes.h"
 #include "commands/commands.h"
+#include "commands/player_settings.h"
 #include "menu/settings_page.h"
 #include "settings/settings.h"
 #include "story/score_model.h"
@@ -79,14 +80,6 @@ void leave_settings_page() {
     s_menu.selected_row = row_settings;
 }
 
-// The row's setting moves one place, wrapping round its list.
-bool change_setting(const Row& row, int step) {
-    const DisplaySettingInfo& setting = display_settings[static_cast<size_t>(row.target)];
-    int count = setting.option_count();
-    set_display_setting(row.target, (setting.get(settings) + count + step) % count);
-    return true;
-}
-
 // Up or Down: the next row, wrapping round at either end unless the key is held.
 void move_selection(int direction, bool repeat) {
     int count = menu_row_count();
@@ -155,7 +148,7 @@ void close_menu() {
 }
 
 void go_back() {
-    if (key_capture.row >= 0) {
+    if (key_capture.setting) {
         cancel_key_capture();
     } else if (s_menu.settings_page) {
         leave_settings_page();
@@ -192,8 +185,8 @@ bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now) {
     case RowKind::character:
         if (!repeat) s_menu.shown_character = 1 - s_menu.shown_character;
         return false;
-    case RowKind::display_setting:
-        return !repeat && change_setting(row, step);
+    case RowKind::setting: // a display setting: A or Enter moves it on as Right does
+        return !repeat && step_setting(*row.setting, step, true);
     default:
         return run_score_command(score_command(row, command, step, repeat), now);
     }
@@ -225,17 +218,12 @@ RowText row_value_text(const Row& row) {
     case RowKind::lock:
         copy_text(value.text, text(settings.lock[id] ? TextId::option_on : TextId::option_off));
         break;
-    case RowKind::choice:
-    case RowKind::number:
-    case RowKind::key:
-    case RowKind::action:
-        return settings_value_text(row);
-    case RowKind::display_setting: {
-        const DisplaySettingInfo& setting = display_settings[static_cast<size_t>(id)];
-        int32_t option = std::clamp(setting.get(settings), 0, setting.option_count() - 1);
-        copy_text(value.text, text(setting.options[static_cast<size_t>(option)]));
+    case RowKind::setting:
+        if (key_capture.setting == row.setting)
+            copy_text(value.text, text(TextId::value_press_a_key));
+        else
+            copy_text(value.text, setting_value_text(*row.setting).text);
         break;
-    }
     default:
         break;
     }

@@ -29,12 +29,14 @@ void set_extra(Settings&, int32_t value) {
     s_extra = value;
 }
 
-// Every shipped display setting, then one more, labelled with a text no row has.
-std::vector<DisplaySettingInfo> table_with_extra_line() {
-    std::vector<DisplaySettingInfo> table(display_settings.begin(), display_settings.end());
-    table.push_back(display_setting("extra", TextId::level_irredeemable, TextId::tooltip_flash,
-                                    off_on_names, display_setting_options::off_on, get_extra,
-                                    set_extra));
+// The shipped table with one more display setting after the shipped ones, labelled with a
+// text no row has.
+std::vector<SettingInfo> table_with_extra_line() {
+    std::vector<SettingInfo> table(setting_table.begin(), setting_table.end());
+    table.insert(table.begin() + static_cast<std::ptrdiff_t>(display_settings.size()),
+                 display_setting("extra", TextId::level_irredeemable, TextId::tooltip_flash,
+                                 off_on_names, display_setting_options::off_on, get_extra,
+                                 set_extra));
     return table;
 }
 
@@ -90,16 +92,16 @@ const ExtMenuApi* test_vise_menu() {
 }
 
 struct MenuRowsTest : ::testing::Test {
-    std::vector<DisplaySettingInfo> table = table_with_extra_line();
+    std::vector<SettingInfo> table = table_with_extra_line();
     void SetUp() override {
         bind_fake_host();
         set_screen_size(1920.0f, 1080.0f);
-        use_display_settings(table);
+        use_setting_table(table);
         s_extra = 0;
         use_settings({}); // the file as the new table reads it
         s_choices.clear();
     }
-    void TearDown() override { use_display_settings({}); }
+    void TearDown() override { use_setting_table({}); }
 };
 
 // The value drawn on the row whose label is `label`; empty when no such row is drawn.
