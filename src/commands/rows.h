@@ -58,6 +58,31 @@ int row_count(std::span<const Row> table);
 // How many rows of `table` stand under a heading of their own.
 int heading_count(std::span<const Row> table);
 
+// The number of the row of `table` labelled `label`: the first at or below the row labelled
+// `under`, when that is given; -1 when there is none. A constant for a row that stands above
+// the meters' settings.
+constexpr int row_number(std::span<const Row> table, TextId label,
+                         std::optional<TextId> under = {}) {
+    int number = 0;
+    bool below = !under;
+    auto found = [&](TextId row_label) {
+        below = below || row_label == *under;
+        return below && row_label == label;
+    };
+    for (const Row& line : table) {
+        if (line.kind != RowKind::display_setting) {
+            if (found(line.setting ? line.setting->label : line.label)) return number;
+            ++number;
+            continue;
+        }
+        for (const SettingInfo& setting : display_settings) {
+            if (found(setting.label)) return number;
+            ++number;
+        }
+    }
+    return -1;
+}
+
 // Row `number` of `table`; a display setting's row has kind setting, its setting and, for the
 // first of them, the line's heading; a setting's row its setting's label and tooltip. A number
 // beyond the table gives a status row, which shows and does nothing.

@@ -79,12 +79,9 @@ constexpr Row page_rows[] = {
      .label = TextId::row_back_up_now,
      .tooltip = TextId::tooltip_back_up_now},
 };
-static_assert(page_rows[item_status].kind == RowKind::status);
-static_assert(page_rows[item_lucia_lock].kind == RowKind::lock &&
-              page_rows[item_lucia_lock].target == score_lucia);
-static_assert(page_rows[item_undo].kind == RowKind::undo);
-static_assert(page_rows[item_profile_meter].kind == RowKind::display_setting,
-              "the display settings' items from item_profile_meter");
+// VISE Menu shows the status line above everything else.
+constexpr int status_item = 0;
+static_assert(page_rows[status_item].kind == RowKind::status);
 constexpr int page_item_capacity =
     static_cast<int>(std::size(page_rows)) - 1 + static_cast<int>(display_setting_capacity);
 // A choice's options at most.
@@ -289,7 +286,7 @@ bool bring_page_up_to_date() {
     }
     const char* status = page_status();
     if (std::strcmp(status, s_state.status) != 0) {
-        int32_t result = api->set_text(s_state.items[item_status], status);
+        int32_t result = api->set_text(s_state.items[status_item], status);
         std::snprintf(s_state.status, sizeof s_state.status, "%s", status);
         ok = ok && result == 0;
     }
@@ -319,7 +316,8 @@ bool ext_page_tick(uint64_t now) {
     for (int i = 0; i < count; ++i) {
         // The item number comes back from VISE Menu: one we never handed out is no index.
         if (changes[i].item < 0 || changes[i].item >= page_item_count()) continue;
-        s_state.sent[changes[i].item] = changes[i].item == item_undo ? 0 : changes[i].value;
+        bool button = row_of(page_rows, changes[i].item).kind == RowKind::undo;
+        s_state.sent[changes[i].item] = button ? 0 : changes[i].value;
         settings_changed |= apply_change(changes[i], now);
     }
 

@@ -13,12 +13,6 @@
 #include <iterator>
 
 namespace {
-constexpr MenuState closed_menu = {false, row_profile, score_jason, false};
-MenuState s_menu = closed_menu;
-} // namespace
-const MenuState& menu = s_menu;
-
-namespace {
 
 // The menu's rows, in the order they are drawn.
 constexpr Row menu_rows[] = {
@@ -64,20 +58,23 @@ constexpr Row menu_rows[] = {
      .heading = TextId::menu_heading_meters},
     {.kind = RowKind::page, .label = TextId::row_settings, .align = ValueAlign::right},
 };
-static_assert(menu_rows[row_character].kind == RowKind::character);
-static_assert(menu_rows[row_profile_lock].kind == RowKind::lock);
-static_assert(menu_rows[row_relationship].target == score_relationship);
-static_assert(menu_rows[row_undo].kind == RowKind::undo);
-static_assert(menu_rows[row_profile_meter].kind == RowKind::display_setting &&
-                  std::size(menu_rows) == row_profile_meter + 2,
-              "the display settings' rows, from row_profile_meter, then the settings page");
+
+// Closed, the selection on the profile.
+constexpr MenuState closed_menu = {false, row_number(menu_rows, TextId::row_profile), score_jason,
+                                   false};
+MenuState s_menu = closed_menu;
+
+} // namespace
+const MenuState& menu = s_menu;
+
+namespace {
 
 // Back to the scores' page, on the row that leads to the settings.
 void leave_settings_page() {
     if (!s_menu.settings_page) return;
     cancel_key_capture();
     s_menu.settings_page = false;
-    s_menu.selected_row = row_settings;
+    s_menu.selected_row = row_number(menu_rows, TextId::row_settings);
 }
 
 // Up or Down: the next row, wrapping round at either end unless the key is held.
@@ -124,6 +121,10 @@ Row menu_row(int number) {
     Row row = row_of(menu_rows, number);
     if (row.target == shown_profile) row.target = static_cast<int8_t>(menu.shown_character);
     return row;
+}
+
+int menu_row_number(TextId label, std::optional<TextId> under) {
+    return s_menu.settings_page ? settings_row_number(label) : row_number(menu_rows, label, under);
 }
 
 int menu_heading_count() {

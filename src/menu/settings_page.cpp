@@ -45,6 +45,10 @@ Row settings_row(int number) {
     return row_of(settings_rows, number);
 }
 
+int settings_row_number(TextId label) {
+    return row_number(settings_rows, label);
+}
+
 bool run_settings_command(const Row& row, MenuCommand command, bool repeat, uint64_t) {
     if (row.kind == RowKind::action) {
         // A backup takes a moment: once per press, never for a held key.

@@ -11,6 +11,7 @@
 
 int settings_row_count();
 Row settings_row(int number);
+int settings_row_number(TextId label);
 
 // A command on a row of the page; `repeat` marks auto-repeat. Answers whether a setting
 // changed (the caller saves the file). A or Enter on a key row starts its capture.

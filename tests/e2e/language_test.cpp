@@ -83,7 +83,7 @@ TEST(Languages, GermanChangesEveryPlaceButTheLog) {
     for (const char* key : {"menu.heading_scores", "menu.heading_meters", "row.profile", "row.undo",
                             "setting.position", "option.bottom_right", "menu.hint"})
         EXPECT_TRUE(drawn(*game, shipped("de", key))) << key;
-    select_row(*game, row_undo);
+    select_row(*game, {shipped("de", "row.undo")});
     game->press_key(vk_enter); // back to the scores at load
     game->run_for(600);
     game->press_key(vk_enter); // nothing left to undo
@@ -162,10 +162,10 @@ TEST(Languages, APlayersNamesOfTheCharacters) {
         << testing::PrintToString(drawn_texts(*game));
 
     game->press_key(vk_f12);
-    select_row(*game, row_character);
-    EXPECT_EQ(row_value(game->last_frame_drawing(), row_character), "Jason");
+    select_row(*game, {"Character"});
+    EXPECT_EQ(row_value(game->last_frame_drawing(), {"Character"}), "Jason");
     game->press_key(vk_right);
-    EXPECT_EQ(row_value(game->last_frame_drawing(), row_character), lucia);
+    EXPECT_EQ(row_value(game->last_frame_drawing(), {"Character"}), lucia);
 }
 
 // VISE Menu holds the page's status line in 119 bytes: a player's status of Cyrillic within its

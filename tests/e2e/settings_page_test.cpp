@@ -56,7 +56,7 @@ std::string title(const std::vector<HostCall>& drawing) {
 
 void open_settings(Scenario& game) {
     game.press_key(vk_f12);
-    select_row(game, row_settings);
+    select_row(game, {"Settings"});
     game.press_key(vk_enter);
 }
 
@@ -64,7 +64,7 @@ TEST(SettingsPage, ALanguageIsDrawnAtOnceAndWrittenWhileTheLogStaysEnglish) {
     Scenario game(with_ini("language=en\r\n"));
     game.start_story();
     game.press_key(vk_f12);
-    select_row(game, row_settings);
+    select_row(game, {"Settings"});
     Names english = texts(game.last_frame_drawing());
     game.press_key(vk_enter);
     EXPECT_EQ(title(game.last_frame_drawing()), "VARLECK SETTINGS");

@@ -124,11 +124,13 @@ void draw_open_menu() {
 
 TEST_F(MenuRowsTest, AnExtraDisplaySettingIsARowOfTheInGameMenu) {
     toggle_menu(score_jason);
-    ASSERT_EQ(menu_row_count(), row_flash + 3); // the new one, then Settings
+    int extra = menu_row_number(TextId::level_irredeemable);
+    ASSERT_EQ(extra, menu_row_number(TextId::setting_flash) + 1); // after the shipped ones
+    ASSERT_EQ(menu_row_count(), extra + 2);                       // then Settings
     draw_open_menu();
     EXPECT_EQ(drawn_value_of("Irredeemable"), "Off");
 
-    while (menu.selected_row != row_flash + 1) handle_menu_command(command_down, false, 1000);
+    while (menu.selected_row != extra) handle_menu_command(command_down, false, 1000);
     EXPECT_TRUE(handle_menu_command(command_right, false, 1000)); // the caller saves the file
     EXPECT_EQ(s_extra, 1);
     draw_open_menu();
@@ -154,8 +156,11 @@ TEST_F(MenuRowsTest, AnExtraDisplaySettingIsAnItemOfTheVisePage) {
     test_platform.modules[L"vise-menu.asi"] = {
         fake_host_folder() / L"vise-menu.asi",
         {{"vise_menu_get_ext_v1", reinterpret_cast<void*>(test_vise_menu)}}};
+    use_setting_table({});
+    int shipped_items = page_item_count();
+    use_setting_table(table);
     ext_page_tick(1000);
-    ASSERT_EQ(page_item_count(), item_flash + 2 + 5); // the new one, then the settings' five
+    ASSERT_EQ(page_item_count(), shipped_items + 1);
     auto found = std::find_if(s_choices.begin(), s_choices.end(),
                               [](const AddedChoice& c) { return c.label == "Irredeemable"; });
     ASSERT_NE(found, s_choices.end());

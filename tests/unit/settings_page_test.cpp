@@ -30,7 +30,7 @@ struct SettingsPageTest : ::testing::Test {
         load_language("en");
         reset_menu_input();
         press(vk_f12);
-        select(row_settings);
+        select(menu_row_number(TextId::row_settings));
         press(vk_enter);
     }
     void TearDown() override { load_language("en"); }
@@ -74,7 +74,7 @@ TEST_F(SettingsPageTest, TheSettingsRowOpensThePageAndBackReturnsToIt) {
     press(vk_back);
     EXPECT_TRUE(menu.open);
     EXPECT_FALSE(menu.settings_page);
-    EXPECT_EQ(menu.selected_row, row_settings);
+    EXPECT_EQ(menu.selected_row, menu_row_number(TextId::row_settings));
     press(vk_back);
     EXPECT_FALSE(menu.open);
 }
@@ -144,7 +144,7 @@ TEST_F(SettingsPageTest, ValuesWrittenByHandShowAsWrittenUntilLeft) {
     use_settings(load_settings(settings_path()));
     reset_menu_input();
     press(vk_f12);
-    select(row_settings);
+    select(menu_row_number(TextId::row_settings));
     press(vk_enter);
     EXPECT_EQ(value(TextId::row_controller), "LB + Y");
     EXPECT_EQ(value(TextId::row_language), "Klingon");
