@@ -189,7 +189,7 @@ bool apply_change(const ExtChange& change, uint64_t now) {
     case RowKind::lock:
         return run_score_command({ScoreRequest::lock, row.target, change.value}, now);
     case RowKind::undo:
-        return run_score_command({ScoreRequest::undo, every_score, 0}, now);
+        return run_score_command({ScoreRequest::undo, row.target, 0}, now);
     case RowKind::action:
         back_up_on_demand();
         return false;

@@ -104,7 +104,7 @@ ScoreCommand score_command(const Row& row, MenuCommand command, int step, bool r
         return {ScoreRequest::lock, row.target, settings.lock[row.target] == 0};
     case RowKind::undo:
         if (command != command_accept || repeat) return look;
-        return {ScoreRequest::undo, every_score, 0};
+        return {ScoreRequest::undo, row.target, 0};
     default:
         return {ScoreRequest::look, every_score, 0};
     }

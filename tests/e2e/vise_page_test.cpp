@@ -116,17 +116,19 @@ TEST_F(VisePageTest, AModuleListThatMissesVISEMenuOnceKeepsThePage) {
     EXPECT_EQ(page_lines(*game), (Names{"page added to VISE Menu", "page added to VISE Menu"}));
 }
 
-TEST_F(VisePageTest, TheTwentySevenAddCallsInOrder) {
+TEST_F(VisePageTest, ThePageAndEachItemAreAddedInOrder) {
     start();
+    const VisePage& added = *game->vise_menu().page();
+    // The page, then each item the menu holds by one call of its kind, in the page's order.
+    constexpr const char* add_call[] = {"add_text",   "add_section", "add_int",
+                                        "add_choice", "add_toggle",  "add_button"};
+    Names expected = {"add_page"};
+    for (int i = 0; i < added.item_count; ++i)
+        expected.push_back(add_call[static_cast<size_t>(added.items[i].kind)]);
     Names calls = vise_calls(*game);
-    Names expected = {"add_page",    "add_text",    "add_section", "add_int",    "add_choice",
-                      "add_toggle",  "add_section", "add_int",     "add_choice", "add_toggle",
-                      "add_section", "add_int",     "add_choice",  "add_toggle", "add_button",
-                      "add_section", "add_choice",  "add_choice",  "add_choice", "add_choice",
-                      "add_choice",  "add_choice",  "add_section", "add_choice", "add_int",
-                      "add_choice",  "add_choice",  "add_button"};
     ASSERT_GE(calls.size(), expected.size());
-    EXPECT_EQ(Names(calls.begin(), calls.begin() + 28), expected);
+    EXPECT_EQ(Names(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+              expected);
 
     const VisePage& page = *game->vise_menu().page();
     EXPECT_STREQ(page.id, "varleck");
@@ -145,6 +147,10 @@ TEST_F(VisePageTest, TheTwentySevenAddCallsInOrder) {
         {ViseItemKind::toggle, "Jason: lock",
          "Hold this score, so that the game does not change it."},
         {ViseItemKind::section, "Criminal profile: Lucia", ""},
+        {ViseItemKind::integer, "Lucia: profile", "The score. Your next save keeps a change."},
+        {ViseItemKind::choice, "Lucia: level", "Jump to a level."},
+        {ViseItemKind::toggle, "Lucia: lock",
+         "Hold this score, so that the game does not change it."},
         {ViseItemKind::section, "Jason and Lucia", ""},
         {ViseItemKind::integer, "Relationship", "The score. Your next save keeps a change."},
         {ViseItemKind::choice, "Relationship level", "Jump to a level."},
@@ -154,6 +160,8 @@ TEST_F(VisePageTest, TheTwentySevenAddCallsInOrder) {
          "Brings back the scores from the moment you loaded the save."},
         {ViseItemKind::section, "Meters on the screen", ""},
         {ViseItemKind::choice, "Profile meter",
+         "Dynamic: only for a few seconds when the score changes."},
+        {ViseItemKind::choice, "Relationship meter",
          "Dynamic: only for a few seconds when the score changes."},
         {ViseItemKind::choice, "Show profile of", "Whose profile meter is on the screen."},
         {ViseItemKind::choice, "Position", "The place of the meters."},
