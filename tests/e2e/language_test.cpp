@@ -96,8 +96,17 @@ TEST(Languages, GermanChangesEveryPlaceButTheLog) {
     const VisePage& page = *game->vise_menu().page();
     ASSERT_TRUE(page.present);
     EXPECT_STREQ(page.description, shipped("de", "page.description").c_str());
-    EXPECT_STREQ(page.items[1].label, shipped("de", "page.heading_jason").c_str());
-    EXPECT_STREQ(page.items[3].options[0], shipped("de", "level.psychopathic").c_str());
+    auto labelled = [&](const std::string& label) -> const ViseItem* {
+        for (int i = 0; i < page.item_count; ++i)
+            if (page.items[i].label == label) return &page.items[i];
+        return nullptr;
+    };
+    const ViseItem* heading = labelled(shipped("de", "page.heading_jason"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->kind, ViseItemKind::section);
+    const ViseItem* level = labelled(shipped("de", "page.jason_level"));
+    ASSERT_NE(level, nullptr);
+    EXPECT_STREQ(level->options[0], shipped("de", "level.psychopathic").c_str());
 
     // The log keeps English and the point.
     std::string log = game->log();

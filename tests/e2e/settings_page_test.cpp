@@ -152,7 +152,10 @@ TEST(SettingsPage, BackUpNowMakesALockedBackupOnEitherMenu) {
     game.load_vise_menu();
     game.run_for(300);
     const VisePage& page = *game.vise_menu().page();
-    int button = page.item_count - 1;
+    int button = 0;
+    while (button < page.item_count && std::string(page.items[button].label) != "Back up now")
+        ++button;
+    ASSERT_LT(button, page.item_count);
     ASSERT_EQ(page.items[button].kind, ViseItemKind::button);
     game.vise_menu().change_item(button, 0, false);
     game.run_for(1100); // another second: another name
