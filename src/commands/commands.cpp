@@ -20,7 +20,7 @@ std::optional<TextId> score_refusal(int id) {
 }
 
 bool run_score_command(const ScoreCommand& command, uint64_t now) {
-    int id = command.request == ScoreRequest::undo ? -1 : command.id;
+    int id = command.id;
     if (std::optional<TextId> refusal = score_refusal(id)) {
         set_message_line(*refusal == TextId::message_change_not_kept ? writes_stopped_text().text
                                                                      : text(*refusal));

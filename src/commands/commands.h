@@ -16,11 +16,11 @@ enum class ScoreRequest {
     target, // to `value`
     level,  // to the target of level `value` (0..3)
     lock,   // the lock on (`value` not 0) or off, holding the current score
-    undo,   // every score the story does not hold back to its value at load; `id` unused
+    undo,   // every score the story does not hold back to its value at load; `id` -1
 };
 struct ScoreCommand {
     ScoreRequest request;
-    int id; // a ScoreId; -1 for a look that stands for every score (Undo's)
+    int id; // a ScoreId; -1 for every score (Undo's, and a look that stands for it)
     int32_t value;
 };
 

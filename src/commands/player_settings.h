@@ -1,11 +1,14 @@
 #pragma once
-// The player's settings beyond the meters', as both menus offer them: the language, how many
-// backups to keep, the controller's chord, the colours and the meters' opacity, each a list
-// of choices. Script thread only.
+// The settings as both menus offer them, below either: what a setting of the table shows, the
+// options it offers and what a change does, by its form (settings/setting_table.h); and the
+// lists they are chosen from. Script thread only.
 
+#include "settings/setting_table.h"
 #include "text/language_table.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 // One entry of the language list: the code that language= takes, and its name in the list.
 struct LanguageChoice {
@@ -32,8 +35,6 @@ void choose_language(int index, bool at_once);
 // among the others.
 int next_language(int step);
 
-// Keep backups: All (0), 1 to this; a higher number written by hand shows as itself.
-constexpr int32_t most_backups_offered = 20;
 // Counts the backups that keep backups= counts, reading the backups folder: at start, where the
 // script may wait on the disk; each backup keeps the count up to date after, and no press
 // makes it (opening the settings page would wait for every record).
@@ -42,8 +43,29 @@ void count_backups_to_keep();
 // then remove, when it would remove any, from that count: reads no file.
 void set_keep_backups(int32_t keep);
 
-// A choice's place in pad_choices and opacity_values (settings.h); -1 when the list lacks it.
-int pad_choice_of(int32_t buttons);
-int opacity_choice_of(int32_t opacity);
-// The next place in a list of `count`, wrapping round; from -1 the first or the last.
-int wrapped(int current, int step, int count);
+// A setting's value as the menus show it: its option, its number (All for 0; one above the
+// range, written by hand, as itself), its key (None for none), its chord (one the menus do not
+// offer as the file spelt it when the settings page opened).
+struct SettingText {
+    char text[128]; // room for a value of 40 characters in any script
+};
+SettingText setting_value_text(const SettingInfo& setting);
+// What VISE Menu's item holds: a choice's place among its options (or the language's in the
+// list), a count's number.
+int32_t setting_value(const SettingInfo& setting);
+// The most options a setting offers: the language list's.
+constexpr size_t setting_option_capacity = std::size(LanguageChoices{}.choices);
+// A choice's option texts (the language list's names) into `options`, which holds
+// setting_option_capacity; answers how many. The texts stay until the language changes.
+int32_t setting_options(const SettingInfo& setting, const char** options);
+// Sets a choice to its option at `value`, a language to the list's entry (the screen's texts at
+// once only with `at_once`), a count to `value`. False, changing nothing, for a value outside
+// its options or range, and for a count that has it already.
+bool choose_setting(const SettingInfo& setting, int32_t value, bool at_once);
+// Left (-1) or Right (+1): a choice, a chord or a language moves one place, wrapping round; a
+// count one number, stopping at its ends (from one written above them, only down); a key that
+// the arrows clear becomes none. Answers whether the setting changed.
+bool step_setting(const SettingInfo& setting, int step, bool at_once);
+// Reads what the file spells for the chord, for one the menus do not offer, and makes the
+// language list anew (refresh_language_choices). Allocates: as the settings page opens.
+void refresh_setting_choices();

@@ -3,7 +3,7 @@
 // the order they are shown; a row's number is its place in its table, with the line of kind
 // display_setting counted as one row for each display setting.
 
-#include "settings/settings.h"
+#include "settings/setting_table.h"
 #include "text/texts.h"
 
 #include <cstdint>
@@ -17,11 +17,9 @@ enum class RowKind : uint8_t {
     level,           // a score's level
     lock,            // a score's lock
     undo,            // every score back to its value at load
-    display_setting, // a setting of the meters; in a table, one line stands for a row for each
+    display_setting, // in a table, one line that stands for a row of kind setting for each
                      // display setting, in the order of their table
-    number,          // a whole number in a range
-    choice,          // one of the options that a function gives
-    key,             // a key to capture
+    setting,         // a setting of Varleck.ini, offered as its form says (player_settings.h)
     action,          // something done at a press
     page,            // a link to another page
 };
@@ -37,12 +35,13 @@ constexpr int8_t shown_profile = -2;
 
 struct Row {
     RowKind kind;
-    TextId label;
-    TextId tooltip = TextId::page_description; // the page's help line for the item
+    TextId label = TextId::page_description;   // a setting's row: its setting's
+    TextId tooltip = TextId::page_description; // the page's help line for the item; a setting's
     std::optional<TextId> heading = {};        // the heading that stands above the row
-    int8_t target = 0; // a score row's ScoreId (or shown_profile), Undo's every_score; a display
-                       // setting's number
-    bool indented = false; // under the row it belongs to
+    int8_t target = 0; // the score the row shows and changes: a ScoreId, or shown_profile; Undo's
+                       // every_score
+    const SettingInfo* setting = nullptr; // a setting's row: its line of the settings' table
+    bool indented = false;                // under the row it belongs to
     ValueAlign align = ValueAlign::between_arrows;
     // Why the row cannot be used now, given its score; null when it always can.
     std::optional<TextId> (*refusal)(int id) = nullptr;
@@ -59,13 +58,45 @@ int row_count(std::span<const Row> table);
 // How many rows of `table` stand under a heading of their own.
 int heading_count(std::span<const Row> table);
 
-// Row `number` of `table`; a display setting's row has kind display_setting, its label and
-// tooltip, its number as its target and, for the first of them, the line's heading. A number
+// The number of the row of `table` labelled `label`: the first at or below the row labelled
+// `under`, when that is given; -1 when there is none. A constant for a row that stands above
+// the meters' settings.
+constexpr int row_number(std::span<const Row> table, TextId label,
+                         std::optional<TextId> under = {}) {
+    int number = 0;
+    bool below = !under;
+    auto found = [&](TextId row_label) {
+        below = below || row_label == *under;
+        return below && row_label == label;
+    };
+    for (const Row& line : table) {
+        if (line.kind != RowKind::display_setting) {
+            if (found(line.setting ? line.setting->label : line.label)) return number;
+            ++number;
+            continue;
+        }
+        for (const SettingInfo& setting : display_settings) {
+            if (found(setting.label)) return number;
+            ++number;
+        }
+    }
+    return -1;
+}
+
+// Row `number` of `table`; a display setting's row has kind setting, its setting and, for the
+// first of them, the line's heading; a setting's row its setting's label and tooltip. A number
 // beyond the table gives a status row, which shows and does nothing.
 inline Row row_of(std::span<const Row> table, int number) {
     for (const Row& line : table) {
         if (line.kind != RowKind::display_setting) {
-            if (number == 0) return line;
+            if (number == 0) {
+                Row row = line;
+                if (row.setting) {
+                    row.label = row.setting->label;
+                    row.tooltip = row.setting->tooltip;
+                }
+                return row;
+            }
             --number;
             continue;
         }
@@ -74,11 +105,12 @@ inline Row row_of(std::span<const Row> table, int number) {
             number -= count;
             continue;
         }
-        const DisplaySettingInfo& setting = display_settings[static_cast<size_t>(number)];
+        const SettingInfo& setting = display_settings[static_cast<size_t>(number)];
         Row row = line;
+        row.kind = RowKind::setting;
         row.label = setting.label;
         row.tooltip = setting.tooltip;
-        row.target = static_cast<int8_t>(number);
+        row.setting = &setting;
         if (number != 0) row.heading.reset();
         return row;
     }

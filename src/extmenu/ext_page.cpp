@@ -19,15 +19,6 @@
 
 namespace {
 
-// The targets of the page's settings items.
-enum PageSetting : int8_t {
-    page_language,
-    page_keep_backups,
-    page_colours,
-    page_opacity,
-    page_back_up_now
-};
-
 // The page's items, in the order VISE Menu shows them.
 constexpr Row page_rows[] = {
     {.kind = RowKind::status, .label = TextId::page_description},
@@ -78,38 +69,23 @@ constexpr Row page_rows[] = {
      .label = TextId::page_heading_meters,
      .heading = TextId::page_heading_meters},
     // The player's settings that need no key captured; a language waits for the next start.
-    {.kind = RowKind::choice,
-     .label = TextId::row_language,
-     .tooltip = TextId::tooltip_language,
+    {.kind = RowKind::setting,
      .heading = TextId::row_settings,
-     .target = page_language},
-    {.kind = RowKind::number,
-     .label = TextId::row_keep_backups,
-     .tooltip = TextId::tooltip_keep_backups,
-     .target = page_keep_backups},
-    {.kind = RowKind::choice,
-     .label = TextId::row_colours,
-     .tooltip = TextId::tooltip_colours,
-     .target = page_colours},
-    {.kind = RowKind::choice,
-     .label = TextId::row_opacity,
-     .tooltip = TextId::tooltip_opacity,
-     .target = page_opacity},
+     .setting = setting_named("language")},
+    {.kind = RowKind::setting, .setting = setting_named("keep backups")},
+    {.kind = RowKind::setting, .setting = setting_named("colours")},
+    {.kind = RowKind::setting, .setting = setting_named("opacity")},
     {.kind = RowKind::action,
      .label = TextId::row_back_up_now,
-     .tooltip = TextId::tooltip_back_up_now,
-     .target = page_back_up_now},
+     .tooltip = TextId::tooltip_back_up_now},
 };
-static_assert(page_rows[item_status].kind == RowKind::status);
-static_assert(page_rows[item_lucia_lock].kind == RowKind::lock &&
-              page_rows[item_lucia_lock].target == score_lucia);
-static_assert(page_rows[item_undo].kind == RowKind::undo);
-static_assert(page_rows[item_profile_meter].kind == RowKind::display_setting,
-              "the display settings' items from item_profile_meter");
+// VISE Menu shows the status line above everything else.
+constexpr int status_item = 0;
+static_assert(page_rows[status_item].kind == RowKind::status);
 constexpr int page_item_capacity =
     static_cast<int>(std::size(page_rows)) - 1 + static_cast<int>(display_setting_capacity);
-// A choice's options at most: the language list's.
-constexpr size_t page_option_capacity = std::size(LanguageChoices{}.choices);
+// A choice's options at most.
+constexpr size_t page_option_capacity = setting_option_capacity;
 static_assert(page_option_capacity >= display_option_capacity);
 
 constexpr int change_capacity = 256;
@@ -175,42 +151,10 @@ int32_t item_value(const Row& row) {
         return level_of(scale_of(id), shown_score(id));
     case RowKind::lock:
         return settings.lock[id] != 0 ? 1 : 0;
-    case RowKind::display_setting:
-        return display_settings[static_cast<size_t>(id)].get(settings);
-    case RowKind::number: // keep backups
-        return settings.keep_backups;
-    case RowKind::choice:
-        return id == page_language  ? language_choices.current
-               : id == page_colours ? settings.colours
-                                    : std::max(0, opacity_choice_of(settings.opacity));
+    case RowKind::setting:
+        return setting_value(*row.setting);
     default:
         return 0;
-    }
-}
-
-// A settings item changed on the page; answers whether a setting changed.
-bool apply_setting(const Row& row, int32_t value) {
-    if (row.kind == RowKind::number) {
-        if (value < 0 || value > most_backups_offered || value == settings.keep_backups)
-            return false;
-        set_keep_backups(value);
-        return true;
-    }
-    switch (row.target) {
-    case page_language:
-        if (value < 0 || value >= language_choices.count) return false;
-        choose_language(value, false); // the page's texts stay as they are until the next start
-        return true;
-    case page_colours:
-        if (value < 0 || value >= static_cast<int32_t>(std::size(colour_set_options))) return false;
-        set_colours_setting(static_cast<ColourSet>(value));
-        return true;
-    case page_opacity:
-        if (value < 0 || value >= static_cast<int32_t>(std::size(opacity_values))) return false;
-        set_number_setting(&Settings::opacity, opacity_values[value]);
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -234,13 +178,10 @@ bool apply_change(const ExtChange& change, uint64_t now) {
     set_message_line("");
     Row row = row_of(page_rows, change.item);
     switch (row.kind) {
-    case RowKind::display_setting: {
-        // VISE Menu only offers the listed options; anything else is not ours to store.
-        const DisplaySettingInfo& setting = display_settings[static_cast<size_t>(row.target)];
-        if (change.value < 0 || change.value >= setting.option_count()) return false;
-        set_display_setting(row.target, change.value);
-        return true;
-    }
+    case RowKind::setting:
+        // VISE Menu only offers the listed options; anything else is not ours to store. A
+        // language waits for the next start: the page keeps the texts it was given.
+        return choose_setting(*row.setting, change.value, false);
     case RowKind::score:
         return run_score_command({ScoreRequest::target, row.target, change.value}, now);
     case RowKind::level:
@@ -248,10 +189,7 @@ bool apply_change(const ExtChange& change, uint64_t now) {
     case RowKind::lock:
         return run_score_command({ScoreRequest::lock, row.target, change.value}, now);
     case RowKind::undo:
-        return run_score_command({ScoreRequest::undo, every_score, 0}, now);
-    case RowKind::choice:
-    case RowKind::number:
-        return apply_setting(row, change.value);
+        return run_score_command({ScoreRequest::undo, row.target, 0}, now);
     case RowKind::action:
         back_up_on_demand();
         return false;
@@ -263,31 +201,13 @@ bool apply_change(const ExtChange& change, uint64_t now) {
 // The option texts of a choice, kept for VISE Menu; answers how many.
 int32_t choice_options(int item, const Row& row) {
     const char** options = s_state.options[item];
-    if (row.kind == RowKind::choice) {
-        switch (row.target) {
-        case page_language:
-            for (int i = 0; i < language_choices.count; ++i)
-                options[i] = language_choices.choices[i].name;
-            return language_choices.count;
-        case page_colours:
-            for (size_t i = 0; i < std::size(colour_set_options); ++i)
-                options[i] = text(colour_set_options[i]);
-            return static_cast<int32_t>(std::size(colour_set_options));
-        default:
-            std::copy(std::begin(opacity_names), std::end(opacity_names), options);
-            return static_cast<int32_t>(std::size(opacity_names));
-        }
-    }
     if (row.kind == RowKind::level) {
         const ScoreScale& scale = scale_of(row.target);
         for (int level = 0; level < level_count; ++level)
             options[level] = text(scale.level_name[level]);
         return level_count;
     }
-    const DisplaySettingInfo& setting = display_settings[static_cast<size_t>(row.target)];
-    for (int option = 0; option < setting.option_count(); ++option)
-        options[option] = text(setting.options[static_cast<size_t>(option)]);
-    return setting.option_count();
+    return setting_options(*row.setting, options);
 }
 
 // Adds one item as its kind asks, after its heading; false when VISE Menu refused any of it.
@@ -313,9 +233,11 @@ bool add_item(const ExtMenuApi* api, int item, const Row& row) {
     case RowKind::undo:
     case RowKind::action:
         return api->add_button(page_id, label, tooltip, ext_on_press, user_of(item), handle) == 0;
-    case RowKind::number: // keep backups: 0 is All
-        return api->add_int(page_id, label, tooltip, value, 0, most_backups_offered, 1,
-                            ext_on_change, user_of(item), handle) == 0;
+    case RowKind::setting:
+        if (row.setting->form == SettingForm::count) // 0 is All
+            return api->add_int(page_id, label, tooltip, value, row.setting->lowest,
+                                row.setting->highest, 1, ext_on_change, user_of(item), handle) == 0;
+        [[fallthrough]];
     default: {
         int32_t count = choice_options(item, row);
         return api->add_choice(page_id, label, tooltip, s_state.options[item], count, value,
@@ -354,7 +276,8 @@ bool bring_page_up_to_date() {
         int32_t value = item_value(row);
         if (value == s_state.sent[item]) continue;
         void* handle = s_state.items[item];
-        bool number = row.kind == RowKind::score || row.kind == RowKind::number;
+        bool number = row.kind == RowKind::score ||
+                      (row.kind == RowKind::setting && row.setting->form == SettingForm::count);
         int32_t result = number                      ? api->set_int(handle, value)
                          : row.kind == RowKind::lock ? api->set_toggle(handle, value)
                                                      : api->set_choice(handle, value);
@@ -363,7 +286,7 @@ bool bring_page_up_to_date() {
     }
     const char* status = page_status();
     if (std::strcmp(status, s_state.status) != 0) {
-        int32_t result = api->set_text(s_state.items[item_status], status);
+        int32_t result = api->set_text(s_state.items[status_item], status);
         std::snprintf(s_state.status, sizeof s_state.status, "%s", status);
         ok = ok && result == 0;
     }
@@ -393,7 +316,8 @@ bool ext_page_tick(uint64_t now) {
     for (int i = 0; i < count; ++i) {
         // The item number comes back from VISE Menu: one we never handed out is no index.
         if (changes[i].item < 0 || changes[i].item >= page_item_count()) continue;
-        s_state.sent[changes[i].item] = changes[i].item == item_undo ? 0 : changes[i].value;
+        bool button = row_of(page_rows, changes[i].item).kind == RowKind::undo;
+        s_state.sent[changes[i].item] = button ? 0 : changes[i].value;
         settings_changed |= apply_change(changes[i], now);
     }
 

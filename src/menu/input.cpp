@@ -116,7 +116,7 @@ void read_keys(uint64_t now) {
     HeldPress& held = s_input.held;
     for (int i = 0; i < count; ++i) {
         uint32_t key = events[i].key_code;
-        if (key_capture.row >= 0) {
+        if (key_capture.setting) {
             // A key row waits: the first key down once Enter went up is the key, not a command.
             if (events[i].released && key == key_enter) arm_key_capture();
             if (!events[i].released && key_capture.armed) s_input.key_captured |= capture_key(key);
@@ -158,7 +158,7 @@ void read_controller(uint64_t now) {
     auto lifted = static_cast<uint16_t>(s_input.previous_buttons & ~buttons);
     s_input.previous_buttons = buttons;
     // Any button gives up a key's capture, and does nothing else.
-    if (key_capture.row >= 0 && pressed) {
+    if (key_capture.setting && pressed) {
         cancel_key_capture();
         return;
     }
@@ -218,7 +218,7 @@ bool handle_actions(uint64_t now, int current_character, bool& closed) {
             set_message_line("");
             settings_changed |= handle_menu_command(action.command, action.repeat, now);
             // A capture started by A, or by an Enter already up again, takes the next key.
-            if (key_capture.row >= 0 && !key_capture.armed &&
+            if (key_capture.setting && !key_capture.armed &&
                 (action.source.key == 0 || action.source.released))
                 arm_key_capture();
         }

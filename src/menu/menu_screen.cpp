@@ -2,6 +2,7 @@
 
 #include "changes/score_changes.h"
 #include "commands/commands.h"
+#include "commands/player_settings.h"
 #include "menu/settings_page.h"
 #include "settings/settings.h"
 #include "story/score_model.h"
@@ -10,12 +11,6 @@
 
 #include <algorithm>
 #include <iterator>
-
-namespace {
-constexpr MenuState closed_menu = {false, row_profile, score_jason, false};
-MenuState s_menu = closed_menu;
-} // namespace
-const MenuState& menu = s_menu;
 
 namespace {
 
@@ -63,28 +58,23 @@ constexpr Row menu_rows[] = {
      .heading = TextId::menu_heading_meters},
     {.kind = RowKind::page, .label = TextId::row_settings, .align = ValueAlign::right},
 };
-static_assert(menu_rows[row_character].kind == RowKind::character);
-static_assert(menu_rows[row_profile_lock].kind == RowKind::lock);
-static_assert(menu_rows[row_relationship].target == score_relationship);
-static_assert(menu_rows[row_undo].kind == RowKind::undo);
-static_assert(menu_rows[row_profile_meter].kind == RowKind::display_setting &&
-                  std::size(menu_rows) == row_profile_meter + 2,
-              "the display settings' rows, from row_profile_meter, then the settings page");
+
+// Closed, the selection on the profile.
+constexpr MenuState closed_menu = {false, row_number(menu_rows, TextId::row_profile), score_jason,
+                                   false};
+MenuState s_menu = closed_menu;
+
+} // namespace
+const MenuState& menu = s_menu;
+
+namespace {
 
 // Back to the scores' page, on the row that leads to the settings.
 void leave_settings_page() {
     if (!s_menu.settings_page) return;
     cancel_key_capture();
     s_menu.settings_page = false;
-    s_menu.selected_row = row_settings;
-}
-
-// The row's setting moves one place, wrapping round its list.
-bool change_setting(const Row& row, int step) {
-    const DisplaySettingInfo& setting = display_settings[static_cast<size_t>(row.target)];
-    int count = setting.option_count();
-    set_display_setting(row.target, (setting.get(settings) + count + step) % count);
-    return true;
+    s_menu.selected_row = row_number(menu_rows, TextId::row_settings);
 }
 
 // Up or Down: the next row, wrapping round at either end unless the key is held.
@@ -114,7 +104,7 @@ ScoreCommand score_command(const Row& row, MenuCommand command, int step, bool r
         return {ScoreRequest::lock, row.target, settings.lock[row.target] == 0};
     case RowKind::undo:
         if (command != command_accept || repeat) return look;
-        return {ScoreRequest::undo, every_score, 0};
+        return {ScoreRequest::undo, row.target, 0};
     default:
         return {ScoreRequest::look, every_score, 0};
     }
@@ -131,6 +121,10 @@ Row menu_row(int number) {
     Row row = row_of(menu_rows, number);
     if (row.target == shown_profile) row.target = static_cast<int8_t>(menu.shown_character);
     return row;
+}
+
+int menu_row_number(TextId label, std::optional<TextId> under) {
+    return s_menu.settings_page ? settings_row_number(label) : row_number(menu_rows, label, under);
 }
 
 int menu_heading_count() {
@@ -155,7 +149,7 @@ void close_menu() {
 }
 
 void go_back() {
-    if (key_capture.row >= 0) {
+    if (key_capture.setting) {
         cancel_key_capture();
     } else if (s_menu.settings_page) {
         leave_settings_page();
@@ -192,8 +186,8 @@ bool handle_menu_command(MenuCommand command, bool repeat, uint64_t now) {
     case RowKind::character:
         if (!repeat) s_menu.shown_character = 1 - s_menu.shown_character;
         return false;
-    case RowKind::display_setting:
-        return !repeat && change_setting(row, step);
+    case RowKind::setting: // a display setting: A or Enter moves it on as Right does
+        return !repeat && step_setting(*row.setting, step, true);
     default:
         return run_score_command(score_command(row, command, step, repeat), now);
     }
@@ -225,17 +219,12 @@ RowText row_value_text(const Row& row) {
     case RowKind::lock:
         copy_text(value.text, text(settings.lock[id] ? TextId::option_on : TextId::option_off));
         break;
-    case RowKind::choice:
-    case RowKind::number:
-    case RowKind::key:
-    case RowKind::action:
-        return settings_value_text(row);
-    case RowKind::display_setting: {
-        const DisplaySettingInfo& setting = display_settings[static_cast<size_t>(id)];
-        int32_t option = std::clamp(setting.get(settings), 0, setting.option_count() - 1);
-        copy_text(value.text, text(setting.options[static_cast<size_t>(option)]));
+    case RowKind::setting:
+        if (key_capture.setting == row.setting)
+            copy_text(value.text, text(TextId::value_press_a_key));
+        else
+            copy_text(value.text, setting_value_text(*row.setting).text);
         break;
-    }
     default:
         break;
     }

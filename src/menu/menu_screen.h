@@ -8,25 +8,6 @@
 
 #include <cstdint>
 
-// The rows by their number in the shipped table, for the code and tests that name one.
-enum MenuRow : int {
-    row_character = 0,
-    row_profile = 1,
-    row_profile_level = 2,
-    row_profile_lock = 3,
-    row_relationship = 4,
-    row_relationship_level = 5,
-    row_relationship_lock = 6,
-    row_undo = 7,
-    row_profile_meter = 8, // the first of the display settings, in their order
-    row_relationship_meter = 9,
-    row_characters = 10,
-    row_position = 11,
-    row_size = 12,
-    row_flash = 13,
-    row_settings = 14, // the link to the settings page
-};
-
 struct MenuState {
     bool open;               // the menu is shown and takes the navigation keys
     int32_t selected_row;    // a row's number on the page shown
@@ -55,6 +36,9 @@ int menu_row_count();
 int menu_heading_count();
 // Row `number` of the page shown, the score rows aimed at the profile the menu shows.
 Row menu_row(int number);
+// The number of the row of the page shown labelled `label`, the first at or below the row
+// labelled `under` when that is given (two scores each have a Lock); -1 when there is none.
+int menu_row_number(TextId label, std::optional<TextId> under = {});
 // A row that cannot be used now: no story is loaded, or the story holds the row's score.
 bool row_disabled(const Row& row);
 

@@ -9,21 +9,9 @@
 
 #include <cstdint>
 
-// The settings page's rows by their number, for the code and tests that name one.
-enum SettingsRow : int {
-    settings_language = 0,
-    settings_keep_backups = 1,
-    settings_menu_key = 2,
-    settings_controller = 3,
-    settings_show_key = 4,
-    settings_colours = 5,
-    settings_opacity = 6,
-    settings_back_up_now = 7,
-};
-
 int settings_row_count();
 Row settings_row(int number);
-RowText settings_value_text(const Row& row);
+int settings_row_number(TextId label);
 
 // A command on a row of the page; `repeat` marks auto-repeat. Answers whether a setting
 // changed (the caller saves the file). A or Enter on a key row starts its capture.
@@ -32,7 +20,7 @@ bool run_settings_command(const Row& row, MenuCommand command, bool repeat, uint
 // The capture of a key: which row waits, and whether the key that started it has gone up (a
 // key only counts once it has).
 struct KeyCapture {
-    int row = -1; // settings_menu_key or settings_show_key; -1: nothing waits
+    const SettingInfo* setting = nullptr; // the key setting that waits; null: nothing waits
     bool armed = false;
 };
 extern const KeyCapture& key_capture;

@@ -51,13 +51,9 @@ extern const Settings& settings;
 // Replaces every setting, taking `values` as what the file holds: save_settings writes what
 // differs from them. At script start with what load_settings read, and in tests.
 void use_settings(const Settings& values);
-// The display setting of number `which` in display_settings; a value outside its options is
-// ignored.
-void set_display_setting(int which, int32_t value);
-// A whole-number setting of the settings page (key, pad, show_key, keep_backups, opacity),
-// its colours and its language code, in memory; saving is the caller's.
+// A whole-number setting (keep_backups) and the language code, in memory; saving is the
+// caller's. Every other setting goes through its line of the table (setting_table.h).
 void set_number_setting(int32_t Settings::*field, int32_t value);
-void set_colours_setting(ColourSet colours);
 void set_language_setting(const std::string& code);
 // The lock of score `id` (a ScoreId) on or off, in memory; saving is the caller's.
 void set_lock_setting(int id, bool on);
@@ -71,21 +67,22 @@ Path settings_path();
 // empty path gives the defaults and touches no file.
 Settings load_settings(const Path& path);
 
-// Writes each setting that the menus change (the display settings, the locks, key, pad, show
-// key, language, keep backups, colours, opacity) whose value differs from what the file holds
-// (as use_settings took it, or this wrote it last), in their order, leaving every other line
-// of the file as it is: a value written by hand that the menus cannot show stays until its own
-// row changes it. seconds, backup and saves are never written. The keys go into a copy beside
-// the file, which then replaces it; where Windows refuses that, into the file itself. A key
-// that neither way wrote is still to be written at the next call. True when the file holds
-// every such setting now; false logs the keys and the error, once until a call that writes
-// every one, which logs that. An empty path writes nothing and answers true.
+// Writes each setting of the table that the menus write (setting_table.h: those with a
+// `write`) whose value differs from what the file holds (as use_settings took it, or this wrote
+// it last), in their written order, leaving every other line of the file as it is: a value
+// written by hand that the menus cannot show stays until its own row changes it. seconds,
+// backup, saves and backups are never written. The keys go into a copy beside the file, which
+// then replaces it; where Windows refuses that, into the file itself. A key that neither way
+// wrote is still to be written at the next call. True when the file holds every such setting
+// now; false logs the keys and the error, once until a call that writes every one, which logs
+// that. An empty path writes nothing and answers true.
 bool save_settings(const Path& path, const Settings& values);
 // While save_settings answers false, the frame loop calls it again this often.
 constexpr uint64_t settings_retry_ms = 10000;
 
-// The text written when the file is missing; lines end in CR LF.
-extern const char ini_template[];
+// The text written when the file is missing, from the table's lines (setting_table.h); lines
+// end in CR LF.
+extern const char* const ini_template;
 
 // The names of each setting's values in the file, in the order of their numbers.
 constexpr const char* display_mode_names[] = {"off", "on", "dynamic"};
@@ -108,30 +105,6 @@ static_assert(std::size(opacity_names) == std::size(opacity_values));
 constexpr size_t display_setting_capacity = 12;
 constexpr size_t display_option_capacity = 8;
 
-// A setting of the meters on the screen, which both menus show and the file keeps. A setting's
-// number is its place in display_settings, which is the order of the menu's rows and the
-// page's items.
-struct DisplaySettingInfo {
-    const char* key;                    // in Varleck.ini
-    TextId label;                       // the menu's row and the page's item
-    TextId tooltip;                     // the page's item
-    std::span<const char* const> names; // the values in the file, by number
-    std::span<const TextId> options;    // the values as both menus show them, by number
-    int32_t (*get)(const Settings& values);
-    void (*set)(Settings& values, int32_t value); // a value within the options
-    int32_t option_count() const { return static_cast<int32_t>(options.size()); }
-};
-
-// A line of the table, whose names in the file and options on the screen must agree.
-template <size_t count>
-constexpr DisplaySettingInfo
-display_setting(const char* key, TextId label, TextId tooltip, const char* const (&names)[count],
-                const TextId (&options)[count], int32_t (*get)(const Settings&),
-                void (*set)(Settings&, int32_t)) {
-    static_assert(count >= 2 && count <= display_option_capacity);
-    return {key, label, tooltip, names, options, get, set};
-}
-
 namespace display_setting_options {
 constexpr TextId display[] = {TextId::option_off, TextId::option_on, TextId::option_dynamic};
 constexpr TextId characters[] = {TextId::option_current_character, TextId::option_jason_and_lucia};
@@ -142,9 +115,6 @@ constexpr TextId size[] = {TextId::option_small, TextId::option_medium, TextId::
                            TextId::option_huge};
 constexpr TextId off_on[] = {TextId::option_off, TextId::option_on};
 } // namespace display_setting_options
-
-// Owned by settings_file.cpp: the shipped table, or a test's.
-extern const std::span<const DisplaySettingInfo>& display_settings;
 
 // A folder that the Varleck.ini at `file` names after `key` (saves=, backups=), read afresh at
 // each call: a value edited while the game runs counts at the next backup. `set` when the
@@ -197,8 +167,3 @@ constexpr PadChoice pad_choices[] = {
     {pad_rb | pad_ls, "RB+LS"},         {pad_lb | pad_rb, "LB+RB"}, {pad_ls | pad_rs, "LS+RS"},
     {pad_view | pad_menu, "VIEW+MENU"}, {pad_lb | pad_ls, "LB+LS"}, {0, "none"},
 };
-
-// For tests.
-// The display settings from now on (at most display_setting_capacity); an empty table puts
-// the shipped one back.
-void use_display_settings(std::span<const DisplaySettingInfo> table);

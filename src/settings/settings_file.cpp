@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include "settings/setting_table.h"
+
 #include "host/data_layout.h"
 #include "host/host_api.h"
 #include "host/log.h"
@@ -24,54 +26,6 @@ bool s_unwritten_logged;
 } // namespace
 const Settings& settings = s_settings;
 
-const char ini_template[] =
-    "; Varleck. The menu of the mod writes these settings, except seconds, backup, saves and "
-    "backups.\r\n"
-    "[Varleck]\r\n"
-    "; on: always on the screen. dynamic: only for a few seconds when the score changes. off: "
-    "never.\r\n"
-    "profile=dynamic\r\n"
-    "relationship=dynamic\r\n"
-    "; current: the profile of the character you play. both: Jason and Lucia.\r\n"
-    "characters=current\r\n"
-    "; top left, top center, top right, bottom left, bottom right\r\n"
-    "position=bottom right\r\n"
-    "; small, medium, large, huge\r\n"
-    "size=medium\r\n"
-    "; on: the bar flashes green when the score goes up, and red when it goes down. off: no "
-    "flash\r\n"
-    "flash=on\r\n"
-    "; on: the mod holds this score, and the game cannot change it\r\n"
-    "lock jason=off\r\n"
-    "lock lucia=off\r\n"
-    "lock relationship=off\r\n"
-    "; how long a dynamic meter stays, 2 to 30\r\n"
-    "seconds=6\r\n"
-    "; the key for the menu: F1 to F24, a letter, a number, home, end, or a key code such as "
-    "0x7B. none: no key\r\n"
-    "key=F12\r\n"
-    "; the controller buttons for the menu, pressed together: A B X Y LB RB LS RS VIEW MENU UP "
-    "DOWN LEFT RIGHT. none: no buttons\r\n"
-    "pad=RB+LS\r\n"
-    "; 1: back up the saves before the first change of a score. 0: no backup\r\n"
-    "backup=1\r\n"
-    "; the folder with your saves, only if the mod cannot find it\r\n"
-    "saves=\r\n"
-    "; how many backups to keep: older ones are removed, but never the first one. 0: keep all\r\n"
-    "keep backups=0\r\n"
-    "; a folder for the backups, by its full path, such as D:\\Varleck backups. empty: the "
-    "backups folder here\r\n"
-    "backups=\r\n"
-    "; the language of the texts on the screen: en, de, fr, es, it, pt-br, pl, ru, or auto for "
-    "that of Windows\r\n"
-    "language=en\r\n"
-    "; the key that shows the meters for a few seconds: as key. none: no key\r\n"
-    "show key=none\r\n"
-    "; standard: green and red. colour-blind: blue and orange, with a triangle\r\n"
-    "colours=standard\r\n"
-    "; how opaque the meters are: 100, 80, 60 or 40\r\n"
-    "opacity=100\r\n";
-
 namespace {
 
 constexpr char section[] = "Varleck";
@@ -80,7 +34,6 @@ constexpr size_t value_limit = 128; // 127 characters and the terminator
 // the menus' changes go into it in place.
 constexpr size_t file_limit = 1 << 20;
 constexpr char utf8_mark[] = "\xEF\xBB\xBF";
-constexpr const char* lock_keys[] = {"lock jason", "lock lucia", "lock relationship"};
 
 // Notepad saves "UTF-8 with BOM" with the mark first; Windows' profile reader knows UTF-16's
 // mark but not this one, so it reads the first line as the mark and what follows, and a
@@ -102,44 +55,66 @@ void remove_utf8_mark(const Path& path) {
                     error.message().c_str());
 }
 
-template <auto field> int32_t get_field(const Settings& values) {
-    return static_cast<int32_t>(values.*field);
-}
-template <auto field> void set_field(Settings& values, int32_t value) {
-    values.*field = static_cast<std::remove_reference_t<decltype(values.*field)>>(value);
-}
-
 } // namespace
 
 namespace {
-namespace options = display_setting_options;
-constexpr DisplaySettingInfo shipped_display_settings[] = {
-    display_setting("profile", TextId::setting_profile_meter, TextId::tooltip_meter,
-                    display_mode_names, options::display, get_field<&Settings::profile>,
-                    set_field<&Settings::profile>),
-    display_setting("relationship", TextId::setting_relationship_meter, TextId::tooltip_meter,
-                    display_mode_names, options::display, get_field<&Settings::relationship>,
-                    set_field<&Settings::relationship>),
-    display_setting("characters", TextId::setting_characters, TextId::tooltip_characters,
-                    character_choice_names, options::characters, get_field<&Settings::characters>,
-                    set_field<&Settings::characters>),
-    display_setting("position", TextId::setting_position, TextId::tooltip_position,
-                    meter_position_names, options::position, get_field<&Settings::position>,
-                    set_field<&Settings::position>),
-    display_setting("size", TextId::setting_size, TextId::tooltip_size, meter_size_names,
-                    options::size, get_field<&Settings::size>, set_field<&Settings::size>),
-    display_setting("flash", TextId::setting_flash, TextId::tooltip_flash, off_on_names,
-                    options::off_on, get_field<&Settings::flash>, set_field<&Settings::flash>),
-};
-static_assert(std::size(shipped_display_settings) <= display_setting_capacity);
 
-std::span<const DisplaySettingInfo> s_display_settings = shipped_display_settings;
+// The template's first lines, above the table's.
+constexpr char template_heading[] =
+    "; Varleck. The menu of the mod writes these settings, except seconds, backup, saves and "
+    "backups.\r\n"
+    "[Varleck]\r\n";
+
+constexpr size_t length_of(const char* text) {
+    size_t length = 0;
+    while (text[length] != '\0') ++length;
+    return length;
+}
+
+// Puts `text` at `at` of `out` (null: only counts); answers where it ends.
+constexpr size_t put(char* out, size_t at, const char* text) {
+    for (size_t i = 0; text[i] != '\0'; ++i, ++at)
+        if (out) out[at] = text[i];
+    return at;
+}
+
+// The template into `out`, or only its length; a comment line above its key, where it has one.
+constexpr size_t write_template(char* out) {
+    size_t at = put(out, 0, template_heading);
+    for (const SettingInfo& setting : shipped_setting_lines::table) {
+        if (setting.comment) at = put(out, put(out, put(out, at, "; "), setting.comment), "\r\n");
+        at = put(out, put(out, put(out, put(out, at, setting.key), "="), setting.written_default),
+                 "\r\n");
+    }
+    return at;
+}
+
+constexpr auto template_text = [] {
+    std::array<char, write_template(nullptr) + 1> text{};
+    write_template(text.data());
+    return text;
+}();
+static_assert(length_of(template_text.data()) + 1 == template_text.size());
+
+// The meters' settings lead the table.
+std::span<const SettingInfo> meters_lines_of(std::span<const SettingInfo> table) {
+    size_t count = 0;
+    while (count < table.size() && table[count].meters) ++count;
+    return table.first(count);
+}
+
+std::span<const SettingInfo> s_setting_table = shipped_setting_lines::table;
+std::span<const SettingInfo> s_display_settings = meters_lines_of(shipped_setting_lines::table);
 } // namespace
-const std::span<const DisplaySettingInfo>& display_settings = s_display_settings;
+const char* const ini_template = template_text.data();
+const std::span<const SettingInfo>& setting_table = s_setting_table;
+const std::span<const SettingInfo>& display_settings = s_display_settings;
 
-void use_display_settings(std::span<const DisplaySettingInfo> table) {
-    if (table.size() > display_setting_capacity) return;
-    s_display_settings = table.empty() ? std::span(shipped_display_settings) : table;
+void use_setting_table(std::span<const SettingInfo> table) {
+    std::span<const SettingInfo> next = table.empty() ? shipped_setting_lines::table : table;
+    if (meters_lines_of(next).size() > display_setting_capacity) return;
+    s_setting_table = next;
+    s_display_settings = meters_lines_of(next);
 }
 
 namespace {
@@ -150,25 +125,19 @@ struct FileLine {
     std::string value;
 };
 
-// The keys the menus write, in the file's order, with their values for `values`. Only a chord
-// the menus offer is theirs to write: another has no line.
+// The keys the menus write, in their order, with their values for `values`.
 std::vector<FileLine> menu_lines(const Settings& values) {
     std::vector<FileLine> lines;
-    for (const DisplaySettingInfo& setting : display_settings)
-        lines.push_back(
-            {setting.key,
-             setting.names[std::clamp(setting.get(values), 0, setting.option_count() - 1)]});
-    for (int id = 0; id < score_count; ++id)
-        lines.push_back({lock_keys[id], off_on_names[values.lock[id] != 0]});
-    lines.push_back({"key", key_text(values.key).text});
-    auto chosen = std::find_if(std::begin(pad_choices), std::end(pad_choices),
-                               [&](const PadChoice& each) { return each.buttons == values.pad; });
-    if (chosen != std::end(pad_choices)) lines.push_back({"pad", chosen->name});
-    lines.push_back({"show key", key_text(values.show_key).text});
-    lines.push_back({"language", values.language});
-    lines.push_back({"keep backups", std::to_string(values.keep_backups)});
-    lines.push_back({"colours", colour_set_names[values.colours == colours_colour_blind]});
-    lines.push_back({"opacity", std::to_string(values.opacity)});
+    uint8_t last_rank = 0;
+    for (const SettingInfo& setting : setting_table)
+        last_rank = std::max(last_rank, setting.written_rank);
+    for (int rank = 0; rank <= last_rank; ++rank)
+        for (const SettingInfo& setting : setting_table) {
+            std::string text;
+            if (setting.written_rank == rank && setting.write &&
+                setting.write(setting, values, text))
+                lines.push_back({setting.key, std::move(text)});
+        }
     return lines;
 }
 
@@ -185,18 +154,11 @@ void set_number_setting(int32_t Settings::*field, int32_t value) {
     s_settings.*field = value;
 }
 
-void set_colours_setting(ColourSet colours) {
-    s_settings.colours = colours;
-}
-
 void set_language_setting(const std::string& code) {
     s_settings.language = code;
 }
 
-void set_display_setting(int which, int32_t value) {
-    if (which < 0 || static_cast<size_t>(which) >= display_settings.size()) return;
-    const DisplaySettingInfo& setting = display_settings[which];
-    if (value < 0 || value >= setting.option_count()) return;
+void set_setting(const SettingInfo& setting, int32_t value) {
     setting.set(s_settings, value);
 }
 
@@ -245,26 +207,13 @@ std::string read_ini_value(const Path& path, const char* key) {
 Settings load_settings(const Path& path) {
     if (path.empty()) return {};
     if (!platform_file_exists(path))
-        platform_create_file(path, ini_template, sizeof ini_template - 1);
+        platform_create_file(path, ini_template, template_text.size() - 1);
     else
         remove_utf8_mark(path);
 
     Settings loaded;
-    for (const DisplaySettingInfo& setting : display_settings)
-        setting.set(loaded, parse_choice(read_ini_value(path, setting.key), setting.names,
-                                         setting.get(loaded)));
-    for (int id = 0; id < score_count; ++id)
-        loaded.lock[id] = parse_choice(read_ini_value(path, lock_keys[id]), off_on_names, 0);
-    loaded.seconds = parse_seconds(read_ini_value(path, "seconds"));
-    loaded.key = parse_key(read_ini_value(path, "key"), Settings{}.key);
-    loaded.pad = parse_pad(read_ini_value(path, "pad"), Settings{}.pad);
-    loaded.backup = parse_backup(read_ini_value(path, "backup"));
-    loaded.keep_backups = parse_keep_backups(read_ini_value(path, "keep backups"));
-    loaded.language = read_ini_value(path, "language");
-    loaded.show_key = parse_key(read_ini_value(path, "show key"), 0);
-    loaded.colours = static_cast<ColourSet>(
-        parse_choice(read_ini_value(path, "colours"), colour_set_names, colours_standard));
-    loaded.opacity = parse_opacity(read_ini_value(path, "opacity"));
+    for (const SettingInfo& setting : setting_table)
+        if (setting.read) setting.read(setting, loaded, read_ini_value(path, setting.key));
     return loaded;
 }
 

@@ -1,11 +1,13 @@
 #include "settings/settings.h"
 
 #include "host/input_codes.h"
+#include "settings/setting_table.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -161,3 +163,76 @@ bool parse_backup(const std::string& raw) {
     std::string value = normalize_value(raw);
     return value != "0" && value != "off" && value != "no" && value != "false";
 }
+
+namespace setting_access {
+
+void read_choice(const SettingInfo& setting, Settings& values, const std::string& raw) {
+    setting.set(values, parse_choice(raw, setting.names, setting.get(values)));
+}
+
+bool write_choice(const SettingInfo& setting, const Settings& values, std::string& text) {
+    auto last = static_cast<int32_t>(setting.names.size()) - 1;
+    text = setting.names[static_cast<size_t>(std::clamp(setting.get(values), 0, last))];
+    return true;
+}
+
+void read_key(const SettingInfo& setting, Settings& values, const std::string& raw) {
+    setting.set(values, parse_key(raw, setting.get(values)));
+}
+
+bool write_key(const SettingInfo& setting, const Settings& values, std::string& text) {
+    text = key_text(setting.get(values)).text;
+    return true;
+}
+
+void read_pad(const SettingInfo& setting, Settings& values, const std::string& raw) {
+    setting.set(values, parse_pad(raw, setting.get(values)));
+}
+
+bool write_pad(const SettingInfo& setting, const Settings& values, std::string& text) {
+    // Only a chord the menus offer is theirs to write: another stays as the player wrote it.
+    int32_t buttons = setting.get(values);
+    for (const PadChoice& choice : pad_choices)
+        if (choice.buttons == buttons) {
+            text = choice.name;
+            return true;
+        }
+    return false;
+}
+
+bool write_number(const SettingInfo& setting, const Settings& values, std::string& text) {
+    text = std::to_string(setting.get(values));
+    return true;
+}
+
+void read_seconds(const SettingInfo&, Settings& values, const std::string& raw) {
+    values.seconds = parse_seconds(raw);
+}
+
+void read_backup(const SettingInfo&, Settings& values, const std::string& raw) {
+    values.backup = parse_backup(raw);
+}
+
+void read_keep_backups(const SettingInfo& setting, Settings& values, const std::string& raw) {
+    setting.set(values, parse_keep_backups(raw));
+}
+
+void read_opacity(const SettingInfo&, Settings& values, const std::string& raw) {
+    values.opacity = parse_opacity(raw);
+}
+
+bool write_opacity(const SettingInfo&, const Settings& values, std::string& text) {
+    text = std::to_string(values.opacity);
+    return true;
+}
+
+void read_language(const SettingInfo&, Settings& values, const std::string& raw) {
+    values.language = raw;
+}
+
+bool write_language(const SettingInfo&, const Settings& values, std::string& text) {
+    text = values.language;
+    return true;
+}
+
+} // namespace setting_access

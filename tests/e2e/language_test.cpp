@@ -83,7 +83,7 @@ TEST(Languages, GermanChangesEveryPlaceButTheLog) {
     for (const char* key : {"menu.heading_scores", "menu.heading_meters", "row.profile", "row.undo",
                             "setting.position", "option.bottom_right", "menu.hint"})
         EXPECT_TRUE(drawn(*game, shipped("de", key))) << key;
-    select_row(*game, row_undo);
+    select_row(*game, {shipped("de", "row.undo")});
     game->press_key(vk_enter); // back to the scores at load
     game->run_for(600);
     game->press_key(vk_enter); // nothing left to undo
@@ -96,8 +96,17 @@ TEST(Languages, GermanChangesEveryPlaceButTheLog) {
     const VisePage& page = *game->vise_menu().page();
     ASSERT_TRUE(page.present);
     EXPECT_STREQ(page.description, shipped("de", "page.description").c_str());
-    EXPECT_STREQ(page.items[1].label, shipped("de", "page.heading_jason").c_str());
-    EXPECT_STREQ(page.items[3].options[0], shipped("de", "level.psychopathic").c_str());
+    auto labelled = [&](const std::string& label) -> const ViseItem* {
+        for (int i = 0; i < page.item_count; ++i)
+            if (page.items[i].label == label) return &page.items[i];
+        return nullptr;
+    };
+    const ViseItem* heading = labelled(shipped("de", "page.heading_jason"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->kind, ViseItemKind::section);
+    const ViseItem* level = labelled(shipped("de", "page.jason_level"));
+    ASSERT_NE(level, nullptr);
+    EXPECT_STREQ(level->options[0], shipped("de", "level.psychopathic").c_str());
 
     // The log keeps English and the point.
     std::string log = game->log();
@@ -162,10 +171,10 @@ TEST(Languages, APlayersNamesOfTheCharacters) {
         << testing::PrintToString(drawn_texts(*game));
 
     game->press_key(vk_f12);
-    select_row(*game, row_character);
-    EXPECT_EQ(row_value(game->last_frame_drawing(), row_character), "Jason");
+    select_row(*game, {"Character"});
+    EXPECT_EQ(row_value(game->last_frame_drawing(), {"Character"}), "Jason");
     game->press_key(vk_right);
-    EXPECT_EQ(row_value(game->last_frame_drawing(), row_character), lucia);
+    EXPECT_EQ(row_value(game->last_frame_drawing(), {"Character"}), lucia);
 }
 
 // VISE Menu holds the page's status line in 119 bytes: a player's status of Cyrillic within its

@@ -21,7 +21,7 @@ TEST(Menu, F12OpensAndClosesAndBlocksTheGameMeanwhile) {
     EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
     game.press_key(vk_f12);
     EXPECT_TRUE(menu_is_drawn(game.last_frame_drawing()));
-    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 1);
+    EXPECT_TRUE(is_highlighted(game.last_frame_drawing(), {"Criminal profile"}));
     game.run_frames(3);
     EXPECT_EQ(block_calls(game), 1);
     EXPECT_EQ(game.last_frame_calls().back().kind, HostCallKind::script_wait);
@@ -43,7 +43,7 @@ TEST(Menu, BeforeAStoryTheScoreRowsAreDimmedAndRefuse) {
     auto drawing = game.last_frame_drawing();
     EXPECT_EQ(message_lines(drawing),
               Names{"Load your story first. Then the menu shows the scores."});
-    EXPECT_EQ(row_value(drawing, 1), "");
+    EXPECT_EQ(row_value(drawing, {"Criminal profile"}), "");
     game.press_key(vk_right);
     EXPECT_EQ(message_lines(game.last_frame_drawing()), Names{"Load your story first."});
 }
@@ -58,7 +58,7 @@ TEST(Menu, AnArrowAsTheMenuKeyTogglesAndNeverNavigates) {
     EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
     EXPECT_EQ(game.game().writes, 0u);
     game.press_key(vk_right);
-    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 2);
+    EXPECT_TRUE(is_highlighted(game.last_frame_drawing(), {"Jump to level"}));
     game.run_for(1000);
     EXPECT_EQ(game.game().writes, 0u);
 }
@@ -80,18 +80,18 @@ TEST(Menu, KeyboardRepeatsNeverReachTheMenu) {
     game.press_key(vk_f12);
     game.send_key(vk_down, false);
     game.run_frames(1);
-    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 2);
+    EXPECT_TRUE(is_highlighted(game.last_frame_drawing(), {"Jump to level"}));
     // The keyboard repeats the held key every frame; only our own repeat counts, after 350 ms.
     for (int frame = 0; frame < 20; ++frame) {
         game.send_key(vk_down, false, true);
         game.run_frames(1);
     }
-    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 2);
+    EXPECT_TRUE(is_highlighted(game.last_frame_drawing(), {"Jump to level"}));
     game.run_for(40);
-    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 3);
+    EXPECT_TRUE(is_highlighted(game.last_frame_drawing(), {"Lock"}));
     game.send_key(vk_down, true);
     game.run_for(1000);
-    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 3);
+    EXPECT_TRUE(is_highlighted(game.last_frame_drawing(), {"Lock"}));
 }
 
 TEST(Menu, SixtyFifthEventOfAFrameIsDropped) {
@@ -100,7 +100,10 @@ TEST(Menu, SixtyFifthEventOfAFrameIsDropped) {
     game.press_key(vk_f12);
     for (int i = 0; i < 65; ++i) game.send_key(vk_down, false);
     game.run_frames(1);
-    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), (1 + 64) % 15);
+    // From the profile, 64 rows on, wrapping round.
+    auto drawing = game.last_frame_drawing();
+    int rows = static_cast<int>(row_labels(drawing).size());
+    EXPECT_EQ(highlighted_row(drawing), (row_index(drawing, {"Criminal profile"}) + 64) % rows);
 }
 
 TEST(Menu, KeysFromTheHostsOwnThread) {
@@ -111,7 +114,7 @@ TEST(Menu, KeysFromTheHostsOwnThread) {
     game.run_frames(1);
     game.send_key(vk_up, false, false, true);
     game.run_frames(1);
-    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 0);
+    EXPECT_TRUE(is_highlighted(game.last_frame_drawing(), {"Character"}));
 }
 
 TEST(Menu, ControllerChordTogglesOncePerPress) {
@@ -136,23 +139,23 @@ TEST(Menu, ControllerNavigatesAndAllButtonsAtOnceStayConsistent) {
     game.run_frames(1);
     game.set_pad(0);
     game.run_frames(1);
-    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 2);
+    EXPECT_TRUE(is_highlighted(game.last_frame_drawing(), {"Jump to level"}));
     game.set_pad(0xFFFF); // every button: the chord is in there, so it toggles and nothing else
     game.run_frames(1);
     EXPECT_FALSE(menu_is_drawn(game.last_frame_drawing()));
     game.set_pad(0, false); // a pad that stops answering
     game.run_frames(5);
     game.press_key(vk_f12);
-    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 2);
+    EXPECT_TRUE(is_highlighted(game.last_frame_drawing(), {"Jump to level"}));
 }
 
 TEST(Menu, SettingsRowsSaveTheFileOncePerPress) {
     Scenario game(with_ini("size=small\r\n"));
     game.start_story();
     game.press_key(vk_f12);
-    select_row(game, row_size);
+    select_row(game, {"Size"});
     game.press_key(vk_left);
-    EXPECT_EQ(row_value(game.last_frame_drawing(), 12), "Huge");
+    EXPECT_EQ(row_value(game.last_frame_drawing(), {"Size"}), "Huge");
     std::string ini = read_file_bytes(game.data_folder() / "Varleck.ini");
     EXPECT_NE(ini.find("size=huge"), std::string::npos);
     EXPECT_EQ(ini.find("position="), std::string::npos); // only what the row changed
@@ -166,13 +169,13 @@ TEST(Menu, ALoadedStoryShowsItsScoresAndTheDefaultHint) {
     game.start_story();
     game.press_key(vk_f12);
     auto drawing = game.last_frame_drawing();
-    EXPECT_EQ(row_value(drawing, 0), "Jason");
-    EXPECT_EQ(row_value(drawing, 1), "\xE2\x88\x92"
-                                     "1");
-    EXPECT_EQ(row_value(drawing, 2), "Professional");
-    EXPECT_EQ(row_value(drawing, 4), "40");
-    EXPECT_EQ(row_value(drawing, 8), "Dynamic");
-    EXPECT_EQ(row_value(drawing, 10), "Current character");
+    EXPECT_EQ(row_value(drawing, {"Character"}), "Jason");
+    EXPECT_EQ(row_value(drawing, {"Criminal profile"}), "\xE2\x88\x92"
+                                                        "1");
+    EXPECT_EQ(row_value(drawing, {"Jump to level"}), "Professional");
+    EXPECT_EQ(row_value(drawing, {"Relationship"}), "40");
+    EXPECT_EQ(row_value(drawing, {"Profile meter"}), "Dynamic");
+    EXPECT_EQ(row_value(drawing, {"Show profile of"}), "Current character");
     EXPECT_EQ(message_lines(drawing),
               Names{"A change is for the loaded game. Your next save keeps it."});
 }
@@ -186,7 +189,7 @@ TEST(Menu, KeyStormFromManyThreadsWhileTheScriptRuns) {
     game.run_frames(2);
     game.press_key(vk_f12); // the queue still works and holds nothing of the storm
     game.press_key(vk_down);
-    EXPECT_EQ(highlighted_row(game.last_frame_drawing()), 2);
+    EXPECT_TRUE(is_highlighted(game.last_frame_drawing(), {"Jump to level"}));
 }
 
 // The press that closes the menu belongs to the menu: the game sees none of it, from the

@@ -100,9 +100,9 @@ TEST(Robustness, LogAndSettingsHeldByAnotherProgram) {
     HANDLE ini = hold(game.data_folder() / "Varleck.ini");
     ASSERT_NE(ini, INVALID_HANDLE_VALUE);
     game.press_key(vk_f12);
-    select_row(game, row_size);
+    select_row(game, {"Size"});
     game.press_key(vk_right); // size: small -> medium, saved if it can be
-    EXPECT_EQ(row_value(game.last_frame_drawing(), 12), "Medium");
+    EXPECT_EQ(row_value(game.last_frame_drawing(), {"Size"}), "Medium");
     EXPECT_EQ(game.notifications(), Names{"Varleck on"});
     CloseHandle(log);
     CloseHandle(ini);

@@ -68,7 +68,8 @@ struct Changes : ::testing::Test {
 TEST_F(Changes, FiveRightsWithin400MsMakeOneWrite) {
     start();
     for (int i = 0; i < 5; ++i) game->press_key(vk_right);
-    EXPECT_EQ(row_value(game->last_frame_drawing(), 1), "8"); // shown before it is written
+    EXPECT_EQ(row_value(game->last_frame_drawing(), {"Criminal profile"}),
+              "8"); // shown before it is written
     EXPECT_EQ(game->game().writes, 0u);
     game->run_for(400);
     EXPECT_EQ(game->game().writes, 1u);
@@ -312,7 +313,7 @@ TEST_F(Changes, LockWhoseCopyFailsIsSwitchedOff) {
     EXPECT_EQ(messages(),
               (Names{"The copy of your saves failed, so the lock is off. See \"saves\" in",
                      "the README."}));
-    EXPECT_EQ(row_value(game->last_frame_drawing(), 3), "Off");
+    EXPECT_EQ(row_value(game->last_frame_drawing(), {"Lock"}), "Off");
     game->run_for(3000); // off: no further attempts
     EXPECT_EQ(change_lines().size(), 2u);
 }
@@ -320,7 +321,7 @@ TEST_F(Changes, LockWhoseCopyFailsIsSwitchedOff) {
 TEST_F(Changes, StoryThatKeepsTheRelationshipSaysSo) {
     options.game.keeps_relationship = true;
     start("backup=0\r\n");
-    select_row(*game, row_relationship_level);
+    select_row(*game, {"Jump to level", "Relationship"});
     game->press_key(vk_right);
     game->run_for(500);
     EXPECT_EQ(messages(), Names{"The story keeps the relationship at 40 for now."});
@@ -329,7 +330,7 @@ TEST_F(Changes, StoryThatKeepsTheRelationshipSaysSo) {
 
 TEST_F(Changes, RelationshipIsWrittenWholeWithItsLevel) {
     start("backup=0\r\n");
-    select_row(*game, row_relationship);
+    select_row(*game, {"Relationship"});
     game->press_key(vk_left);
     game->run_for(500);
     EXPECT_FLOAT_EQ(game->game().relationship, 39.0f);
@@ -356,7 +357,7 @@ TEST_F(Changes, UndoGoesBackToTheScoresAtLoad) {
     start("backup=0\r\n");
     game->press_key(vk_right);
     game->run_for(500);
-    select_row(*game, row_undo);
+    select_row(*game, {"Undo: back to the scores at load"});
     game->press_key(vk_enter);
     game->run_for(500);
     EXPECT_FLOAT_EQ(game->game().jason.profile, 3.4f);

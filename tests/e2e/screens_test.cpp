@@ -9,11 +9,13 @@
 #include "renderer/renderer.h"
 #include "text/language_file.h"
 #include "text/language_table.h"
+#include "text/texts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,17 @@ std::vector<std::string> languages_on_screen() {
     std::vector<std::string> codes{english.code};
     for (size_t i = 0; i < shipped_language_count; ++i) codes.push_back(shipped_languages[i].code);
     return codes;
+}
+
+// Text `id` as `language` has it: a shipped translation's, else `english`.
+std::string text_in(const std::string& language, TextId id, const char* english) {
+    for (size_t i = 0; i < shipped_language_count; ++i) {
+        if (language != shipped_languages[i].code) continue;
+        const char* text = shipped_languages[i].texts;
+        for (size_t n = 0; n < static_cast<size_t>(id); ++n) text += std::strlen(text) + 1;
+        return text;
+    }
+    return english;
 }
 
 // A text's box in units, `more` of its width wider on the side it grows to, and a unit smaller
@@ -212,13 +225,15 @@ TEST(Screens, NothingDrawnLeavesTheScreenAndTheMenuCoversNoMeter) {
                             game.run_frames(1);
                             expect_inside(state);
                             game.press_key(vk_f12);
-                            select_row(game, row_position);
+                            select_row(game,
+                                       {text_in(language, TextId::setting_position, "Position")});
                             game.press_key(vk_right);
                         }
-                        select_row(game, row_size);
+                        select_row(game, {text_in(language, TextId::setting_size, "Size")});
                         game.press_key(vk_right);
                     }
-                    select_row(game, row_characters);
+                    select_row(game,
+                               {text_in(language, TextId::setting_characters, "Show profile of")});
                     game.press_key(vk_right);
                 }
                 game.press_key(vk_f12);
@@ -258,16 +273,17 @@ TEST(Screens, EveryStatusAndRefusalFitsInEveryLanguage) {
             };
             for (int size = 0; size < 4; ++size) {
                 check("size " + std::to_string(size));
-                select_row(game, row_profile);
+                select_row(game, {text_in(language, TextId::row_profile, "Criminal profile")});
                 game.press_key(vk_right); // Irredeemable: refused
                 check("the profile's refusal, size " + std::to_string(size));
-                select_row(game, row_relationship_level);
+                select_row(game, {text_in(language, TextId::row_jump, "Jump to level"),
+                                  text_in(language, TextId::row_relationship, "Relationship")});
                 game.press_key(vk_right); // locked by the story: refused
                 check("the relationship's refusal, size " + std::to_string(size));
-                select_row(game, row_size);
+                select_row(game, {text_in(language, TextId::setting_size, "Size")});
                 game.press_key(vk_right);
             }
-            select_row(game, row_character);
+            select_row(game, {text_in(language, TextId::row_character, "Character")});
             game.press_key(vk_right); // Lucia's rows: locked and warned
             check("Lucia");
             if (HasFailure()) return;
@@ -291,7 +307,7 @@ TEST(Screens, TheSettingsPageFitsInEveryLanguage) {
                 Scenario game(options);
                 game.start_story();
                 game.press_key(vk_f12);
-                select_row(game, row_settings);
+                select_row(game, {text_in(language, TextId::row_settings, "Settings")});
                 game.press_key(vk_enter);
                 float more = language == english.code ? 0.0f : 0.1f;
                 auto check = [&](const char* state) {
@@ -339,10 +355,10 @@ TEST(Screens, OtherWindowsDrawSanely) {
                     }
                 }
                 ++frames;
-                select_row(game, row_position);
+                select_row(game, {"Position"});
                 game.press_key(vk_right);
             }
-            select_row(game, row_size);
+            select_row(game, {"Size"});
             game.press_key(vk_right);
         }
         EXPECT_EQ(frames, 20);

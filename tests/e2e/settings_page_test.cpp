@@ -56,7 +56,7 @@ std::string title(const std::vector<HostCall>& drawing) {
 
 void open_settings(Scenario& game) {
     game.press_key(vk_f12);
-    select_row(game, row_settings);
+    select_row(game, {"Settings"});
     game.press_key(vk_enter);
 }
 
@@ -64,7 +64,7 @@ TEST(SettingsPage, ALanguageIsDrawnAtOnceAndWrittenWhileTheLogStaysEnglish) {
     Scenario game(with_ini("language=en\r\n"));
     game.start_story();
     game.press_key(vk_f12);
-    select_row(game, row_settings);
+    select_row(game, {"Settings"});
     Names english = texts(game.last_frame_drawing());
     game.press_key(vk_enter);
     EXPECT_EQ(title(game.last_frame_drawing()), "VARLECK SETTINGS");
@@ -152,7 +152,10 @@ TEST(SettingsPage, BackUpNowMakesALockedBackupOnEitherMenu) {
     game.load_vise_menu();
     game.run_for(300);
     const VisePage& page = *game.vise_menu().page();
-    int button = page.item_count - 1;
+    int button = 0;
+    while (button < page.item_count && std::string(page.items[button].label) != "Back up now")
+        ++button;
+    ASSERT_LT(button, page.item_count);
     ASSERT_EQ(page.items[button].kind, ViseItemKind::button);
     game.vise_menu().change_item(button, 0, false);
     game.run_for(1100); // another second: another name

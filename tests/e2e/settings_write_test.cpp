@@ -59,7 +59,7 @@ TEST(SettingsWrite, AChangeTakesTheFilesPlaceWithEveryOtherByteAsItWas) {
     ASSERT_NE(before, 0u);
 
     game.press_key(vk_f12);
-    select_row(game, row_size);
+    select_row(game, {"Size"});
     game.press_key(vk_left); // from Small round to Huge
     std::string expected = mine;
     expected.replace(expected.find("size=small"), 10, "size=huge");
@@ -73,7 +73,7 @@ TEST(SettingsWrite, AChangeTakesTheFilesPlaceWithEveryOtherByteAsItWas) {
 
 void change_size(Scenario& game) {
     game.press_key(vk_f12);
-    select_row(game, row_size);
+    select_row(game, {"Size"});
     game.press_key(vk_left);
 }
 std::string menu_message(Scenario& game) {
@@ -82,7 +82,7 @@ std::string menu_message(Scenario& game) {
 
 void capture_menu_key(Scenario& game) {
     game.press_key(vk_f12);
-    select_row(game, row_settings);
+    select_row(game, {"Settings"});
     game.press_key(vk_enter);
     game.press_key(vk_down);
     game.press_key(vk_down); // the menu key

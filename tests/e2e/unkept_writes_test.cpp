@@ -88,7 +88,7 @@ TEST_F(UnkeptWrites, AGameThatIgnoresTheProfilesSetIsToldAndLeftAloneAfterThree)
     game->game().story_present = 1;
     game->run_for(3000);
     if (!menu_is_drawn(game->last_frame_drawing())) game->press_key(vk_f12);
-    select_row(*game, row_profile);
+    select_row(*game, {"Criminal profile"});
     game->press_key(vk_right);
     game->run_for(500);
     EXPECT_EQ(game->game().profile_sets, 4u);
@@ -116,7 +116,7 @@ TEST_F(UnkeptWrites, ALockThatTheGameUndoesAtEveryPollStopsAfterThreeWrites) {
 TEST_F(UnkeptWrites, TheRelationshipThatTheStoryHoldsIsNotCounted) {
     options.game.keeps_relationship = true;
     start();
-    select_row(*game, row_relationship_level);
+    select_row(*game, {"Jump to level", "Relationship"});
     for (int change = 0; change < 4; ++change) {
         game->press_key(vk_right);
         game->run_for(500);
@@ -125,7 +125,7 @@ TEST_F(UnkeptWrites, TheRelationshipThatTheStoryHoldsIsNotCounted) {
     EXPECT_EQ(stopped_notifications(), 0);
     for (const std::string& line : write_lines()) EXPECT_EQ(line.rfind("menu:", 0), 0u) << line;
     // The profile is still written.
-    select_row(*game, row_profile);
+    select_row(*game, {"Criminal profile"});
     game->press_key(vk_right);
     game->run_for(500);
     EXPECT_FLOAT_EQ(game->game().jason.profile, 4.0f);

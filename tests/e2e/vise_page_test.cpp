@@ -1,7 +1,6 @@
 // Our page in the stand-in VISE Menu, through the real plug-in: both directions, failures of
 // the menu, and a menu that misbehaves.
 
-#include "extmenu/ext_page.h"
 #include "harness/harness.h"
 #include "harness/simulated_system.h"
 #include "menu_reading.h"
@@ -29,18 +28,17 @@ int count_of(const Names& names, const std::string& name) {
     return static_cast<int>(std::count(names.begin(), names.end(), name));
 }
 
-// The menu's index of our item `number` (the user value it was given); -1 when absent.
-int index_of(const Scenario& game, int number) {
+// The menu's index of our item labelled `label`; -1 when absent.
+int index_of(const Scenario& game, const std::string& label) {
     const VisePage& page = *game.vise_menu().page();
     for (int i = 0; i < page.item_count; ++i)
-        if (page.items[i].kind != ViseItemKind::section &&
-            page.items[i].user == static_cast<uint64_t>(number))
-            return i;
+        if (page.items[i].kind != ViseItemKind::section && page.items[i].label == label) return i;
+    ADD_FAILURE() << "no item " << label;
     return -1;
 }
 
-const ViseItem& item(const Scenario& game, int number) {
-    return game.vise_menu().page()->items[index_of(game, number)];
+const ViseItem& item(const Scenario& game, const std::string& label) {
+    return game.vise_menu().page()->items[index_of(game, label)];
 }
 
 std::string status(const Scenario& game) {
@@ -68,8 +66,8 @@ struct VisePageTest : ::testing::Test {
         game->run_for(260);
         ASSERT_TRUE(game->vise_menu().page()->present);
     }
-    void change(int number, int32_t value, bool own_thread = false) {
-        game->vise_menu().change_item(index_of(*game, number), value, own_thread);
+    void change(const std::string& label, int32_t value, bool own_thread = false) {
+        game->vise_menu().change_item(index_of(*game, label), value, own_thread);
     }
 };
 
@@ -108,7 +106,7 @@ TEST_F(VisePageTest, AModuleListThatMissesVISEMenuOnceKeepsThePage) {
     game->game().jason.profile = -12.0f;
     game->run_for(5300);
     EXPECT_EQ(page_lines(*game), Names{"page added to VISE Menu"});
-    EXPECT_EQ(item(*game, item_jason).value, -12);
+    EXPECT_EQ(item(*game, "Jason: profile").value, -12);
 
     patch_import(plugin, "KERNEL32.dll", "K32EnumProcessModules",
                  reinterpret_cast<void*>(missing_modules));
@@ -118,93 +116,106 @@ TEST_F(VisePageTest, AModuleListThatMissesVISEMenuOnceKeepsThePage) {
     EXPECT_EQ(page_lines(*game), (Names{"page added to VISE Menu", "page added to VISE Menu"}));
 }
 
-TEST_F(VisePageTest, TheTwentySevenAddCallsInOrder) {
+TEST_F(VisePageTest, ThePageAndEachItemAreAddedInOrder) {
     start();
+    const VisePage& added = *game->vise_menu().page();
+    // The page, then each item the menu holds by one call of its kind, in the page's order.
+    constexpr const char* add_call[] = {"add_text",   "add_section", "add_int",
+                                        "add_choice", "add_toggle",  "add_button"};
+    Names expected = {"add_page"};
+    for (int i = 0; i < added.item_count; ++i)
+        expected.push_back(add_call[static_cast<size_t>(added.items[i].kind)]);
     Names calls = vise_calls(*game);
-    Names expected = {"add_page",    "add_text",    "add_section", "add_int",    "add_choice",
-                      "add_toggle",  "add_section", "add_int",     "add_choice", "add_toggle",
-                      "add_section", "add_int",     "add_choice",  "add_toggle", "add_button",
-                      "add_section", "add_choice",  "add_choice",  "add_choice", "add_choice",
-                      "add_choice",  "add_choice",  "add_section", "add_choice", "add_int",
-                      "add_choice",  "add_choice",  "add_button"};
     ASSERT_GE(calls.size(), expected.size());
-    EXPECT_EQ(Names(calls.begin(), calls.begin() + 28), expected);
+    EXPECT_EQ(Names(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+              expected);
 
     const VisePage& page = *game->vise_menu().page();
     EXPECT_STREQ(page.id, "varleck");
     EXPECT_STREQ(page.title, "Varleck");
     EXPECT_STREQ(page.description,
                  "The criminal profiles and the relationship: meters, scores and locks.");
-    ASSERT_EQ(page.item_count, 27);
+    EXPECT_STREQ(page.items[0].label, "Varleck"); // the status, above everything
     struct Expected {
-        int index;
         ViseItemKind kind;
         const char* label;
         const char* tooltip;
-        uint64_t user;
     } items[] = {
-        {1, ViseItemKind::section, "Criminal profile: Jason", "", 0},
-        {2, ViseItemKind::integer, "Jason: profile", "The score. Your next save keeps a change.",
-         1},
-        {3, ViseItemKind::choice, "Jason: level", "Jump to a level.", 2},
-        {4, ViseItemKind::toggle, "Jason: lock",
-         "Hold this score, so that the game does not change it.", 3},
-        {5, ViseItemKind::section, "Criminal profile: Lucia", "", 0},
-        {9, ViseItemKind::section, "Jason and Lucia", "", 0},
-        {10, ViseItemKind::integer, "Relationship", "The score. Your next save keeps a change.", 7},
-        {11, ViseItemKind::choice, "Relationship level", "Jump to a level.", 8},
-        {12, ViseItemKind::toggle, "Relationship lock",
-         "Hold this score, so that the game does not change it.", 9},
-        {13, ViseItemKind::button, "Undo: back to the scores at load",
-         "Brings back the scores from the moment you loaded the save.", 10},
-        {14, ViseItemKind::section, "Meters on the screen", "", 0},
-        {15, ViseItemKind::choice, "Profile meter",
-         "Dynamic: only for a few seconds when the score changes.", 11},
-        {17, ViseItemKind::choice, "Show profile of", "Whose profile meter is on the screen.", 13},
-        {18, ViseItemKind::choice, "Position", "The place of the meters.", 14},
-        {19, ViseItemKind::choice, "Size", "The size of the meters.", 15},
-        {20, ViseItemKind::choice, "Flash on a change",
-         "The bar flashes green or red after a change.", 16},
-        {21, ViseItemKind::section, "Settings", "", 0},
-        {22, ViseItemKind::choice, "Language",
-         "The language of the texts. The page takes it at the next start.", 17},
-        {23, ViseItemKind::integer, "Keep backups",
-         "How many backups stay; older ones are removed. All: every one.", 18},
-        {24, ViseItemKind::choice, "Colours",
-         "Colour-blind: a change in blue and orange, with a triangle.", 19},
-        {25, ViseItemKind::choice, "Meter opacity", "How opaque the meters are on the screen.", 20},
-        {26, ViseItemKind::button, "Back up now",
-         "Copies your saves now, into a backup that stays until you unlock it.", 21},
+        {ViseItemKind::section, "Criminal profile: Jason", ""},
+        {ViseItemKind::integer, "Jason: profile", "The score. Your next save keeps a change."},
+        {ViseItemKind::choice, "Jason: level", "Jump to a level."},
+        {ViseItemKind::toggle, "Jason: lock",
+         "Hold this score, so that the game does not change it."},
+        {ViseItemKind::section, "Criminal profile: Lucia", ""},
+        {ViseItemKind::integer, "Lucia: profile", "The score. Your next save keeps a change."},
+        {ViseItemKind::choice, "Lucia: level", "Jump to a level."},
+        {ViseItemKind::toggle, "Lucia: lock",
+         "Hold this score, so that the game does not change it."},
+        {ViseItemKind::section, "Jason and Lucia", ""},
+        {ViseItemKind::integer, "Relationship", "The score. Your next save keeps a change."},
+        {ViseItemKind::choice, "Relationship level", "Jump to a level."},
+        {ViseItemKind::toggle, "Relationship lock",
+         "Hold this score, so that the game does not change it."},
+        {ViseItemKind::button, "Undo: back to the scores at load",
+         "Brings back the scores from the moment you loaded the save."},
+        {ViseItemKind::section, "Meters on the screen", ""},
+        {ViseItemKind::choice, "Profile meter",
+         "Dynamic: only for a few seconds when the score changes."},
+        {ViseItemKind::choice, "Relationship meter",
+         "Dynamic: only for a few seconds when the score changes."},
+        {ViseItemKind::choice, "Show profile of", "Whose profile meter is on the screen."},
+        {ViseItemKind::choice, "Position", "The place of the meters."},
+        {ViseItemKind::choice, "Size", "The size of the meters."},
+        {ViseItemKind::choice, "Flash on a change", "The bar flashes green or red after a change."},
+        {ViseItemKind::section, "Settings", ""},
+        {ViseItemKind::choice, "Language",
+         "The language of the texts. The page takes it at the next start."},
+        {ViseItemKind::integer, "Keep backups",
+         "How many backups stay; older ones are removed. All: every one."},
+        {ViseItemKind::choice, "Colours",
+         "Colour-blind: a change in blue and orange, with a triangle."},
+        {ViseItemKind::choice, "Meter opacity", "How opaque the meters are on the screen."},
+        {ViseItemKind::button, "Back up now",
+         "Copies your saves now, into a backup that stays until you unlock it."},
     };
+    // In this order, each item with a callback's user of its own.
+    int last = 0;
+    std::vector<uint64_t> users;
     for (const Expected& e : items) {
-        const ViseItem& got = page.items[e.index];
-        EXPECT_EQ(got.kind, e.kind) << e.label;
-        EXPECT_STREQ(got.label, e.label);
+        SCOPED_TRACE(e.label);
+        int index = -1;
+        for (int i = last + 1; i < page.item_count && index < 0; ++i)
+            if (page.items[i].kind == e.kind && std::string(page.items[i].label) == e.label)
+                index = i;
+        ASSERT_GT(index, last);
+        last = index;
+        const ViseItem& got = page.items[index];
         EXPECT_STREQ(got.tooltip, e.tooltip);
         if (e.kind != ViseItemKind::section) {
-            EXPECT_EQ(got.user, e.user) << e.label;
+            EXPECT_EQ(std::count(users.begin(), users.end(), got.user), 0);
+            users.push_back(got.user);
         }
     }
-    EXPECT_STREQ(page.items[0].label, "Varleck");
-    EXPECT_EQ(page.items[2].min, -100);
-    EXPECT_EQ(page.items[2].max, 10);
-    EXPECT_EQ(page.items[2].step, 1);
-    EXPECT_EQ(page.items[2].value, -30);
-    EXPECT_EQ(page.items[10].min, 0);
-    EXPECT_EQ(page.items[10].max, 100);
-    EXPECT_EQ(page.items[3].option_count, 4);
-    EXPECT_STREQ(page.items[3].options[0], "Psychopathic");
-    EXPECT_STREQ(page.items[11].options[3], "Hot Together");
-    EXPECT_STREQ(page.items[17].options[1], "Jason and Lucia");
-    EXPECT_EQ(page.items[18].option_count, 5);
-    EXPECT_STREQ(page.items[18].options[4], "Bottom right");
-    EXPECT_EQ(page.items[18].value, 4);
-    EXPECT_EQ(page.items[19].value, 1);
-    EXPECT_EQ(page.items[22].option_count, 9); // the shipped languages and Windows' own
-    EXPECT_STREQ(page.items[22].options[1], "Deutsch");
-    EXPECT_EQ(page.items[23].min, 0);
-    EXPECT_EQ(page.items[23].max, 20);
-    EXPECT_STREQ(page.items[25].options[3], "40%");
+    const ViseItem& jason = item(*game, "Jason: profile");
+    EXPECT_EQ(jason.min, -100);
+    EXPECT_EQ(jason.max, 10);
+    EXPECT_EQ(jason.step, 1);
+    EXPECT_EQ(jason.value, -30);
+    EXPECT_EQ(item(*game, "Relationship").min, 0);
+    EXPECT_EQ(item(*game, "Relationship").max, 100);
+    EXPECT_EQ(item(*game, "Jason: level").option_count, 4);
+    EXPECT_STREQ(item(*game, "Jason: level").options[0], "Psychopathic");
+    EXPECT_STREQ(item(*game, "Relationship level").options[3], "Hot Together");
+    EXPECT_STREQ(item(*game, "Show profile of").options[1], "Jason and Lucia");
+    EXPECT_EQ(item(*game, "Position").option_count, 5);
+    EXPECT_STREQ(item(*game, "Position").options[4], "Bottom right");
+    EXPECT_EQ(item(*game, "Position").value, 4);
+    EXPECT_EQ(item(*game, "Size").value, 1);
+    EXPECT_EQ(item(*game, "Language").option_count, 9); // the shipped languages and Windows' own
+    EXPECT_STREQ(item(*game, "Language").options[1], "Deutsch");
+    EXPECT_EQ(item(*game, "Keep backups").min, 0);
+    EXPECT_EQ(item(*game, "Keep backups").max, 20);
+    EXPECT_STREQ(item(*game, "Meter opacity").options[3], "40%");
 }
 
 TEST_F(VisePageTest, StatusTexts) {
@@ -214,7 +225,7 @@ TEST_F(VisePageTest, StatusTexts) {
     game->run_for(260);
     EXPECT_EQ(status(*game), "Your next save keeps a change");
     game->press_key(vk_f12);
-    select_row(*game, row_undo);
+    select_row(*game, {"Undo: back to the scores at load"});
     game->press_key(vk_enter); // undo with nothing to undo: a message
     game->run_for(260);
     EXPECT_EQ(status(*game), "Nothing to undo: the scores are as they were at load.");
@@ -226,7 +237,7 @@ TEST_F(VisePageTest, StatusTexts) {
 
 TEST_F(VisePageTest, LargeOnThePageGrowsTheMetersAndSavesTheFile) {
     start(true, "backup=0\r\nprofile=on\r\n");
-    change(item_size, 2);
+    change("Size", 2);
     game->run_frames(1);
     std::string ini = read_file_bytes(game->data_folder() / "Varleck.ini");
     EXPECT_NE(ini.find("size=large"), std::string::npos);
@@ -237,23 +248,23 @@ TEST_F(VisePageTest, LargeOnThePageGrowsTheMetersAndSavesTheFile) {
 TEST_F(VisePageTest, InGameChangesReachThePage) {
     start();
     game->press_key(vk_f12);
-    select_row(*game, row_position);
+    select_row(*game, {"Position"});
     game->press_key(vk_right);
     game->run_for(250);
-    EXPECT_EQ(item(*game, item_position).value, 0); // top left
+    EXPECT_EQ(item(*game, "Position").value, 0); // top left
 }
 
 TEST_F(VisePageTest, ScoreFromThePageStaysWhilePendingThenShowsTheGame) {
     start();
-    int sets = item(*game, item_jason).sets;
-    change(item_jason, -50);
+    int sets = item(*game, "Jason: profile").sets;
+    change("Jason: profile", -50);
     game->run_for(300);
-    EXPECT_EQ(item(*game, item_jason).value, -50);
-    EXPECT_EQ(item(*game, item_jason).sets, sets); // never told back what it reported
+    EXPECT_EQ(item(*game, "Jason: profile").value, -50);
+    EXPECT_EQ(item(*game, "Jason: profile").sets, sets); // never told back what it reported
     game->run_for(1500);
     EXPECT_FLOAT_EQ(game->game().jason.profile, -50.0f);
-    EXPECT_EQ(item(*game, item_jason).value, -50);
-    EXPECT_EQ(item(*game, item_jason_level).value, 1); // the level followed: Ruthless
+    EXPECT_EQ(item(*game, "Jason: profile").value, -50);
+    EXPECT_EQ(item(*game, "Jason: level").value, 1); // the level followed: Ruthless
 }
 
 TEST_F(VisePageTest, LevelChoicesAreClampedIntoTheLevels) {
@@ -265,7 +276,7 @@ TEST_F(VisePageTest, LevelChoicesAreClampedIntoTheLevels) {
         SCOPED_TRACE(c.choice);
         game = nullptr;
         start();
-        change(item_relationship_level, c.choice);
+        change("Relationship level", c.choice);
         game->run_for(700);
         EXPECT_FLOAT_EQ(game->game().relationship, c.relationship);
     }
@@ -273,26 +284,26 @@ TEST_F(VisePageTest, LevelChoicesAreClampedIntoTheLevels) {
 
 TEST_F(VisePageTest, UndoDoesWhatTheMenusUndoDoes) {
     start(false);
-    change(item_undo, 1); // no story: nothing
+    change("Undo: back to the scores at load", 1); // no story: nothing
     game->run_for(1000);
     game->run_for(300);
-    change(item_jason, -70);
+    change("Jason: profile", -70);
     game->run_for(700);
     ASSERT_FLOAT_EQ(game->game().jason.profile, -70.0f);
-    game->vise_menu().change_item(index_of(*game, item_undo), 0, false);
+    game->vise_menu().change_item(index_of(*game, "Undo: back to the scores at load"), 0, false);
     game->run_for(700);
     EXPECT_FLOAT_EQ(game->game().jason.profile, -30.0f);
-    EXPECT_EQ(item(*game, item_jason).value, -30);
+    EXPECT_EQ(item(*game, "Jason: profile").value, -30);
 }
 
 TEST_F(VisePageTest, LockOnAnIrredeemableProfileFlipsBackAtOnce) {
     options.game.lucia.warnings = 3;
     start();
     game->vise_menu().clear_calls();
-    change(item_lucia_lock, 1);
+    change("Lucia: lock", 1);
     game->run_frames(1);
     EXPECT_EQ(status(*game), "This profile is Irredeemable. The mod leaves it as it is.");
-    EXPECT_EQ(item(*game, item_lucia_lock).value, 0);
+    EXPECT_EQ(item(*game, "Lucia: lock").value, 0);
     EXPECT_EQ(count_of(vise_calls(*game), "set_toggle"), 1);
     for (const std::string& line : game->log_after_start()) EXPECT_NE(line.rfind("lock:", 0), 0u);
     EXPECT_EQ(game->game().writes, 0u);
@@ -409,11 +420,12 @@ TEST_F(VisePageTest, UnloadingThePluginLeavesARecordItNoLongerGetsAlone) {
 
 TEST_F(VisePageTest, HostileUserValuesAndChoicesAreDropped) {
     start();
-    int size = index_of(*game, item_size);
+    int size = index_of(*game, "Size");
     game->vise_menu().change_with_user(size, 999, 1);
     game->vise_menu().change_with_user(size, static_cast<uint64_t>(-1), 1);
-    game->vise_menu().change_with_user(size, 0x100000003ull, 1); // low 32 bits: Jason's lock
-    game->vise_menu().change_item(size, 9, false);               // no such option
+    // Its low 32 bits name Jason's lock.
+    game->vise_menu().change_with_user(size, 0x100000000ull | item(*game, "Jason: lock").user, 1);
+    game->vise_menu().change_item(size, 9, false); // no such option
     game->vise_menu().change_item(size, -1, false);
     game->run_frames(1);
     std::string ini = read_file_bytes(game->data_folder() / "Varleck.ini");
@@ -425,11 +437,11 @@ TEST_F(VisePageTest, BurstsKeepTheFirst256InOrder) {
     start();
     // One thread, 1000 changes of Jason's profile to 0, 1, 2, ...: 0 to 255 are applied in
     // order, so the request is for 255.
-    game->vise_menu().storm(index_of(*game, item_jason), 1, 1000);
+    game->vise_menu().storm(index_of(*game, "Jason: profile"), 1, 1000);
     game->press_key(vk_f12);
-    EXPECT_EQ(row_value(game->last_frame_drawing(), 1), "255");
+    EXPECT_EQ(row_value(game->last_frame_drawing(), {"Criminal profile"}), "255");
     // Many threads at once while frames run: nothing breaks.
-    game->vise_menu().storm(index_of(*game, item_size), 4, 5000);
+    game->vise_menu().storm(index_of(*game, "Size"), 4, 5000);
     game->run_for(1000);
     EXPECT_TRUE(game->vise_menu().page()->present);
 }

@@ -29,12 +29,14 @@ void set_extra(Settings&, int32_t value) {
     s_extra = value;
 }
 
-// Every shipped display setting, then one more, labelled with a text no row has.
-std::vector<DisplaySettingInfo> table_with_extra_line() {
-    std::vector<DisplaySettingInfo> table(display_settings.begin(), display_settings.end());
-    table.push_back(display_setting("extra", TextId::level_irredeemable, TextId::tooltip_flash,
-                                    off_on_names, display_setting_options::off_on, get_extra,
-                                    set_extra));
+// The shipped table with one more display setting after the shipped ones, labelled with a
+// text no row has.
+std::vector<SettingInfo> table_with_extra_line() {
+    std::vector<SettingInfo> table(setting_table.begin(), setting_table.end());
+    table.insert(table.begin() + static_cast<std::ptrdiff_t>(display_settings.size()),
+                 display_setting("extra", TextId::level_irredeemable, TextId::tooltip_flash,
+                                 off_on_names, display_setting_options::off_on, get_extra,
+                                 set_extra));
     return table;
 }
 
@@ -90,16 +92,16 @@ const ExtMenuApi* test_vise_menu() {
 }
 
 struct MenuRowsTest : ::testing::Test {
-    std::vector<DisplaySettingInfo> table = table_with_extra_line();
+    std::vector<SettingInfo> table = table_with_extra_line();
     void SetUp() override {
         bind_fake_host();
         set_screen_size(1920.0f, 1080.0f);
-        use_display_settings(table);
+        use_setting_table(table);
         s_extra = 0;
         use_settings({}); // the file as the new table reads it
         s_choices.clear();
     }
-    void TearDown() override { use_display_settings({}); }
+    void TearDown() override { use_setting_table({}); }
 };
 
 // The value drawn on the row whose label is `label`; empty when no such row is drawn.
@@ -122,11 +124,13 @@ void draw_open_menu() {
 
 TEST_F(MenuRowsTest, AnExtraDisplaySettingIsARowOfTheInGameMenu) {
     toggle_menu(score_jason);
-    ASSERT_EQ(menu_row_count(), row_flash + 3); // the new one, then Settings
+    int extra = menu_row_number(TextId::level_irredeemable);
+    ASSERT_EQ(extra, menu_row_number(TextId::setting_flash) + 1); // after the shipped ones
+    ASSERT_EQ(menu_row_count(), extra + 2);                       // then Settings
     draw_open_menu();
     EXPECT_EQ(drawn_value_of("Irredeemable"), "Off");
 
-    while (menu.selected_row != row_flash + 1) handle_menu_command(command_down, false, 1000);
+    while (menu.selected_row != extra) handle_menu_command(command_down, false, 1000);
     EXPECT_TRUE(handle_menu_command(command_right, false, 1000)); // the caller saves the file
     EXPECT_EQ(s_extra, 1);
     draw_open_menu();
@@ -152,8 +156,11 @@ TEST_F(MenuRowsTest, AnExtraDisplaySettingIsAnItemOfTheVisePage) {
     test_platform.modules[L"vise-menu.asi"] = {
         fake_host_folder() / L"vise-menu.asi",
         {{"vise_menu_get_ext_v1", reinterpret_cast<void*>(test_vise_menu)}}};
+    use_setting_table({});
+    int shipped_items = page_item_count();
+    use_setting_table(table);
     ext_page_tick(1000);
-    ASSERT_EQ(page_item_count(), item_flash + 2 + 5); // the new one, then the settings' five
+    ASSERT_EQ(page_item_count(), shipped_items + 1);
     auto found = std::find_if(s_choices.begin(), s_choices.end(),
                               [](const AddedChoice& c) { return c.label == "Irredeemable"; });
     ASSERT_NE(found, s_choices.end());

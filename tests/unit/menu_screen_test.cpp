@@ -54,19 +54,19 @@ void draw_menu() {
 }
 
 TEST_F(MenuScreenTest, SelectionWrapsOnlyOnAFreshPress) {
-    select_row(row_settings);
+    select_row(menu_row_number(TextId::row_settings));
     command(command_down, true);
-    EXPECT_EQ(menu.selected_row, row_settings);
+    EXPECT_EQ(menu.selected_row, menu_row_number(TextId::row_settings));
     command(command_down);
-    EXPECT_EQ(menu.selected_row, row_character);
+    EXPECT_EQ(menu.selected_row, menu_row_number(TextId::row_character));
     command(command_up, true);
-    EXPECT_EQ(menu.selected_row, row_character);
+    EXPECT_EQ(menu.selected_row, menu_row_number(TextId::row_character));
     command(command_up);
-    EXPECT_EQ(menu.selected_row, row_settings);
+    EXPECT_EQ(menu.selected_row, menu_row_number(TextId::row_settings));
 }
 
 TEST_F(MenuScreenTest, CharacterRowFlipsOncePerPress) {
-    select_row(row_character);
+    select_row(menu_row_number(TextId::row_character));
     for (MenuCommand which : {command_left, command_right, command_accept}) {
         int before = menu.shown_character;
         EXPECT_FALSE(command(which));
@@ -84,11 +84,12 @@ TEST_F(MenuScreenTest, SettingsRowsCycleAndReportAChange) {
         const char* before;
         const char* after;
     } cases[] = {
-        {row_size, command_left, "Small", "Huge"},
-        {row_position, command_right, "Bottom right", "Top left"},
-        {row_profile_meter, command_right, "Dynamic", "Off"},
-        {row_characters, command_accept, "Current character", "Jason and Lucia"},
-        {row_flash, command_left, "On", "Off"},
+        {menu_row_number(TextId::setting_size), command_left, "Small", "Huge"},
+        {menu_row_number(TextId::setting_position), command_right, "Bottom right", "Top left"},
+        {menu_row_number(TextId::setting_profile_meter), command_right, "Dynamic", "Off"},
+        {menu_row_number(TextId::setting_characters), command_accept, "Current character",
+         "Jason and Lucia"},
+        {menu_row_number(TextId::setting_flash), command_left, "On", "Off"},
     };
     change_settings([&](Settings& s) { s.size = size_small; });
     for (const Case& c : cases) {
@@ -109,14 +110,16 @@ TEST_F(MenuScreenTest, RefusalsSayWhy) {
         MenuCommand which;
         const char* message;
     } cases[] = {
-        {"no story", [] { reset_story(); }, row_profile, command_right, "Load your story first."},
-        {"no story, undo", [] { reset_story(); }, row_undo, command_left, "Load your story first."},
+        {"no story", [] { reset_story(); }, menu_row_number(TextId::row_profile), command_right,
+         "Load your story first."},
+        {"no story, undo", [] { reset_story(); }, menu_row_number(TextId::row_undo), command_left,
+         "Load your story first."},
         {"Irredeemable", [] { game_changes([](ScoreReading& r) { r.warnings[0] = 3; }); },
-         row_profile_level, command_accept,
+         menu_row_number(TextId::row_jump), command_accept,
          "This profile is Irredeemable. The mod leaves it as it is."},
         {"story lock", [] { game_changes([](ScoreReading& r) { r.story_locked = true; }); }, 6,
          command_right, "The story locked the relationship. The mod leaves it as it is."},
-        {"undo with nothing to undo", [] {}, row_undo, command_accept,
+        {"undo with nothing to undo", [] {}, menu_row_number(TextId::row_undo), command_accept,
          "Nothing to undo: the scores are as they were at load."},
     };
     for (const Case& c : cases) {
@@ -140,12 +143,12 @@ TEST_F(MenuScreenTest, AcceptOnValueRowsDoesNothing) {
 
 TEST_F(MenuScreenTest, RequestsShowAtOnceAndAccumulate) {
     game_changes([](ScoreReading& r) { r.score[0] = 3.4f; });
-    select_row(row_profile);
+    select_row(menu_row_number(TextId::row_profile));
     for (int i = 0; i < 5; ++i) command(command_right);
-    EXPECT_STREQ(row_value_text(row_profile).text, "8");
+    EXPECT_STREQ(row_value_text(menu_row_number(TextId::row_profile)).text, "8");
     EXPECT_TRUE(change_state.pending[score_jason]);
     EXPECT_FLOAT_EQ(change_state.pending_value[score_jason], 8.0f);
-    select_row(row_profile_level); // jumps do not repeat
+    select_row(menu_row_number(TextId::row_jump)); // jumps do not repeat
     command(command_left, true);
     EXPECT_FLOAT_EQ(change_state.pending_value[score_jason], 8.0f);
     command(command_left);
@@ -153,7 +156,7 @@ TEST_F(MenuScreenTest, RequestsShowAtOnceAndAccumulate) {
 }
 
 TEST_F(MenuScreenTest, LockRowsToggleTheSettingAndHoldTheScore) {
-    select_row(row_relationship_lock);
+    select_row(menu_row_number(TextId::row_lock, TextId::row_relationship));
     EXPECT_TRUE(command(command_left));
     EXPECT_EQ(settings.lock[score_relationship], 1);
     EXPECT_EQ(change_state.held[score_relationship], 40.0f);
@@ -163,18 +166,22 @@ TEST_F(MenuScreenTest, LockRowsToggleTheSettingAndHoldTheScore) {
 
 TEST_F(MenuScreenTest, ValueTexts) {
     game_changes([](ScoreReading& r) { r.score[0] = -0.4f; });
-    EXPECT_STREQ(row_value_text(row_profile).text, "0");
+    EXPECT_STREQ(row_value_text(menu_row_number(TextId::row_profile)).text, "0");
     game_changes([](ScoreReading& r) { r.score[0] = -0.6f; });
-    EXPECT_STREQ(row_value_text(row_profile).text, "\xE2\x88\x92"
-                                                   "1");
+    EXPECT_STREQ(row_value_text(menu_row_number(TextId::row_profile)).text, "\xE2\x88\x92"
+                                                                            "1");
     game_changes([](ScoreReading& r) { r.story_locked = true; });
-    EXPECT_STREQ(row_value_text(row_relationship).text, "locked by the story");
-    EXPECT_STREQ(row_value_text(row_relationship_level).text, "");
-    EXPECT_STREQ(row_value_text(row_relationship_lock).text, "");
+    EXPECT_STREQ(row_value_text(menu_row_number(TextId::row_relationship)).text,
+                 "locked by the story");
+    EXPECT_STREQ(row_value_text(menu_row_number(TextId::row_jump, TextId::row_relationship)).text,
+                 "");
+    EXPECT_STREQ(row_value_text(menu_row_number(TextId::row_lock, TextId::row_relationship)).text,
+                 "");
     reset_story();
-    for (int row = row_profile; row <= row_undo; ++row)
+    for (int row = menu_row_number(TextId::row_profile); row <= menu_row_number(TextId::row_undo);
+         ++row)
         EXPECT_STREQ(row_value_text(row).text, "") << row;
-    EXPECT_STREQ(row_value_text(row_character).text, "Jason");
+    EXPECT_STREQ(row_value_text(menu_row_number(TextId::row_character)).text, "Jason");
 }
 
 // The menu raises a value's first letter in any of its scripts: Russian writes the story's
@@ -182,7 +189,7 @@ TEST_F(MenuScreenTest, ValueTexts) {
 TEST_F(MenuScreenTest, AValueShowsWithItsCapital) {
     load_language("ru");
     game_changes([](ScoreReading& r) { r.story_locked = true; });
-    std::string status = row_value_text(row_relationship).text;
+    std::string status = row_value_text(menu_row_number(TextId::row_relationship)).text;
     ASSERT_EQ(status.substr(0, 2), "\u0437"); // a small ze
     fake_host.draws.clear();
     draw_menu();
