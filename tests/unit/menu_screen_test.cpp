@@ -218,7 +218,9 @@ TEST_F(MenuScreenTest, WrapText) {
     EXPECT_EQ(lines(std::string(66, 'a') + " b"),
               (std::vector<std::string>{std::string(66, 'a'), "b"}));
     // A leading space alone is no break point.
-    EXPECT_EQ(lines(" " + std::string(70, 'c')).size(), 2u);
+    std::string spaced(71, 'c');
+    spaced[0] = ' ';
+    EXPECT_EQ(lines(spaced).size(), 2u);
     // Characters, not bytes: 66 Cyrillic letters are one line of 132 bytes, and a cut never
     // falls within a letter.
     std::string zhe;
