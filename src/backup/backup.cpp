@@ -38,9 +38,7 @@ struct SavesTree {
 // game among them, from writing under the player's Documents, and answers "not found" or
 // "access denied" for a folder that is there: the log says what the player can do.
 void say_if_protected(const Path& folder, const std::error_code& error) {
-    bool may_be_blocked = error.category() == std::system_category() &&
-                          (error.value() == 2 || error.value() == 3 || error.value() == 5);
-    if (!may_be_blocked) return;
+    if (!may_be_blocked(error)) return;
     std::wstring text = comparable(folder) + L'\\';
     for (const wchar_t* variable : {L"USERPROFILE", L"OneDrive"}) {
         std::wstring home;

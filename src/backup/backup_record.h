@@ -69,6 +69,9 @@ struct RecordLine {
 extern const RecordLine record_lines[];
 extern const size_t record_line_count;
 
+// A number of the files Varleck writes: digits only, at most `largest`.
+bool parse_number(std::string_view text, uint64_t largest, uint64_t& number);
+
 // The record's text. A record without a version gets this program's; one with hashes gets
 // "hashes: xxh3-128" and the file lines of that form.
 std::string record_text(const BackupRecord& record);

@@ -22,16 +22,6 @@ void log_once(const std::string& line) {
     log_message("%s", line.c_str());
 }
 
-bool parse_highest(std::string_view text, uint64_t& number) {
-    if (text.empty() || text.size() > 19) return false;
-    number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return true;
-}
-
 bool parse_folder(std::string_view text, Path& folder) {
     std::u16string units;
     if (!decoded_utf8(text, units)) return false;
@@ -79,7 +69,7 @@ bool parse_numbering(const std::string& text, Numbering& numbering) {
         if (at + 3 > lines.size() || !lines[at].starts_with(saves) ||
             !parse_folder(lines[at].substr(saves.size()), entry.saves) ||
             !lines[at + 1].starts_with(highest) ||
-            !parse_highest(lines[at + 1].substr(highest.size()), entry.highest) ||
+            !parse_number(lines[at + 1].substr(highest.size()), UINT64_MAX / 2, entry.highest) ||
             !lines[at + 2].starts_with(first))
             return false;
         std::string_view made = lines[at + 2].substr(first.size());

@@ -71,19 +71,6 @@ bool is_saves_path(std::wstring_view path) {
     return is_relative_path(rest);
 }
 
-// Digits only, at most `largest`.
-bool parse_number(std::string_view text, uint64_t largest, uint64_t& number) {
-    if (text.empty() || text.size() > 20) return false;
-    number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (number > (largest - digit) / 10) return false;
-        number = number * 10 + digit;
-    }
-    return true;
-}
-
 // Fields of digits at the places of the zeros in `shape`, every other character as it is there.
 template <size_t count>
 bool parse_fields(std::string_view text, std::string_view shape, int (&fields)[count]) {
@@ -266,6 +253,18 @@ constexpr RecordLine record_lines[] = {
      "is not a size"},
 };
 const size_t record_line_count = std::size(record_lines);
+
+bool parse_number(std::string_view text, uint64_t largest, uint64_t& number) {
+    if (text.empty() || text.size() > 20) return false;
+    number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (number > (largest - digit) / 10) return false;
+        number = number * 10 + digit;
+    }
+    return true;
+}
 
 std::string record_text(const BackupRecord& record) {
     std::string text = "Varleck backup " + record.name + "\r\n";

@@ -18,13 +18,7 @@
 
 namespace {
 
-// What Windows' ransomware protection (Controlled folder access) answers to a program it blocks
-// from writing into a folder that is there: "not found" or "access denied"; and what the player
-// then does.
-bool may_be_blocked(const std::error_code& error) {
-    return error.category() == std::system_category() &&
-           (error.value() == 2 || error.value() == 3 || error.value() == 5);
-}
+// What the player does when Windows' ransomware protection blocks the restore (may_be_blocked).
 constexpr char protection_hint[] =
     "Windows' ransomware protection may block restore.exe: allow it in Windows Security, Virus & "
     "threat protection, Ransomware protection, Allow an app through Controlled folder access, or "
@@ -78,9 +72,13 @@ bool is_folder_name(const std::string& name) {
 // (the player may have moved them all to a new backups= folder since); else empty.
 Path last_used_backups(const Path& data_folder) {
     Path last = read_numbering(data_folder).backups;
-    if (last.empty()) return {};
-    for (const FoundBackup& backup : found_backups(last))
-        if (backup.has_record) return last;
+    std::vector<FolderEntry> entries;
+    std::error_code error;
+    if (last.empty() || !platform_list_folder(last, entries, error)) return {};
+    for (const FolderEntry& entry : entries)
+        if (entry.is_folder && !entry.is_link &&
+            platform_file_exists(entry.path / record_file_name))
+            return last;
     return {};
 }
 

@@ -48,6 +48,11 @@ bool remove_tree(const Path& folder, uint64_t& bytes, std::error_code& error) {
     return platform_remove_folder(folder, error);
 }
 
+bool may_be_blocked(const std::error_code& error) {
+    return error.category() == std::system_category() &&
+           (error.value() == 2 || error.value() == 3 || error.value() == 5);
+}
+
 bool room_for(const Path& folder, uint64_t bytes, uint64_t margin) {
     uint64_t needed = bytes + margin;
     Path volume = folder;

@@ -28,6 +28,10 @@ std::vector<FolderEntry> entries_of(const Path& folder);
 // with the error, at the first thing that cannot be removed.
 bool remove_tree(const Path& folder, uint64_t& bytes, std::error_code& error);
 
+// Whether an error is what Windows' ransomware protection (Controlled folder access) answers a
+// program it keeps from writing into a folder that is there: "not found" or "access denied".
+bool may_be_blocked(const std::error_code& error);
+
 // Whether the volume of `folder` (or of the nearest folder above it that exists) has room for
 // `bytes` and `margin` more; a volume that cannot be asked is no reason to refuse. Logs the
 // "backup: not enough free space" line when it has not.
